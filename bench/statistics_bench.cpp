@@ -1,0 +1,46 @@
+// Goodness of fit on exponential samples, and the library's sort against the
+// standard library's qsort with the exported comparator.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench_data.h"
+#include "sorting.h"
+#include "velmora.h"
+
+static void BM_chi_sqr_adapt(benchmark::State &state) {
+    const std::vector<double> &v = vbench::sample(exp_dev, 2.0, 0.0, state.range(0));
+    double logL = 0;
+    for (auto _ : state) {
+        double chi = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &logL, 2.0, 0.0, exp_pdf, exp_lnpdf, exp_int);
+        benchmark::DoNotOptimize(chi);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_chi_sqr_adapt)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMillisecond);
+
+static void BM_sort_library(benchmark::State &state) {
+    const std::vector<double> &v = vbench::sample(exp_dev, 2.0, 0.0, state.range(0));
+    std::vector<double> work(v.size());
+    for (auto _ : state) {
+        std::memcpy(work.data(), v.data(), v.size() * sizeof(double));
+        velmora::sort_ascending(work.data(), work.size());
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_sort_library)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMillisecond);
+
+static void BM_sort_qsort_dblcmp(benchmark::State &state) {
+    const std::vector<double> &v = vbench::sample(exp_dev, 2.0, 0.0, state.range(0));
+    std::vector<double> work(v.size());
+    for (auto _ : state) {
+        std::memcpy(work.data(), v.data(), v.size() * sizeof(double));
+        std::qsort(work.data(), work.size(), sizeof(double), dblcmp);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_sort_qsort_dblcmp)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMillisecond);

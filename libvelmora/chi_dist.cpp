@@ -1,0 +1,107 @@
+// Chi distribution with b degrees of freedom k; c is accepted by every
+// operation and ignored.  With h = k/2:
+//   f(x) = x^(k-1) exp(-x^2/2) / (2^(h-1) Gamma(h))  for x > 0,
+//   F(x) = P(h, x^2/2), the lower regularised incomplete gamma function.
+// The distribution function is the one computed directly; the survival
+// function and the interval probability are built from it.  A variate is the
+// square root of a chi-square variate, drawn as twice a unit-scale gamma.
+#include <cmath>
+
+#include "dof_newton.h"
+#include "fit_support.h"
+#include "goodness_of_fit.h"
+#include "gsl_screened.h"
+#include "velmora.h"
+
+namespace {
+
+constexpr double kLn2 = 0.6931471805599453;
+constexpr double kHalfLn2 = 0.34657359027997264;
+
+// The log density (k - 1) ln x - 0.5 x x - (h - 1) ln 2 - lgamma(h), prepared
+// for one k: the terms in k alone are taken once, the subtractions keep their
+// order.
+struct ChiLogDensity {
+    double b_minus_1, ln2_term, lgamma_h;
+    explicit ChiLogDensity(double b) {
+        const double h = 0.5 * b;
+        b_minus_1 = b - 1;
+        ln2_term = (h - 1) * kLn2;
+        lgamma_h = std::lgamma(h);
+    }
+    double operator()(double x) const { return b_minus_1 * std::log(x) - 0.5 * x * x - ln2_term - lgamma_h; }
+};
+
+}  // namespace
+
+// ---- Operation set ----------------------------------------------------------
+
+double chi_dev(double b, double c, const gsl_rng *r) {
+    (void)c;
+    return std::sqrt(2 * gamma_dev(1.0, 0.5 * b, r));
+}
+
+double chi_pdf(double x, double b, double c) {
+    (void)c;
+    if (0 >= x) return 0.0;
+    return std::exp(ChiLogDensity(b)(x));
+}
+
+double chi_lnpdf(double x, double b, double c) {
+    (void)c;
+    return ChiLogDensity(b)(x);
+}
+
+// No support test: x^2 makes the function even in x.
+double chi_cdf(double x, double b, double c) {
+    (void)c;
+    return velmora::sf_gamma_inc_P(0.5 * b, 0.5 * x * x);
+}
+
+double chi_sdf(double x, double b, double c) { return 1.0 - chi_cdf(x, b, c); }
+
+double chi_int(double x, double y, double b, double c) { return chi_cdf(y, b, c) - chi_cdf(x, b, c); }
+
+// Minus the entropy ln Gamma(h) - ln 2 / 2 - (h - 1/2) psi(h) + h.
+double chi_logL(double b, double c) {
+    (void)c;
+    const double h = 0.5 * b;
+    return -(std::lgamma(h) - kHalfLn2 - (h - 0.5) * velmora::sf_psi(h) + h);
+}
+
+// ---- Fits -------------------------------------------------------------------
+
+// Twice the derivative in k of the mean log-likelihood per datum, with a =
+// 2 (mean ln x) - ln 2, and its derivative in k.
+void evalchiML(double a, double k, double *fx, double *dfx) {
+    *fx = a - velmora::sf_psi(0.5 * k);
+    *dfx = -0.5 * velmora::sf_psi_1(0.5 * k);
+}
+
+namespace {
+const char kNegativeData[] = "\n ERROR345: chi distributed data must be >= 0.0 ";
+constexpr double kTol = 1e-10;
+}  // namespace
+
+// Maximum likelihood for k: psi(k/2) = 2 (mean ln x) - ln 2, by Newton-Raphson
+// from the mean square (E[X^2] = k).  Zeros are accepted and left out of the
+// logarithm sum; without convergence k falls back to the mean square.
+double chi_fit(const double *data, int num, double *b, double *c, double *logL) {
+    (void)c;
+    double sum_sq = 0.0, sum_log = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const double x = data[i];
+        if (x < 0) return velmora::report_invalid_data(kNegativeData);
+        sum_sq += velmora::mysquare(x);
+        if (x != 0) sum_log += std::log(x);
+    }
+    const double k0 = sum_sq / num;
+    const double a = 2 * sum_log / num - kLn2;
+    double k = k0;
+    *b = k;
+    if (!velmora::dof_newton(&k, kTol, [a](double kk, double *fx, double *dfx) { evalchiML(a, kk, fx, dfx); }))
+        k = k0;
+    *b = k;
+    // The value 0.0 stands in for the parameter the family does not have.
+    return velmora::chi_sqr_adapt_fit(data, num, logL, k, 0.0, chi_int, ChiLogDensity(k));
+}

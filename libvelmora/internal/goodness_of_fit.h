@@ -1,0 +1,63 @@
+// The two halves of the goodness of fit that ends every fit: the chi-square
+// statistic over adaptive equal-count bins, and the log-likelihood of the
+// sample.  The exported chi_sqr_adapt and dist_logL are built from these.
+//
+// A family's fits pass a prepared log density -- an object made once from b
+// and c that computes the parameter-only terms (ln b, lgamma(c), ...) in its
+// constructor and the per-datum terms in operator()(x), in the same order of
+// operations as the family's exported _lnpdf -- so the log-likelihood comes
+// out bit for bit as dist_logL gives it, without recomputing constant terms
+// for every datum.
+#ifndef VELMORA_INTERNAL_GOODNESS_OF_FIT_H
+#define VELMORA_INTERNAL_GOODNESS_OF_FIT_H
+
+#include <cstdio>
+
+#include "velmora.h"
+
+namespace velmora {
+
+// The two finite doubles of largest magnitude: a log density of exactly one
+// of them flags an outlier that the log-likelihood leaves out.
+constexpr double kOutlierHigh = 1.7976931348623157e308;
+constexpr double kOutlierLow = -1.7976931348623157e308;
+
+// Sum of lnpdf(data[i]) in the caller's order, leaving out flagged outliers
+// and reporting how many there were on the standard output.
+template <class LogDensity>
+double log_likelihood(const LogDensity &lnpdf, const double *data, int num) {
+    double sum = 0.0;
+    int outliers = 0;
+    for (int i = 0; i < num; ++i) {
+        double v = lnpdf(data[i]);
+        if (v == kOutlierHigh || v == kOutlierLow)
+            ++outliers;
+        else
+            sum += v;
+    }
+    if (outliers > 0) {
+        std::printf(" --vv logL calculated without %d outliers \n", outliers);
+        std::fflush(nullptr);
+    }
+    return sum;
+}
+
+// The chi-square per bin over adaptive equal-count bins (nbins 0: the
+// default floor(sqrt(num)) bins), with the bin probabilities from int_fn.
+// NaN when the bins cannot be made (num < 1, nbins < 0, or nbins (nbins - 1)
+// >= num, so that some edge would not be a sample value).
+double adaptive_chi_square(const double *data, int num, int nbins, double b, double c, dist_int_fn int_fn);
+
+// The end of a fit: the adaptive chi-square with the default bins, and the
+// log-likelihood through *logL.
+template <class LogDensity>
+double chi_sqr_adapt_fit(const double *data, int num, double *logL, double b, double c, dist_int_fn int_fn,
+                         const LogDensity &lnpdf) {
+    double chi = adaptive_chi_square(data, num, 0, b, c, int_fn);
+    *logL = log_likelihood(lnpdf, data, num);
+    return chi;
+}
+
+}  // namespace velmora
+
+#endif

@@ -1,0 +1,53 @@
+// Screened GSL calls.  Every GSL special function or distribution function
+// the library uses is reached through one of these wrappers, which look at
+// the arguments first and never let GSL report an error: where GSL would
+// signal one (an argument outside the domain, a NaN or an infinity, a result
+// that overflows or underflows, an iteration that would not converge) the
+// wrapper returns the IEEE value instead -- NaN where the function is
+// undefined, +-infinity or 0 where the result overflows or underflows, and the
+// limit where the function has one.  Inside the domain GSL's own value is
+// returned unchanged, so results agree with GSL to the last bit there.
+#ifndef VELMORA_INTERNAL_GSL_SCREENED_H
+#define VELMORA_INTERNAL_GSL_SCREENED_H
+
+namespace velmora {
+
+// Digamma psi(x), trigamma psi'(x) and polygamma psi^(n)(x).
+double sf_psi(double x);
+double sf_psi_1(double x);
+double sf_psi_n(int n, double x);
+
+// Gamma function, and the incomplete gamma functions: the unnormalised upper
+// Gamma(a, x), the regularised lower P(a, x) and upper Q(a, x).
+double sf_gamma(double x);
+double sf_gamma_inc(double a, double x);
+double sf_gamma_inc_P(double a, double x);
+double sf_gamma_inc_Q(double a, double x);
+
+// Beta function, its logarithm and the regularised incomplete beta I_x(a, b).
+double sf_beta(double a, double b);
+double sf_lnbeta(double a, double b);
+double sf_beta_inc(double a, double b, double x);
+
+// n! as a double (+infinity once it overflows).
+double sf_fact(unsigned int n);
+
+// x^n by repeated multiplication.
+double pow_int(double x, int n);
+
+// Lower tail of the F distribution with nu1 and nu2 degrees of freedom.
+double cdf_fdist_P(double x, double nu1, double nu2);
+
+// Modified Bessel functions of the first kind: I0, I1, I_n for integer n,
+// I_nu for real nu >= 0, and the scaled forms exp(-|x|) I(x).
+double sf_bessel_I0(double x);
+double sf_bessel_I1(double x);
+double sf_bessel_In(int n, double x);
+double sf_bessel_Inu(double nu, double x);
+double sf_bessel_I0_scaled(double x);
+double sf_bessel_I1_scaled(double x);
+double sf_bessel_In_scaled(int n, double x);
+
+}  // namespace velmora
+
+#endif

@@ -1,0 +1,74 @@
+// The numerical support routines: small arithmetic helpers, array helpers,
+// modified Bessel functions, the regularised incomplete beta function, a 2x2
+// (or n x n) LU solver, Romberg integration and the process-wide uniform
+// generator.  Internal to the library; none of these is exported.
+#ifndef VELMORA_INTERNAL_NUMERIC_SUPPORT_H
+#define VELMORA_INTERNAL_NUMERIC_SUPPORT_H
+
+#include <cmath>
+
+#include "velmora.h"
+
+namespace velmora {
+
+inline double mysquare(double x) { return x * x; }
+inline double mycube(double x) { return x * x * x; }
+
+// ln|Gamma(x)|, the value lgamma gives, without lgamma's write to the global
+// signgam: calls from several threads at once do not race.
+inline double log_gamma(double x) {
+    int sign;
+    return ::lgamma_r(x, &sign);
+}
+
+// Position (from 0) of the first largest element of a[0..n-1]; NaNs are never
+// the largest unless every element is NaN (then 0).  n < 1 gives 0, and the
+// caller must not read a then.
+int findmax(const double *a, int n);
+
+// Sorts a[0..n-1] ascending in place (NaNs last).  Callers keep the old
+// convention of a sentinel at a[n]; it is neither read nor needed.
+void quicksort(double *a, int n);
+
+// Modified Bessel functions of the first kind: I0(x), I1(x) and I_nu(x) for a
+// whole order nu (I_{-n} = I_n).  A non-whole nu >= 0 is accepted for x >= 0;
+// otherwise NaN.  Results that overflow are +-infinity, results below the
+// smallest normal double are 0.
+double BesselI0(double x);
+double BesselI1(double x);
+double BesselI(double nu, double x);
+
+// Regularised incomplete beta function I_x(a, b) for a, b > 0 and 0 <= x <= 1;
+// NaN outside that domain.
+double InBeta(double a, double b, double x);
+
+// A rows x cols matrix of doubles addressed m[i][j] from 0, in one block.
+double **MatAlloc(int rows, int cols);
+// Releases a matrix from MatAlloc and clears the handle.
+void MatDestroy(double ***m);
+
+// LU decomposition with partial pivoting (Crout's method, rows scaled
+// implicitly by their largest element).  Replaces the n x n matrix m by its
+// factors, records the row interchanges in indx and the parity in *d.  A zero
+// pivot is replaced by 1e-20 so that the solve goes on and yields huge or
+// non-finite values instead of dividing by zero.
+void ludcmp(double **m, int n, int *indx, double *d);
+// Forward and back substitution with the factors from ludcmp: overwrites v
+// with the solution s of m s = v.
+void lubksb(double **m, int n, const int *indx, double *v);
+
+// Romberg integration of f(x, b, c) over [lo, hi].  Trapezoid sums are halved
+// up to 20 levels (2^19 + 1 evaluations at most); the extrapolation stops from
+// the 6th level on when two successive diagonal estimates agree to 1e-10
+// relative (or 1e-300 absolute).  lo == hi gives exactly 0; a limit that is
+// not finite gives NaN; hi < lo gives the negated integral.
+double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi);
+
+// A uniform deviate on [0, 1) from the library's own Mersenne Twister
+// (MT19937, fixed seed 5489).  Its state is shared by the whole process and
+// guarded by a lock, so concurrent callers draw distinct values.
+double genrand_real2();
+
+}  // namespace velmora
+
+#endif

@@ -1,0 +1,25 @@
+// Sorting of samples.  Every sort inside the library orders doubles by one
+// total order: the numeric order on numbers, -0.0 before +0.0 (which compare
+// equal numerically), and every NaN after every number, so that sorting a
+// sample that holds NaN is well defined.  NaNs come out as the default quiet
+// NaN, without their payloads.
+#ifndef VELMORA_INTERNAL_SORTING_H
+#define VELMORA_INTERNAL_SORTING_H
+
+#include <cstddef>
+
+#include "scratch.h"
+
+namespace velmora {
+
+// Sorts a[0..n-1] ascending in place, NaNs last.
+void sort_ascending(double *a, std::size_t n);
+// Sorts a[0..n-1] descending in place, NaNs last.
+void sort_descending(double *a, std::size_t n);
+// A sorted heap copy of data[0..num-1] (ascending, NaNs last); num < 0 counts as 0.
+Scratch<double> sorted_copy(const double *data, int num);
+
+
+}  // namespace velmora
+
+#endif

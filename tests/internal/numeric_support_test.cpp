@@ -1,0 +1,140 @@
+// The numerical support routines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "numeric_support.h"
+
+using namespace velmora;
+
+namespace {
+
+double normal_pdf(double x, double mu, double sigma) {
+    double z = (x - mu) / sigma;
+    return std::exp(-0.5 * z * z) / (sigma * std::sqrt(2 * M_PI));
+}
+double normal_cdf(double x, double mu, double sigma) { return 0.5 * std::erfc(-(x - mu) / (sigma * std::sqrt(2.0))); }
+double gamma3_pdf(double x, double, double) { return x > 0 ? 0.5 * x * x * std::exp(-x) : 0.0; }
+double nan_pdf(double, double, double) { return NAN; }
+
+}  // namespace
+
+TEST(NumericSupport, Arithmetic) {
+    EXPECT_EQ(mysquare(-3), 9);
+    EXPECT_EQ(mycube(-3), -27);
+    double a[] = {1, 7, 3, 7, NAN};
+    EXPECT_EQ(findmax(a, 4), 1);
+    double b[] = {NAN, 2, 5, 1};
+    EXPECT_EQ(findmax(b, 4), 2);
+    EXPECT_EQ(findmax(b, 1), 0);
+    double c[] = {4, 1, 3, 1.7976931348623157e308};
+    quicksort(c, 3);
+    EXPECT_EQ(c[0], 1);
+    EXPECT_EQ(c[2], 4);
+    EXPECT_EQ(c[3], 1.7976931348623157e308);
+}
+
+TEST(NumericSupport, LuSolveWithPivoting) {
+    struct Case {
+        double m[2][2], v[2], s[2];
+    } cases[] = {
+        {{{0, 1}, {1, 0}}, {3, 4}, {4, 3}},         // needs a row interchange
+        {{{2, 1}, {1, 3}}, {3, 5}, {0.8, 1.4}},     // ordinary system
+        {{{1e-12, 1}, {1, 1}}, {1, 2}, {1 / (1 - 1e-12), (1 - 2e-12) / (1 - 1e-12)}},  // small pivot
+    };
+    for (const Case &c : cases) {
+        double **m = MatAlloc(2, 2);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) m[i][j] = c.m[i][j];
+        int indx[2];
+        double d, v[2] = {c.v[0], c.v[1]};
+        ludcmp(m, 2, indx, &d);
+        lubksb(m, 2, indx, v);
+        EXPECT_NEAR(v[0], c.s[0], 1e-12);
+        EXPECT_NEAR(v[1], c.s[1], 1e-12);
+        MatDestroy(&m);
+        EXPECT_EQ(m, nullptr);
+    }
+}
+
+TEST(NumericSupport, LuSingularMatrixGivesNonFiniteOrHugeValues) {
+    for (double fill : {0.0, double(NAN)}) {
+        double **m = MatAlloc(2, 2);
+        m[0][0] = m[0][1] = m[1][0] = m[1][1] = fill;
+        int indx[2] = {-7, -7};
+        double d, v[2] = {1, 1};
+        ludcmp(m, 2, indx, &d);
+        EXPECT_TRUE(indx[0] >= 0 && indx[0] < 2 && indx[1] >= 0 && indx[1] < 2);
+        lubksb(m, 2, indx, v);
+        EXPECT_TRUE(!std::isfinite(v[0]) || std::fabs(v[0]) > 1e15);
+        MatDestroy(&m);
+    }
+}
+
+TEST(NumericSupport, RombergAccuracy) {
+    // A smooth density, integrated over a few intervals, to 1e-10 relative.
+    struct Case {
+        double lo, hi;
+    } cases[] = {{-3, 2}, {0, 0.1}, {-8, 8}, {1.5, 1.75}};
+    for (const Case &c : cases) {
+        double exact = normal_cdf(c.hi, 0, 1) - normal_cdf(c.lo, 0, 1);
+        double r = integrate_romberg(normal_pdf, 0, 1, c.lo, c.hi);
+        EXPECT_NEAR(r, exact, 1e-10 * exact) << c.lo << " " << c.hi;
+    }
+    double g = integrate_romberg(gamma3_pdf, 0, 0, 0, 4);
+    EXPECT_NEAR(g, 1 - std::exp(-4.0) * (1 + 4 + 8), 1e-10);
+    EXPECT_EQ(integrate_romberg(normal_pdf, 0, 1, 1, 1), 0.0);
+    EXPECT_NEAR(integrate_romberg(normal_pdf, 0, 1, 1, 0), -(normal_cdf(1, 0, 1) - 0.5), 1e-10);
+    EXPECT_TRUE(std::isnan(integrate_romberg(normal_pdf, 0, 1, 0, INFINITY)));
+    EXPECT_TRUE(std::isnan(integrate_romberg(normal_pdf, 0, 1, NAN, 1)));
+    EXPECT_TRUE(std::isnan(integrate_romberg(normal_pdf, 0, 1, -1e308, 1e308)));
+    EXPECT_TRUE(std::isnan(integrate_romberg(nan_pdf, 0, 1, 0, 1)));
+}
+
+TEST(NumericSupport, BesselAndIncompleteBeta) {
+    EXPECT_EQ(BesselI0(0), 1.0);
+    EXPECT_EQ(BesselI1(0), 0.0);
+    for (double x : {0.3, 2.0, 15.0}) {
+        EXPECT_NEAR(BesselI(2, x), BesselI0(x) - 2 / x * BesselI1(x), 1e-12 * BesselI0(x));
+        EXPECT_EQ(BesselI(-3, x), BesselI(3, x));
+        EXPECT_DOUBLE_EQ(BesselI(1, -x), -BesselI1(x));
+    }
+    EXPECT_EQ(BesselI0(1000), INFINITY);
+    EXPECT_TRUE(std::isnan(BesselI(NAN, 1)));
+    EXPECT_TRUE(std::isnan(BesselI(0.5, -1)));
+    EXPECT_NEAR(InBeta(1, 1, 0.3), 0.3, 1e-15);
+    EXPECT_NEAR(InBeta(2, 2, 0.5), 0.5, 1e-15);
+    EXPECT_NEAR(InBeta(2, 3, 0.4), 0.5248, 1e-12);
+    for (double v : {InBeta(-1, 1, 0.5), InBeta(1, 1, 1.5), InBeta(1, 1, NAN)}) EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(NumericSupport, SharedGeneratorIsMT19937AndLosesNoDrawAcrossThreads) {
+    // Locate the shared stream within MT19937's default stream: other tests
+    // of this process may have drawn from it already.
+    double first = genrand_real2();
+    std::mt19937 ref;  // default seed 5489
+    bool found = false;
+    for (long i = 0; i < 10000000 && !found; ++i) found = (ref() * (1.0 / 4294967296.0) == first);
+    ASSERT_TRUE(found);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(genrand_real2(), ref() * (1.0 / 4294967296.0));
+
+    constexpr int kThreads = 8, kDraws = 20000;
+    std::vector<std::vector<double>> drawn(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&drawn, t] {
+            for (int i = 0; i < kDraws; ++i) drawn[t].push_back(genrand_real2());
+        });
+    for (std::thread &t : threads) t.join();
+    std::vector<double> all, expected;
+    for (auto &v : drawn) all.insert(all.end(), v.begin(), v.end());
+    for (int i = 0; i < kThreads * kDraws; ++i) expected.push_back(ref() * (1.0 / 4294967296.0));
+    for (double v : all) ASSERT_TRUE(v >= 0.0 && v < 1.0);
+    std::sort(all.begin(), all.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);  // every draw handed out once, none lost or repeated
+}

@@ -1,0 +1,43 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace vtest {
+
+std::vector<double> draw(double (*dev)(double, double, const gsl_rng *), double b, double c, int num,
+                         unsigned long seed) {
+    Rng r(seed);
+    std::vector<double> v(static_cast<std::size_t>(num));
+    for (double &x : v) x = dev(b, c, r.get());
+    return v;
+}
+
+Console capture(const std::function<void()> &body) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    body();
+    Console c;
+    c.out = testing::internal::GetCapturedStdout();
+    c.err = testing::internal::GetCapturedStderr();
+    return c;
+}
+
+namespace {
+constexpr std::uint64_t kSentinelBits = 0x7ff4dead0000beefULL;
+}
+
+double sentinel() {
+    double d;
+    std::memcpy(&d, &kSentinelBits, sizeof d);
+    return d;
+}
+
+bool is_sentinel(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u == kSentinelBits;
+}
+
+}  // namespace vtest

@@ -1,0 +1,48 @@
+// Helpers shared by the tests of the exported interface.
+#ifndef VELMORA_TEST_SUPPORT_H
+#define VELMORA_TEST_SUPPORT_H
+
+#include <gsl/gsl_rng.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vtest {
+
+// A GSL generator with a fixed seed, released with the holder.
+class Rng {
+public:
+    explicit Rng(unsigned long seed = 12345) : r_(gsl_rng_alloc(gsl_rng_mt19937)) { gsl_rng_set(r_, seed); }
+    ~Rng() { gsl_rng_free(r_); }
+    Rng(const Rng &) = delete;
+    Rng &operator=(const Rng &) = delete;
+    gsl_rng *get() const { return r_; }
+
+private:
+    gsl_rng *r_;
+};
+
+// num variates from a family's generator.
+std::vector<double> draw(double (*dev)(double, double, const gsl_rng *), double b, double c, int num,
+                         unsigned long seed = 12345);
+
+// What a piece of code wrote to the standard output and error streams.
+struct Console {
+    std::string out, err;
+};
+Console capture(const std::function<void()> &body);
+
+// Bitwise equality of doubles (NaN equals NaN of the same pattern; -0 differs from 0).
+inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool same_value(double a, double b) { return (std::isnan(a) && std::isnan(b)) || same_bits(a, b); }
+
+// An untouched out-parameter: a NaN with a payload no computation produces.
+double sentinel();
+bool is_sentinel(double v);
+
+}  // namespace vtest
+
+#endif
