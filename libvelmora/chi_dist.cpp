@@ -27,7 +27,7 @@ struct ChiLogDensity {
         const double h = 0.5 * b;
         b_minus_1 = b - 1;
         ln2_term = (h - 1) * kLn2;
-        lgamma_h = std::lgamma(h);
+        lgamma_h = velmora::log_gamma(h);
     }
     double operator()(double x) const { return b_minus_1 * std::log(x) - 0.5 * x * x - ln2_term - lgamma_h; }
 };
@@ -66,7 +66,7 @@ double chi_int(double x, double y, double b, double c) { return chi_cdf(y, b, c)
 double chi_logL(double b, double c) {
     (void)c;
     const double h = 0.5 * b;
-    return -(std::lgamma(h) - kHalfLn2 - (h - 0.5) * velmora::sf_psi(h) + h);
+    return -(velmora::log_gamma(h) - kHalfLn2 - (h - 0.5) * velmora::sf_psi(h) + h);
 }
 
 // ---- Fits -------------------------------------------------------------------
@@ -88,15 +88,11 @@ constexpr double kTol = 1e-10;
 // logarithm sum; without convergence k falls back to the mean square.
 double chi_fit(const double *data, int num, double *b, double *c, double *logL) {
     (void)c;
-    double sum_sq = 0.0, sum_log = 0.0;
-    for (int i = 0; i < num; ++i) {
-        const double x = data[i];
-        if (x < 0) return velmora::report_invalid_data(kNegativeData);
-        sum_sq += velmora::mysquare(x);
-        if (x != 0) sum_log += std::log(x);
-    }
-    const double k0 = sum_sq / num;
-    const double a = 2 * sum_log / num - kLn2;
+    velmora::NonNegativeSums sums;
+    if (!velmora::nonnegative_sums(data, num, velmora::mysquare, &sums))
+        return velmora::report_invalid_data(kNegativeData);
+    const double k0 = sums.sum / num;  // the mean square
+    const double a = 2 * sums.log_sum / num - kLn2;
     double k = k0;
     *b = k;
     if (!velmora::dof_newton(&k, kTol, [a](double kk, double *fx, double *dfx) { evalchiML(a, kk, fx, dfx); }))

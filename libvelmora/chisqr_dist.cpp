@@ -25,7 +25,7 @@ struct ChisqrLogDensity {
         const double h = 0.5 * b;
         h_minus_1 = h - 1;
         h_ln2 = h * kLn2;
-        lgamma_h = std::lgamma(h);
+        lgamma_h = velmora::log_gamma(h);
     }
     double operator()(double x) const { return h_minus_1 * std::log(x) - 0.5 * x - h_ln2 - lgamma_h; }
 };
@@ -70,7 +70,7 @@ double chisqr_int(double x, double y, double b, double c) {
 double chisqr_logL(double b, double c) {
     (void)c;
     const double h = 0.5 * b;
-    return (h - 1) * velmora::sf_psi(h) - kLn2 - h - std::lgamma(h);
+    return (h - 1) * velmora::sf_psi(h) - kLn2 - h - velmora::log_gamma(h);
 }
 
 // ---- Fits -------------------------------------------------------------------
@@ -92,13 +92,9 @@ constexpr double kTol = 1e-8;
 // sum; without convergence k falls back to the mean.
 double chisqr_fit(const double *data, int num, double *b, double *c, double *logL) {
     (void)c;
-    double sum = 0.0, sum_log = 0.0;
-    for (int i = 0; i < num; ++i) {
-        const double x = data[i];
-        if (x < 0) return velmora::report_invalid_data(kNegativeData);
-        sum += x;
-        if (x != 0) sum_log += std::log(x);
-    }
+    velmora::NonNegativeSums sums;
+    if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNegativeData);
+    const double sum = sums.sum, sum_log = sums.log_sum;
     const double k0 = sum / num;
     const double a = sum_log / num - kLn2;
     double k = k0;

@@ -27,7 +27,7 @@ struct ChisqrgenLogDensity {
         const double h = 0.5 * b;
         h_minus_1 = h - 1;
         h_ln2 = h * kLn2;
-        lgamma_h = std::lgamma(h);
+        lgamma_h = velmora::log_gamma(h);
         log_c = std::log(c_);
     }
     double exponent(double x) const { return h_minus_1 * std::log(x / c) - 0.5 * x / c - h_ln2 - lgamma_h; }
@@ -88,13 +88,9 @@ constexpr double kTol = 1e-8;
 // convergence k falls back to its moment estimate while c keeps the value of
 // the last pass.
 double chisqrgen_fit(const double *data, int num, double *b, double *c, double *logL) {
-    double sum = 0.0, sum_log = 0.0;
-    for (int i = 0; i < num; ++i) {
-        const double x = data[i];
-        if (x < 0) return velmora::report_invalid_data(kNegativeData);
-        sum += x;
-        if (x != 0) sum_log += std::log(x);
-    }
+    velmora::NonNegativeSums sums;
+    if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNegativeData);
+    const double sum = sums.sum, sum_log = sums.log_sum;
     const double mean = sum / num;
     double sum_dev2 = 0.0;
     for (int i = 0; i < num; ++i) sum_dev2 += (data[i] - mean) * (data[i] - mean);

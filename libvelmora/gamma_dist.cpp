@@ -21,6 +21,7 @@
 #include "scratch.h"
 #include "velmora.h"
 
+using velmora::log_gamma;
 using velmora::mysquare;
 using velmora::sf_psi;
 using velmora::sf_psi_1;
@@ -51,13 +52,6 @@ static_assert(kShapeFloor == 2.220446049250313e-16 && kNewtonTol == 1.1920928955
 const char kNotPositive[] = "\n ERROR345: gamma distributed data must be > 0.0 ";
 const char kNotPositiveFit[] = "\n ERROR345: gamma distributed data must be > 0.0 \n\n";
 const char kTooSimilar[] = "\n ERROR349: data are too similar to fit to a gamma distribution \n\n";
-
-// ln Gamma(x) without touching the C library's global signgam, so that
-// concurrent calls share nothing.
-double log_gamma(double x) {
-    int sign;
-    return ::lgamma_r(x, &sign);
-}
 
 // The log density (c - 1) ln(x/b) - x/b - ln b - lgamma(c), prepared for one
 // (b, c): ln b and lgamma(c) (or ln(1/b) for c = 1) are taken once.  Below
@@ -320,18 +314,12 @@ double gamma1_fit(const double *data, int num, double *b, double *c, double *log
 double gamma_fit_guess(const double *data, int num, double *b, double *c, double *logL) {
     constexpr int kPasses = 50;
     constexpr double kTol = 1e-10;
-    double sum = 0.0;
-    for (int i = 0; i < num; ++i) {
-        if (data[i] < 0) return velmora::report_invalid_data(kNotPositive);
-        sum += data[i];
-    }
-    const double mean = sum / num;
+    // Zeros are accepted, left out of the log sum and still counted.
+    velmora::NonNegativeSums sums;
+    if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNotPositive);
+    const double mean = sums.sum / num;
     clamp_start(c);
-    // Zeros are left out of the log sum but still counted.
-    double log_sum = 0.0;
-    for (int i = 0; i < num; ++i)
-        if (data[i] != 0) log_sum += std::log(data[i]);
-    const double logterm = log_sum / num - std::log(mean);
+    const double logterm = sums.log_sum / num - std::log(mean);
     if (std::fabs(logterm) < kShapeFloor) {
         *c = kShapeCeiling;
         *b = mean / *c;
@@ -447,21 +435,15 @@ void gamma_bayes_ref_fit_no_stats(const double *data, int num, double *b, double
 double gamma_minc_fit(const double *data, int num, double *b, double *c, double minc, double *logL) {
     constexpr int kPasses = 50;
     constexpr double kTol = 1e-8;
-    double sum = 0.0;
-    for (int i = 0; i < num; ++i) {
-        if (data[i] < 0) return velmora::report_invalid_data(kNotPositive);
-        sum += data[i];
-    }
-    const double mean = sum / num;
+    velmora::NonNegativeSums sums;
+    if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNotPositive);
+    const double mean = sums.sum / num;
     double ss = 0.0;
     for (int i = 0; i < num; ++i) ss += mysquare(data[i] - mean);
     const double var = ss / num_minus_1(num);
     const double moment_shape = mysquare(mean) / var;
     *c = moment_shape;
-    double log_sum = 0.0;
-    for (int i = 0; i < num; ++i)
-        if (data[i] != 0) log_sum += std::log(data[i]);
-    const double logterm = log_sum / num - std::log(mean);
+    const double logterm = sums.log_sum / num - std::log(mean);
     int passes = 0;
     while (passes < kPasses) {
         double fx, dfx;
@@ -480,18 +462,12 @@ double gamma_minc_fit(const double *data, int num, double *b, double *c, double 
 double gamma_minc_opt_fit(const double *data, int num, double *b, double *c, double minc, double *logL) {
     constexpr int kPasses = 20;
     constexpr double kTol = 1e-8;
-    double sum = 0.0;
-    for (int i = 0; i < num; ++i) {
-        if (data[i] < 0) return velmora::report_invalid_data(kNotPositive);
-        sum += data[i];
-    }
-    const double mean = sum / num;
+    velmora::NonNegativeSums sums;
+    if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNotPositive);
+    const double mean = sums.sum / num;
     // The shape is written c = minc + s^2 so that no step can take it below minc.
     double s = minc >= *c ? 0.01 : std::sqrt(*c - minc);
-    double log_sum = 0.0;
-    for (int i = 0; i < num; ++i)
-        if (data[i] != 0) log_sum += std::log(data[i]);
-    const double logterm = log_sum / num - std::log(mean);
+    const double logterm = sums.log_sum / num - std::log(mean);
     // The equation is not evaluated yet: the quotient is shown as not a number.
     std::printf("% 10.6e % 10.6e % 10.6e % 10.6e\n", s, 0.0, 0.0, 0.0 / 0.0);
     for (int passes = 0; passes < kPasses; ++passes) {

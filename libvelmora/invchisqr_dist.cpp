@@ -26,7 +26,7 @@ struct InvchisqrLogDensity {
         const double h = 0.5 * b;
         power = -h - 1;
         h_ln2 = h * kLn2;
-        lgamma_h = std::lgamma(h);
+        lgamma_h = velmora::log_gamma(h);
     }
     double operator()(double x) const { return power * std::log(x) - 0.5 / x - h_ln2 - lgamma_h; }
 };
@@ -86,13 +86,9 @@ constexpr double kTol = 1e-8;
 // its moment estimate.
 double invchisqr_fit(const double *data, int num, double *b, double *c, double *logL) {
     (void)c;
-    double sum = 0.0, sum_log = 0.0;
-    for (int i = 0; i < num; ++i) {
-        const double x = data[i];
-        if (x < 0) return velmora::report_invalid_data(kNegativeData);
-        sum += x;
-        if (x != 0) sum_log += std::log(x);
-    }
+    velmora::NonNegativeSums sums;
+    if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNegativeData);
+    const double sum = sums.sum, sum_log = sums.log_sum;
     const double mean = sum / num;
     const double k0 = 1.0 / mean + 2.0;
     double k = k0;

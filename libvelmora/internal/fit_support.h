@@ -2,6 +2,7 @@
 #ifndef VELMORA_INTERNAL_FIT_SUPPORT_H
 #define VELMORA_INTERNAL_FIT_SUPPORT_H
 
+#include <cmath>
 #include <cstdio>
 
 #include "numeric_support.h"
@@ -17,6 +18,32 @@ constexpr double kInvalidDataResult = -1.0;
 inline double report_invalid_data(const char *message, double result = kInvalidDataResult) {
     std::fputs(message, stderr);
     return result;
+}
+
+// The two sums of a fit on the support x >= 0, formed in one pass in the
+// sample's order: the sum of term(x) (x itself, or x^2 for the chi family)
+// and the sum of ln x over the values that are not exactly 0 -- zeros are
+// accepted, left out of the logarithms and still counted.
+struct NonNegativeSums {
+    double sum = 0.0, log_sum = 0.0;
+};
+
+// Returns false at the first negative value (a NaN is not negative).
+template <class Term>
+bool nonnegative_sums(const double *data, int num, Term term, NonNegativeSums *out) {
+    NonNegativeSums s;
+    for (int i = 0; i < num; ++i) {
+        const double x = data[i];
+        if (x < 0) return false;
+        s.sum += term(x);
+        if (x != 0) s.log_sum += std::log(x);
+    }
+    *out = s;
+    return true;
+}
+
+inline bool nonnegative_sums(const double *data, int num, NonNegativeSums *out) {
+    return nonnegative_sums(data, num, [](double x) { return x; }, out);
 }
 
 }  // namespace velmora
