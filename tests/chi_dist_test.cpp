@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dof_family_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -27,11 +28,7 @@ double score_statistic(const std::vector<double> &v) {
     return 2 * s / static_cast<double>(v.size()) - kLn2;
 }
 
-double mean_lnpdf(const std::vector<double> &v, double k) {
-    double s = 0;
-    for (double x : v) s += chi_lnpdf(x, k, 0);
-    return s / static_cast<double>(v.size());
-}
+const vtest::DofFamily kChi = {chi_dev, chi_fit, evalchiML, chi_pdf, chi_lnpdf, chi_int, score_statistic, 2, 1e-10};
 
 }  // namespace
 
@@ -41,9 +38,9 @@ TEST(ChiOperations, DensityAgainstClosedForms) {
         double x, b, expected;
     };
     const Case cases[] = {
-        {0.3, 1, root * std::exp(-0.045)},             // half-normal
+        {0.3, 1, root * std::exp(-0.045)},  // half-normal
         {2.5, 1, root * std::exp(-3.125)},
-        {1.2, 2, 1.2 * std::exp(-0.72)},               // Rayleigh
+        {1.2, 2, 1.2 * std::exp(-0.72)},                // Rayleigh
         {1.7, 3, root * 1.7 * 1.7 * std::exp(-1.445)},  // Maxwell
         {4.0, 7.5, std::pow(4.0, 6.5) * std::exp(-8.0) / (std::pow(2.0, 2.75) * std::tgamma(3.75))},
     };
@@ -79,7 +76,7 @@ TEST(ChiOperations, DistributionFunctions) {
 
 TEST(ChiOperations, ExpectedLogLikelihoodIsMinusTheEntropy) {
     EXPECT_NEAR(chi_logL(1, 0), -0.5 * std::log(kPi * std::exp(1.0) / 2), 1e-15);
-    EXPECT_NEAR(chi_logL(2, 0), -(1 - 0.5 * kLn2 + 0.5 * kEuler), 1e-15);             // Rayleigh
+    EXPECT_NEAR(chi_logL(2, 0), -(1 - 0.5 * kLn2 + 0.5 * kEuler), 1e-15);           // Rayleigh
     EXPECT_NEAR(chi_logL(3, 0), -(0.5 * std::log(2 * kPi) + kEuler - 0.5), 1e-15);  // Maxwell
 }
 
@@ -101,21 +98,7 @@ TEST(ChiOperations, DeviatesAreRootsOfChiSquareVariates) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(chi_dev(3, 0, r.get()), std::sqrt(2 * gamma_dev(1.0, 1.5, ref.get())));
 }
 
-TEST(ChiEvaluator, DerivativeAndMeaning) {
-    const std::vector<double> v = vtest::draw(chi_dev, 4, 0, 2000, 31);
-    const double a = score_statistic(v);
-    for (double k : {0.4, 3.0, 4.0, 40.0}) {
-        double fx, dfx, fp, dfp, fm, dfm;
-        const double d = 1e-5 * k;
-        evalchiML(a, k, &fx, &dfx);
-        evalchiML(a, k + d, &fp, &dfp);
-        evalchiML(a, k - d, &fm, &dfm);
-        EXPECT_NEAR(dfx, (fp - fm) / (2 * d), 1e-6 * std::fabs(dfx)) << k;
-        // fx is twice the derivative in k of the mean log-likelihood.
-        const double score = (mean_lnpdf(v, k + d) - mean_lnpdf(v, k - d)) / (2 * d);
-        EXPECT_NEAR(fx, 2 * score, 1e-6 * (1 + std::fabs(fx))) << k;
-    }
-}
+TEST(ChiEvaluator, DerivativeAndMeaning) { vtest::expect_evaluator_consistent(kChi, 4, {0.4, 3.0, 4.0, 40.0}); }
 
 namespace {
 
@@ -127,32 +110,9 @@ protected:
 
 }  // namespace
 
-TEST_F(ChiFit, RecoversTheDegreesOfFreedom) {
-    const int n = static_cast<int>(sample.size());
-    const double chi = chi_fit(sample.data(), n, &b, &c, &logL);
-    EXPECT_NEAR(b, 4.0, 0.2);
-    EXPECT_TRUE(is_sentinel(c));
-    double fx, dfx;
-    evalchiML(score_statistic(sample), b, &fx, &dfx);
-    EXPECT_LT(std::fabs(fx), 1e-10);
-    double ref_logL = 0;
-    EXPECT_EQ(chi, chi_sqr_adapt(sample.data(), n, 0, &ref_logL, b, 0.0, chi_pdf, chi_lnpdf, chi_int));
-    EXPECT_EQ(logL, ref_logL);
-    EXPECT_LT(chi, 3.0);
-}
+TEST(ChiFitData, RecoversTheDegreesOfFreedom) { vtest::expect_fit_recovers(kChi, 4, 0.2); }
 
-TEST_F(ChiFit, ZeroIsCountedButLeftOutOfTheLogarithmSum) {
-    sample.push_back(0.0);
-    const int n = static_cast<int>(sample.size());
-    const double chi = chi_fit(sample.data(), n, &b, &c, &logL);
-    double fx, dfx;
-    evalchiML(score_statistic(sample), b, &fx, &dfx);
-    EXPECT_LT(std::fabs(fx), 1e-10);
-    EXPECT_NEAR(b, 4.0, 0.2);
-    double ref_logL = 0;
-    EXPECT_EQ(chi, chi_sqr_adapt(sample.data(), n, 0, &ref_logL, b, 0.0, chi_pdf, chi_lnpdf, chi_int));
-    EXPECT_EQ(logL, -INFINITY);  // the log density has no support test
-}
+TEST(ChiFitData, ZeroIsCountedButLeftOutOfTheLogarithmSum) { vtest::expect_zero_accepted(kChi, 4, 0.2, -INFINITY); }
 
 TEST_F(ChiFit, StepBelowZeroRestartsFromTheTolerance) {
     // Starting far above the root, the first Newton step lands below zero;
@@ -166,14 +126,8 @@ TEST_F(ChiFit, StepBelowZeroRestartsFromTheTolerance) {
     EXPECT_LT(b, 3.0);
 }
 
-TEST_F(ChiFit, NegativeDatumIsRejected) {
-    sample = {1, 0, 2, -0.5, -3};
-    double chi = 0;
-    auto con = capture([&] { chi = chi_fit(sample.data(), 5, &b, &c, &logL); });
-    EXPECT_EQ(chi, -1.0);
-    EXPECT_EQ(con.err, "\n ERROR345: chi distributed data must be >= 0.0 ");
-    EXPECT_EQ(con.out, "");
-    EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
+TEST(ChiFitData, NegativeDatumIsRejected) {
+    vtest::expect_rejected(chi_fit, {1, 0, 2, -0.5, -3}, "\n ERROR345: chi distributed data must be >= 0.0 ");
 }
 
 TEST_F(ChiFit, NaNDatumIsNotDetected) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dof_family_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -27,11 +28,8 @@ double score_statistic(const std::vector<double> &v) {
     return s / static_cast<double>(v.size()) - kLn2;
 }
 
-double mean_lnpdf(const std::vector<double> &v, double k) {
-    double s = 0;
-    for (double x : v) s += chisqr_lnpdf(x, k, 0);
-    return s / static_cast<double>(v.size());
-}
+const vtest::DofFamily kChisqr = {chisqr_dev,      chisqr_fit, evalchisqrML, chisqr_pdf, chisqr_lnpdf, chisqr_int,
+                                  score_statistic, 2,          1e-8};
 
 }  // namespace
 
@@ -50,13 +48,12 @@ TEST(ChisqrOperations, DensityAgainstClosedForms) {
         EXPECT_NEAR(chisqr_pdf(t.x, t.b, 0), t.expected, 1e-14 * t.expected) << t.x << ", " << t.b;
         EXPECT_EQ(chisqr_pdf(t.x, t.b, 0), std::exp(chisqr_lnpdf(t.x, t.b, 0)));
         const double h = 0.5 * t.b;
-        EXPECT_EQ(chisqr_lnpdf(t.x, t.b, 0),
-                  (h - 1) * std::log(t.x) - 0.5 * t.x - h * kLn2 - std::lgamma(h));
+        EXPECT_EQ(chisqr_lnpdf(t.x, t.b, 0), (h - 1) * std::log(t.x) - 0.5 * t.x - h * kLn2 - std::lgamma(h));
     }
     EXPECT_EQ(chisqr_pdf(0, 2, 0), 0.0);
     EXPECT_EQ(chisqr_pdf(-1, 2, 0), 0.0);
-    EXPECT_TRUE(std::isnan(chisqr_pdf(NAN, 2, 0)));        // NaN fails 0 >= x
-    EXPECT_EQ(chisqr_lnpdf(0, 4, 0), -INFINITY);            // no support test
+    EXPECT_TRUE(std::isnan(chisqr_pdf(NAN, 2, 0)));  // NaN fails 0 >= x
+    EXPECT_EQ(chisqr_lnpdf(0, 4, 0), -INFINITY);     // no support test
     EXPECT_TRUE(std::isnan(chisqr_lnpdf(-1, 4, 0)));
 }
 
@@ -80,7 +77,7 @@ TEST(ChisqrOperations, DistributionFunctions) {
 
 TEST(ChisqrOperations, ExpectedLogLikelihoodIsMinusTheEntropy) {
     EXPECT_NEAR(chisqr_logL(2, 0), -(1 + kLn2), 1e-15);
-    EXPECT_NEAR(chisqr_logL(4, 0), -(1 + kLn2 + kEuler), 1e-15);  // psi(2) = 1 - gamma
+    EXPECT_NEAR(chisqr_logL(4, 0), -(1 + kLn2 + kEuler), 1e-15);                      // psi(2) = 1 - gamma
     EXPECT_NEAR(chisqr_logL(1, 0), 0.5 * kEuler - 0.5 - 0.5 * std::log(kPi), 1e-15);  // psi(1/2) = -gamma - 2 ln 2
 }
 
@@ -102,21 +99,7 @@ TEST(ChisqrOperations, DeviatesAreTwiceUnitGammaVariates) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(chisqr_dev(3, 0, r.get()), 2 * gamma_dev(1.0, 1.5, ref.get()));
 }
 
-TEST(ChisqrEvaluator, DerivativeAndMeaning) {
-    const std::vector<double> v = vtest::draw(chisqr_dev, 5, 0, 2000, 31);
-    const double a = score_statistic(v);
-    for (double k : {0.4, 3.0, 5.0, 40.0}) {
-        double fx, dfx, fp, dfp, fm, dfm;
-        const double d = 1e-5 * k;
-        evalchisqrML(a, k, &fx, &dfx);
-        evalchisqrML(a, k + d, &fp, &dfp);
-        evalchisqrML(a, k - d, &fm, &dfm);
-        EXPECT_NEAR(dfx, (fp - fm) / (2 * d), 1e-6 * std::fabs(dfx)) << k;
-        // fx is twice the derivative in k of the mean log-likelihood.
-        const double score = (mean_lnpdf(v, k + d) - mean_lnpdf(v, k - d)) / (2 * d);
-        EXPECT_NEAR(fx, 2 * score, 1e-6 * (1 + std::fabs(fx))) << k;
-    }
-}
+TEST(ChisqrEvaluator, DerivativeAndMeaning) { vtest::expect_evaluator_consistent(kChisqr, 5, {0.4, 3.0, 5.0, 40.0}); }
 
 namespace {
 
@@ -128,31 +111,10 @@ protected:
 
 }  // namespace
 
-TEST_F(ChisqrFit, RecoversTheDegreesOfFreedom) {
-    const int n = static_cast<int>(sample.size());
-    const double chi = chisqr_fit(sample.data(), n, &b, &c, &logL);
-    EXPECT_NEAR(b, 5.0, 0.2);
-    EXPECT_TRUE(is_sentinel(c));
-    double fx, dfx;
-    evalchisqrML(score_statistic(sample), b, &fx, &dfx);
-    EXPECT_LT(std::fabs(fx), 1e-8);
-    double ref_logL = 0;
-    EXPECT_EQ(chi, chi_sqr_adapt(sample.data(), n, 0, &ref_logL, b, 0.0, chisqr_pdf, chisqr_lnpdf, chisqr_int));
-    EXPECT_EQ(logL, ref_logL);
-    EXPECT_LT(chi, 3.0);
-}
+TEST(ChisqrFitData, RecoversTheDegreesOfFreedom) { vtest::expect_fit_recovers(kChisqr, 5, 0.2); }
 
-TEST_F(ChisqrFit, ZeroIsCountedButLeftOutOfTheLogarithmSum) {
-    sample.push_back(0.0);
-    const int n = static_cast<int>(sample.size());
-    const double chi = chisqr_fit(sample.data(), n, &b, &c, &logL);
-    double fx, dfx;
-    evalchisqrML(score_statistic(sample), b, &fx, &dfx);
-    EXPECT_LT(std::fabs(fx), 1e-8);
-    EXPECT_NEAR(b, 5.0, 0.2);
-    double ref_logL = 0;
-    EXPECT_EQ(chi, chi_sqr_adapt(sample.data(), n, 0, &ref_logL, b, 0.0, chisqr_pdf, chisqr_lnpdf, chisqr_int));
-    EXPECT_EQ(logL, -INFINITY);  // the log density has no support test
+TEST(ChisqrFitData, ZeroIsCountedButLeftOutOfTheLogarithmSum) {
+    vtest::expect_zero_accepted(kChisqr, 5, 0.2, -INFINITY);
 }
 
 TEST_F(ChisqrFit, StepBelowZeroRestartsFromTheTolerance) {
@@ -168,13 +130,7 @@ TEST_F(ChisqrFit, StepBelowZeroRestartsFromTheTolerance) {
 }
 
 TEST_F(ChisqrFit, NegativeDatumIsRejected) {
-    sample = {1, 0, 2, -0.5, -3};
-    double chi = 0;
-    auto con = capture([&] { chi = chisqr_fit(sample.data(), 5, &b, &c, &logL); });
-    EXPECT_EQ(chi, -1.0);
-    EXPECT_EQ(con.err, "\n ERROR345: chi^2 distributed data must be >= 0.0 ");
-    EXPECT_EQ(con.out, "");
-    EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
+    vtest::expect_rejected(chisqr_fit, {1, 0, 2, -0.5, -3}, "\n ERROR345: chi^2 distributed data must be >= 0.0 ");
     sample = {1, -0.0, 3};
     EXPECT_NE(chisqr_fit(sample.data(), 3, &b, &c, &logL), -1.0);  // -0.0 is not negative
 }

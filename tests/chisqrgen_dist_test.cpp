@@ -162,13 +162,7 @@ TEST_F(ChisqrgenFit, WithoutConvergenceKFallsBackWhileTheScaleKeepsItsLastValue)
 }
 
 TEST_F(ChisqrgenFit, NegativeDatumIsRejected) {
-    const std::vector<double> v = {1, 0, 2, -0.5, -3};
-    double chi = 0;
-    auto con = capture([&] { chi = fit(v); });
-    EXPECT_EQ(chi, -1.0);
-    EXPECT_EQ(con.err, "\n ERROR345: chi^2 distributed data must be >= 0.0 ");
-    EXPECT_EQ(con.out, "");
-    EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
+    vtest::expect_rejected(chisqrgen_fit, {1, 0, 2, -0.5, -3}, "\n ERROR345: chi^2 distributed data must be >= 0.0 ");
 }
 
 TEST_F(ChisqrgenFit, NaNDatumIsNotDetected) {

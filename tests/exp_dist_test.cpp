@@ -84,14 +84,9 @@ TEST(ExpFit, RecoversTheMeanOfDrawnData) {
 }
 
 TEST(ExpFit, NegativeDatumIsRejected) {
-    std::vector<double> v = {1, -0.5, 3, -2};
-    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = exp_fit(v.data(), 4, &b, &c, &logL); });
-    EXPECT_EQ(chi, -1.0);
-    EXPECT_EQ(con.err, "\n ERROR345: exponentially distributed data must be >= 0.0 ");
-    EXPECT_EQ(con.out, "");
-    EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
-    v = {1, -0.0, 3};
+    vtest::expect_rejected(exp_fit, {1, -0.5, 3, -2}, "\n ERROR345: exponentially distributed data must be >= 0.0 ");
+    std::vector<double> v = {1, -0.0, 3};
+    double b = 0, c = 0, logL = 0;
     EXPECT_NE(exp_fit(v.data(), 3, &b, &c, &logL), -1.0);  // -0.0 is not negative
     EXPECT_DOUBLE_EQ(b, 4.0 / 3.0);
 }

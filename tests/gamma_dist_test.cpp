@@ -284,14 +284,8 @@ TEST(GammaMomentFits, FixedUnitShape) {
     EXPECT_TRUE(same_bits(chi, chi_sqr_adapt(v.data(), 3, 0, &ref_logL, 3.0, 1.0, gamma_pdf, gamma_lnpdf, gamma_int)));
     EXPECT_TRUE(same_bits(logL, ref_logL));
 
-    for (std::vector<double> bad : {std::vector<double>{0, 2, 6}, {1, 2, 0}, {1, -2, 6}}) {
-        b = sentinel(), c = sentinel(), logL = sentinel();
-        auto con = capture([&] { chi = gamma1_fit(bad.data(), 3, &b, &c, &logL); });
-        EXPECT_EQ(chi, -1.0);
-        EXPECT_EQ(con.err, kNotPositive);
-        EXPECT_EQ(con.out, "");
-        EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
-    }
+    for (std::vector<double> bad : {std::vector<double>{0, 2, 6}, {1, 2, 0}, {1, -2, 6}})
+        vtest::expect_rejected(gamma1_fit, bad, kNotPositive);
 }
 
 // ---- gamma_fit_guess ----------------------------------------------------------
@@ -371,14 +365,8 @@ TEST(GammaGuidedFit, NonConvergenceIsReported) {
 // ---- gamma_fit ----------------------------------------------------------------
 
 TEST(GammaFit, NonPositiveDatumIsRejected) {
-    for (std::vector<double> v : {std::vector<double>{1, 2, 0, 4}, {0.5, -1}, {3, -INFINITY}}) {
-        double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
-        auto con = capture([&] { chi = gamma_fit(v.data(), size_of(v), &b, &c, &logL); });
-        EXPECT_EQ(chi, kDoubleMax);
-        EXPECT_EQ(con.err, "\n ERROR345: gamma distributed data must be > 0.0 \n\n");
-        EXPECT_EQ(con.out, "");
-        EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
-    }
+    for (std::vector<double> v : {std::vector<double>{1, 2, 0, 4}, {0.5, -1}, {3, -INFINITY}})
+        vtest::expect_rejected(gamma_fit, v, "\n ERROR345: gamma distributed data must be > 0.0 \n\n", kDoubleMax);
 }
 
 TEST(GammaFit, TwoEqualValuesAreTooSimilar) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dof_family_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -25,11 +26,9 @@ double score_statistic(const std::vector<double> &v) {
     return s / static_cast<double>(v.size()) + kLn2;
 }
 
-double mean_lnpdf(const std::vector<double> &v, double k) {
-    double s = 0;
-    for (double x : v) s += invchisqr_lnpdf(x, k, 0);
-    return s / static_cast<double>(v.size());
-}
+const vtest::DofFamily kInvchisqr = {
+    invchisqr_dev, invchisqr_fit, evalinvchisqrML, invchisqr_pdf, invchisqr_lnpdf, invchisqr_int, score_statistic, -2,
+    1e-8};
 
 }  // namespace
 
@@ -44,7 +43,7 @@ TEST(InvchisqrOperations, DensityAgainstClosedForms) {
     }
     EXPECT_EQ(invchisqr_pdf(0, 2, 0), 0.0);
     EXPECT_EQ(invchisqr_pdf(-1, 2, 0), 0.0);
-    EXPECT_TRUE(std::isnan(invchisqr_pdf(NAN, 2, 0)));  // NaN fails 0 >= x
+    EXPECT_TRUE(std::isnan(invchisqr_pdf(NAN, 2, 0)));   // NaN fails 0 >= x
     EXPECT_TRUE(std::isnan(invchisqr_lnpdf(-1, 2, 0)));  // no support test
 }
 
@@ -76,8 +75,8 @@ TEST(InvchisqrOperations, DistributionFunctionsBelowTheSupport) {
         EXPECT_EQ(invchisqr_sdf(x, 4, 0), 1.0) << x;
         EXPECT_EQ(invchisqr_int(x, 2, 4, 0), invchisqr_cdf(2, 4, 0)) << x;
     }
-    for (double v : {invchisqr_cdf(NAN, 4, 0), invchisqr_sdf(NAN, 4, 0), invchisqr_int(NAN, 2, 4, 0),
-                     invchisqr_int(1, NAN, 4, 0)})
+    for (double v :
+         {invchisqr_cdf(NAN, 4, 0), invchisqr_sdf(NAN, 4, 0), invchisqr_int(NAN, 2, 4, 0), invchisqr_int(1, NAN, 4, 0)})
         EXPECT_TRUE(std::isnan(v));
 }
 
@@ -99,19 +98,7 @@ TEST(InvchisqrOperations, DeviatesAreReciprocalChiSquareVariates) {
 }
 
 TEST(InvchisqrEvaluator, DerivativeAndMeaning) {
-    const std::vector<double> v = vtest::draw(invchisqr_dev, 6, 0, 2000, 31);
-    const double a = score_statistic(v);
-    for (double k : {0.4, 3.0, 6.0, 40.0}) {
-        double fx, dfx, fp, dfp, fm, dfm;
-        const double d = 1e-5 * k;
-        evalinvchisqrML(a, k, &fx, &dfx);
-        evalinvchisqrML(a, k + d, &fp, &dfp);
-        evalinvchisqrML(a, k - d, &fm, &dfm);
-        EXPECT_NEAR(dfx, (fp - fm) / (2 * d), 1e-6 * std::fabs(dfx)) << k;
-        // fx is minus twice the derivative in k of the mean log-likelihood.
-        const double score = (mean_lnpdf(v, k + d) - mean_lnpdf(v, k - d)) / (2 * d);
-        EXPECT_NEAR(fx, -2 * score, 1e-6 * (1 + std::fabs(fx))) << k;
-    }
+    vtest::expect_evaluator_consistent(kInvchisqr, 6, {0.4, 3.0, 6.0, 40.0});
 }
 
 namespace {
@@ -124,43 +111,15 @@ protected:
 
 }  // namespace
 
-TEST_F(InvchisqrFit, RecoversTheDegreesOfFreedom) {
-    const int n = static_cast<int>(sample.size());
-    const double chi = invchisqr_fit(sample.data(), n, &b, &c, &logL);
-    EXPECT_NEAR(b, 6.0, 0.25);
-    EXPECT_TRUE(is_sentinel(c));
-    double fx, dfx;
-    evalinvchisqrML(score_statistic(sample), b, &fx, &dfx);
-    EXPECT_LT(std::fabs(fx), 1e-8);
-    double ref_logL = 0;
-    EXPECT_EQ(chi,
-              chi_sqr_adapt(sample.data(), n, 0, &ref_logL, b, 0.0, invchisqr_pdf, invchisqr_lnpdf, invchisqr_int));
-    EXPECT_EQ(logL, ref_logL);
-    EXPECT_LT(chi, 3.0);
-}
+TEST(InvchisqrFitData, RecoversTheDegreesOfFreedom) { vtest::expect_fit_recovers(kInvchisqr, 6, 0.25); }
 
-TEST_F(InvchisqrFit, ZeroIsCountedButLeftOutOfTheLogarithmSum) {
-    sample.push_back(0.0);
-    const int n = static_cast<int>(sample.size());
-    const double chi = invchisqr_fit(sample.data(), n, &b, &c, &logL);
-    double fx, dfx;
-    evalinvchisqrML(score_statistic(sample), b, &fx, &dfx);
-    EXPECT_LT(std::fabs(fx), 1e-8);
-    EXPECT_NEAR(b, 6.0, 0.25);
-    double ref_logL = 0;
-    EXPECT_EQ(chi,
-              chi_sqr_adapt(sample.data(), n, 0, &ref_logL, b, 0.0, invchisqr_pdf, invchisqr_lnpdf, invchisqr_int));
-    EXPECT_TRUE(std::isnan(logL));  // the log density at 0 is infinity minus infinity
+TEST(InvchisqrFitData, ZeroIsCountedButLeftOutOfTheLogarithmSum) {
+    vtest::expect_zero_accepted(kInvchisqr, 6, 0.25, NAN);
 }
 
 TEST_F(InvchisqrFit, NegativeDatumIsRejected) {
-    sample = {1, 0, 2, -0.5, -3};
-    double chi = 0;
-    auto con = capture([&] { chi = invchisqr_fit(sample.data(), 5, &b, &c, &logL); });
-    EXPECT_EQ(chi, -1.0);
-    EXPECT_EQ(con.err, "\n ERROR345: inverse chi^2 distributed data must be >= 0.0 ");
-    EXPECT_EQ(con.out, "");
-    EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
+    vtest::expect_rejected(invchisqr_fit, {1, 0, 2, -0.5, -3},
+                           "\n ERROR345: inverse chi^2 distributed data must be >= 0.0 ");
 }
 
 TEST_F(InvchisqrFit, NaNDatumIsNotDetected) {

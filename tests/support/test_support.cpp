@@ -40,4 +40,15 @@ bool is_sentinel(double v) {
     return u == kSentinelBits;
 }
 
+void expect_rejected(FitFn fit, std::vector<double> sample, const std::string &message, double error_value) {
+    double b = sentinel(), c = sentinel(), logL = sentinel(), result = 0;
+    Console con = capture([&] { result = fit(sample.data(), static_cast<int>(sample.size()), &b, &c, &logL); });
+    EXPECT_EQ(result, error_value);
+    EXPECT_EQ(con.err, message);
+    EXPECT_EQ(con.out, "");
+    EXPECT_TRUE(is_sentinel(b)) << "b was written";
+    EXPECT_TRUE(is_sentinel(c)) << "c was written";
+    EXPECT_TRUE(is_sentinel(logL)) << "logL was written";
+}
+
 }  // namespace vtest

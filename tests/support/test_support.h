@@ -43,6 +43,14 @@ inline bool same_value(double a, double b) { return (std::isnan(a) && std::isnan
 double sentinel();
 bool is_sentinel(double v);
 
+// The standard fit shape.
+using FitFn = double (*)(const double *data, int num, double *b, double *c, double *logL);
+
+// Runs a fit on a sample it must reject and checks the whole answer: the
+// error value, exactly `message` on the standard error stream, nothing on
+// the standard output, and b, c and logL left as the caller set them.
+void expect_rejected(FitFn fit, std::vector<double> sample, const std::string &message, double error_value = -1.0);
+
 }  // namespace vtest
 
 #endif
