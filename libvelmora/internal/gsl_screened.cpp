@@ -39,8 +39,8 @@ bool is_nonpos_int(double x) { return x <= 0.0 && x == std::floor(x); }
 
 // log|Gamma(x)| without touching the global signgam.
 double lgam(double x) {
-  int sign = 0;
-  return ::lgamma_r(x, &sign);
+    int sign = 0;
+    return ::lgamma_r(x, &sign);
 }
 
 // exp(l) for the log of a positive value; overflow and underflow give
@@ -49,17 +49,17 @@ double exp_log(double l) { return std::exp(l); }
 
 // log(1 + mu) - mu, accurate also for small |mu|.
 double log1p_minus(double mu) {
-  if (std::fabs(mu) < 0.1) {
-    double term = -mu, sum = 0.0;
-    for (int k = 2; k < 40; ++k) {
-      term *= -mu;
-      const double t = term / k;
-      sum += t;
-      if (std::fabs(t) < 1e-17 * std::fabs(sum)) break;
+    if (std::fabs(mu) < 0.1) {
+        double term = -mu, sum = 0.0;
+        for (int k = 2; k < 40; ++k) {
+            term *= -mu;
+            const double t = term / k;
+            sum += t;
+            if (std::fabs(t) < 1e-17 * std::fabs(sum)) break;
+        }
+        return -sum;
     }
-    return -sum;
-  }
-  return std::log1p(mu) - mu;
+    return std::log1p(mu) - mu;
 }
 
 // ---------------------------------------------------------------------------
@@ -69,63 +69,63 @@ double log1p_minus(double mu) {
 // a >= 1e6 near the transition): Q = erfc(eta sqrt(a/2))/2 + R, P = 1 - Q
 // computed from the complementary erfc so that neither loses accuracy.
 void temme_PQ(double a, double x, double *P, double *Q) {
-  const double eps = (x - a) / a;
-  const double ln_term = log1p_minus(eps);
-  const double eta = (eps >= 0 ? 1.0 : -1.0) * std::sqrt(-2.0 * ln_term);
-  double c0, c1;
-  if (std::fabs(eps) < GSL_ROOT5_DBL_EPSILON) {
-    c0 = -1.0 / 3.0 + eps * (1.0 / 12.0 - eps * (23.0 / 540.0 - eps * (353.0 / 12960.0 - eps * 589.0 / 30240.0)));
-    c1 = -1.0 / 540.0 - eps / 288.0;
-  } else {
-    const double lam = x / a;
-    const double rt_term = std::sqrt(-2.0 * ln_term / (eps * eps));
-    c0 = (1.0 - 1.0 / rt_term) / eps;
-    c1 = -(eta * eta * eta * (lam * lam + 10.0 * lam + 1.0) - 12.0 * eps * eps * eps) /
-         (12.0 * eta * eta * eta * eps * eps * eps);
-  }
-  const double z = eta * std::sqrt(0.5 * a);
-  const double R = std::exp(a * ln_term) / std::sqrt(2.0 * M_PI * a) * (c0 + c1 / a);
-  *Q = 0.5 * std::erfc(z) + R;
-  *P = 0.5 * std::erfc(-z) - R;
+    const double eps = (x - a) / a;
+    const double ln_term = log1p_minus(eps);
+    const double eta = (eps >= 0 ? 1.0 : -1.0) * std::sqrt(-2.0 * ln_term);
+    double c0, c1;
+    if (std::fabs(eps) < GSL_ROOT5_DBL_EPSILON) {
+        c0 = -1.0 / 3.0 + eps * (1.0 / 12.0 - eps * (23.0 / 540.0 - eps * (353.0 / 12960.0 - eps * 589.0 / 30240.0)));
+        c1 = -1.0 / 540.0 - eps / 288.0;
+    } else {
+        const double lam = x / a;
+        const double rt_term = std::sqrt(-2.0 * ln_term / (eps * eps));
+        c0 = (1.0 - 1.0 / rt_term) / eps;
+        c1 = -(eta * eta * eta * (lam * lam + 10.0 * lam + 1.0) - 12.0 * eps * eps * eps) /
+             (12.0 * eta * eta * eta * eps * eps * eps);
+    }
+    const double z = eta * std::sqrt(0.5 * a);
+    const double R = std::exp(a * ln_term) / std::sqrt(2.0 * M_PI * a) * (c0 + c1 / a);
+    *Q = 0.5 * std::erfc(z) + R;
+    *P = 0.5 * std::erfc(-z) - R;
 }
 
 // log Q(a, x) for large a and x > a, where Q itself underflows: the erfc in
 // Temme's expansion replaced by its asymptotic series.
 double temme_log_Q_tail(double a, double x) {
-  const double eps = (x - a) / a;
-  const double ln_term = log1p_minus(eps);
-  const double eta = std::sqrt(-2.0 * ln_term);
-  const double lam = x / a;
-  const double c0 = 1.0 / eps - 1.0 / eta;
-  const double c1 = -(eta * eta * eta * (lam * lam + 10.0 * lam + 1.0) - 12.0 * eps * eps * eps) /
-                    (12.0 * eta * eta * eta * eps * eps * eps);
-  const double w = 1.0 / (a * eta * eta);
-  const double ser = 1.0 - w * (1.0 - 3.0 * w * (1.0 - 5.0 * w * (1.0 - 7.0 * w)));
-  return a * ln_term - 0.5 * std::log(2.0 * M_PI * a) + std::log(ser / eta + c0 + c1 / a);
+    const double eps = (x - a) / a;
+    const double ln_term = log1p_minus(eps);
+    const double eta = std::sqrt(-2.0 * ln_term);
+    const double lam = x / a;
+    const double c0 = 1.0 / eps - 1.0 / eta;
+    const double c1 = -(eta * eta * eta * (lam * lam + 10.0 * lam + 1.0) - 12.0 * eps * eps * eps) /
+                      (12.0 * eta * eta * eta * eps * eps * eps);
+    const double w = 1.0 / (a * eta * eta);
+    const double ser = 1.0 - w * (1.0 - 3.0 * w * (1.0 - 5.0 * w * (1.0 - 7.0 * w)));
+    return a * ln_term - 0.5 * std::log(2.0 * M_PI * a) + std::log(ser / eta + c0 + c1 / a);
 }
 
 // Legendre's continued fraction Gamma(a, x) = x^a e^-x / (x + 1 - a - ...),
 // evaluated by the modified Lentz method; returns the log of the fraction.
 // Converges for every x > 0; used where x > a or a < 0.
 double log_gamma_cf(double a, double x) {
-  const double tiny = 1e-300;
-  double b = x + 1.0 - a;
-  double c = 1.0 / tiny;
-  double d = 1.0 / b;
-  double h = d;
-  for (int i = 1; i < 200000; ++i) {
-    const double an = -i * (i - a);
-    b += 2.0;
-    d = an * d + b;
-    if (std::fabs(d) < tiny) d = tiny;
-    c = b + an / c;
-    if (std::fabs(c) < tiny) c = tiny;
-    d = 1.0 / d;
-    const double del = d * c;
-    h *= del;
-    if (std::fabs(del - 1.0) < 2.0 * GSL_DBL_EPSILON) break;
-  }
-  return std::log(h);
+    const double tiny = 1e-300;
+    double b = x + 1.0 - a;
+    double c = 1.0 / tiny;
+    double d = 1.0 / b;
+    double h = d;
+    for (int i = 1; i < 200000; ++i) {
+        const double an = -i * (i - a);
+        b += 2.0;
+        d = an * d + b;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = b + an / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1.0 / d;
+        const double del = d * c;
+        h *= del;
+        if (std::fabs(del - 1.0) < 2.0 * GSL_DBL_EPSILON) break;
+    }
+    return std::log(h);
 }
 
 // ---------------------------------------------------------------------------
@@ -133,26 +133,25 @@ double log_gamma_cf(double a, double x) {
 // of range: log zeta = -s log q + log sum_k (1 + k/q)^-s, the sum taken
 // directly and its tail by Euler-Maclaurin.
 double log_hzeta(double s, double q) {
-  const double l0 = -s * std::log(q);
-  double sum = 0.0;
-  const int n_direct = 64;
-  for (int k = 0; k < n_direct; ++k) {
-    const double t = std::exp(-s * std::log1p(k / q));
-    sum += t;
-    if (t < 1e-17 * sum) return l0 + std::log(sum);
-  }
-  const double y = q + n_direct;
-  const double lead = std::exp(-s * std::log1p(n_direct / q));
-  // Bernoulli numbers B_2j / (2j)!.
-  static const double bern[] = {1.0 / 12.0, -1.0 / 720.0, 1.0 / 30240.0, -1.0 / 1209600.0,
-                                1.0 / 47900160.0};
-  double tail = y / (s - 1.0) + 0.5;
-  double poch = s / y;  // (s)_{2j-1} / y^{2j-1}
-  for (int j = 0; j < 5; ++j) {
-    tail += bern[j] * poch;
-    poch *= (s + 2 * j + 1) * (s + 2 * j + 2) / (y * y);
-  }
-  return l0 + std::log(sum + lead * tail);
+    const double l0 = -s * std::log(q);
+    double sum = 0.0;
+    const int n_direct = 64;
+    for (int k = 0; k < n_direct; ++k) {
+        const double t = std::exp(-s * std::log1p(k / q));
+        sum += t;
+        if (t < 1e-17 * sum) return l0 + std::log(sum);
+    }
+    const double y = q + n_direct;
+    const double lead = std::exp(-s * std::log1p(n_direct / q));
+    // Bernoulli numbers B_2j / (2j)!.
+    static const double bern[] = {1.0 / 12.0, -1.0 / 720.0, 1.0 / 30240.0, -1.0 / 1209600.0, 1.0 / 47900160.0};
+    double tail = y / (s - 1.0) + 0.5;
+    double poch = s / y;  // (s)_{2j-1} / y^{2j-1}
+    for (int j = 0; j < 5; ++j) {
+        tail += bern[j] * poch;
+        poch *= (s + 2 * j + 1) * (s + 2 * j + 2) / (y * y);
+    }
+    return l0 + std::log(sum + lead * tail);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,114 +159,117 @@ double log_hzeta(double s, double q) {
 
 // log of exp(-x) I_nu(x) from Debye's uniform expansion (terms u1..u3).
 double log_bessel_debye(double nu, double x) {
-  const double z = x / nu;
-  const double rt = std::hypot(1.0, z);
-  const double t = 1.0 / rt;
-  const double t2 = t * t;
-  const double u1 = t * (3.0 - 5.0 * t2) / 24.0;
-  const double u2 = t2 * (81.0 + t2 * (-462.0 + t2 * 385.0)) / 1152.0;
-  const double u3 = t * t2 * (30375.0 + t2 * (-369603.0 + t2 * (765765.0 - t2 * 425425.0))) / 414720.0;
-  const double sum = 1.0 + (u1 + (u2 + u3 / nu) / nu) / nu;
-  double ex_arg;
-  if (z < 1.0 / GSL_ROOT3_DBL_EPSILON)
-    ex_arg = nu * (1.0 / (rt + z) + std::log(z) - std::log1p(rt));
-  else
-    ex_arg = -0.5 * nu / z * (1.0 - 1.0 / (12.0 * z * z));
-  return ex_arg - 0.5 * std::log(2.0 * M_PI * nu * rt) + std::log(sum);
+    const double z = x / nu;
+    const double rt = std::hypot(1.0, z);
+    const double t = 1.0 / rt;
+    const double t2 = t * t;
+    const double u1 = t * (3.0 - 5.0 * t2) / 24.0;
+    const double u2 = t2 * (81.0 + t2 * (-462.0 + t2 * 385.0)) / 1152.0;
+    const double u3 = t * t2 * (30375.0 + t2 * (-369603.0 + t2 * (765765.0 - t2 * 425425.0))) / 414720.0;
+    const double sum = 1.0 + (u1 + (u2 + u3 / nu) / nu) / nu;
+    double ex_arg;
+    if (z < 1.0 / GSL_ROOT3_DBL_EPSILON)
+        ex_arg = nu * (1.0 / (rt + z) + std::log(z) - std::log1p(rt));
+    else
+        ex_arg = -0.5 * nu / z * (1.0 - 1.0 / (12.0 * z * z));
+    return ex_arg - 0.5 * std::log(2.0 * M_PI * nu * rt) + std::log(sum);
 }
 
 // The exponent GSL's uniform expansion tests against GSL_LOG_DBL_MIN.
 double debye_exponent(double nu, double x) {
-  const double z = x / nu;
-  const double root_term = std::hypot(1.0, z);
-  const double eta = root_term + std::log(z / (1.0 + root_term));
-  return z < 1.0 / GSL_ROOT3_DBL_EPSILON ? nu * (-z + eta) : -0.5 * nu / z * (1.0 - 1.0 / (12.0 * z * z));
+    const double z = x / nu;
+    const double root_term = std::hypot(1.0, z);
+    const double eta = root_term + std::log(z / (1.0 + root_term));
+    return z < 1.0 / GSL_ROOT3_DBL_EPSILON ? nu * (-z + eta) : -0.5 * nu / z * (1.0 - 1.0 / (12.0 * z * z));
 }
 
 // log of exp(-x) I_nu(x) from the ascending series (x/2)^nu / Gamma(nu+1)
 // sum_k (x^2/4)^k / (k! (nu+1)_k).
 double log_bessel_series(double nu, double x) {
-  const double y = 0.25 * x * x;
-  double term = 1.0, sum = 1.0;
-  for (int k = 1; k < 500; ++k) {
-    term *= y / ((nu + k) * k);
-    sum += term;
-    if (term < 1e-17 * sum) break;
-  }
-  return nu * (std::log(x) - M_LN2) - lgam(nu + 1.0) + std::log(sum) - x;
+    const double y = 0.25 * x * x;
+    double term = 1.0, sum = 1.0;
+    for (int k = 1; k < 500; ++k) {
+        term *= y / ((nu + k) * k);
+        sum += term;
+        if (term < 1e-17 * sum) break;
+    }
+    return nu * (std::log(x) - M_LN2) - lgam(nu + 1.0) + std::log(sum) - x;
 }
 
 // log of exp(-x) I_n(x), integer n >= 2, by Miller's backward recurrence
 // normalised with exp(-x) (I_0 + 2 sum_k I_k) = 1.
 double log_bessel_miller(double n, double x) {
-  const double big = std::max(n, x);
-  const double m_start = std::floor(big + 40.0 + 12.0 * std::sqrt(big + 1.0));
-  double ikp1 = 0.0, ik = 1e-300, sum = 0.0, at_n = 0.0;
-  for (double k = m_start; k >= 1.0; k -= 1.0) {
-    const double ikm1 = ikp1 + 2.0 * k / x * ik;
-    ikp1 = ik;
-    ik = ikm1;
-    sum += 2.0 * ikp1;
-    if (k - 1.0 == n) at_n = ik;
-    if (ik > 1e250) {  // rescale everything alike; only the ratio matters
-      ik *= 1e-250; ikp1 *= 1e-250; sum *= 1e-250; at_n *= 1e-250;
+    const double big = std::max(n, x);
+    const double m_start = std::floor(big + 40.0 + 12.0 * std::sqrt(big + 1.0));
+    double ikp1 = 0.0, ik = 1e-300, sum = 0.0, at_n = 0.0;
+    for (double k = m_start; k >= 1.0; k -= 1.0) {
+        const double ikm1 = ikp1 + 2.0 * k / x * ik;
+        ikp1 = ik;
+        ik = ikm1;
+        sum += 2.0 * ikp1;
+        if (k - 1.0 == n) at_n = ik;
+        if (ik > 1e250) {  // rescale everything alike; only the ratio matters
+            ik *= 1e-250;
+            ikp1 *= 1e-250;
+            sum *= 1e-250;
+            at_n *= 1e-250;
+        }
     }
-  }
-  sum += ik;  // I_0
-  return std::log(at_n) - std::log(sum);
+    sum += ik;  // I_0
+    return std::log(at_n) - std::log(sum);
 }
 
 // Whether gsl_sf_bessel_In_scaled(n, x) (n >= 2, x > 0 finite) would report
 // an underflow; if so *logval receives log of the true value.
 bool In_scaled_signals(double n, double x, double *logval) {
-  if (x * x < 10.0 * (n + 1.0) / M_E) {
-    if (n * (std::log(x) - M_LN2) - lgam(n + 1.0) < kLogMin + 0.05) {
-      *logval = log_bessel_series(n, x);
-      return true;
+    if (x * x < 10.0 * (n + 1.0) / M_E) {
+        if (n * (std::log(x) - M_LN2) - lgam(n + 1.0) < kLogMin + 0.05) {
+            *logval = log_bessel_series(n, x);
+            return true;
+        }
+        return false;
+    }
+    if (n < 150 && x < 1e7) return false;
+    if (std::min(0.29 / (n * n), 0.5 / (n * n + x * x)) < 0.5 * GSL_ROOT3_DBL_EPSILON) {
+        if (debye_exponent(n, x) < kLogMin + 1e-6) {
+            *logval = log_bessel_debye(n, x);
+            return true;
+        }
+        return false;
+    }
+    const double nhi = 2 + (int)(1.2 / GSL_ROOT6_DBL_EPSILON);
+    if (debye_exponent(nhi + 1.0, x) < kLogMin + 1e-6 || debye_exponent(nhi, x) < kLogMin + 1e-6) {
+        *logval = n >= 1e4 ? log_bessel_debye(n, x) : log_bessel_miller(n, x);
+        return true;
     }
     return false;
-  }
-  if (n < 150 && x < 1e7) return false;
-  if (std::min(0.29 / (n * n), 0.5 / (n * n + x * x)) < 0.5 * GSL_ROOT3_DBL_EPSILON) {
-    if (debye_exponent(n, x) < kLogMin + 1e-6) {
-      *logval = log_bessel_debye(n, x);
-      return true;
-    }
-    return false;
-  }
-  const double nhi = 2 + (int)(1.2 / GSL_ROOT6_DBL_EPSILON);
-  if (debye_exponent(nhi + 1.0, x) < kLogMin + 1e-6 || debye_exponent(nhi, x) < kLogMin + 1e-6) {
-    *logval = n >= 1e4 ? log_bessel_debye(n, x) : log_bessel_miller(n, x);
-    return true;
-  }
-  return false;
 }
 
 // The same for gsl_sf_bessel_Inu_scaled(nu, x), nu >= 0, x > 0 finite.
 bool Inu_scaled_signals(double nu, double x, double *logval) {
-  if (x * x < 10.0 * (nu + 1.0)) {
-    bool sig;
-    if (nu < INT_MAX - 1) {
-      const double N = std::floor(nu + 0.5);
-      sig = N >= 2 && N * (std::log(x) - M_LN2) - lgam(N + 1.0) < kLogMin + 0.05;
-    } else {
-      sig = true;
+    if (x * x < 10.0 * (nu + 1.0)) {
+        bool sig;
+        if (nu < INT_MAX - 1) {
+            const double N = std::floor(nu + 0.5);
+            sig = N >= 2 && N * (std::log(x) - M_LN2) - lgam(N + 1.0) < kLogMin + 0.05;
+        } else {
+            sig = true;
+        }
+        if (sig) *logval = log_bessel_series(nu, x);
+        return sig;
     }
-    if (sig) *logval = log_bessel_series(nu, x);
-    return sig;
-  }
-  if (0.5 / (nu * nu + x * x) < GSL_ROOT3_DBL_EPSILON && debye_exponent(nu, x) < kLogMin + 1e-6) {
-    *logval = log_bessel_debye(nu, x);
-    return true;
-  }
-  return false;
+    if (0.5 / (nu * nu + x * x) < GSL_ROOT3_DBL_EPSILON && debye_exponent(nu, x) < kLogMin + 1e-6) {
+        *logval = log_bessel_debye(nu, x);
+        return true;
+    }
+    return false;
 }
 
 // exp(x) * s for the scaled value s >= 0 of a Bessel function, without
 // overflowing in the intermediate exp(x).
 double unscale(double s, double x) {
-  const double h = std::exp(0.5 * x);
-  return (h * s) * h;
+    const double h = std::exp(0.5 * x);
+    return (h * s) * h;
 }
 
 // ---------------------------------------------------------------------------
@@ -275,57 +277,61 @@ double unscale(double s, double x) {
 // GSL evaluates, used to predict its iteration count and underflow, and (run
 // further) as the substitute where GSL would stop.
 struct BetaCf {
-  double val;
-  unsigned iters;
-  bool converged;
+    double val;
+    unsigned iters;
+    bool converged;
 };
 
 BetaCf beta_cf(double a, double b, double x, unsigned max_iter) {
-  const double cutoff = 2.0 * GSL_DBL_MIN;
-  unsigned iter_count = 0;
-  double num_term = 1.0;
-  double den_term = 1.0 - (a + b) * x / (a + 1.0);
-  if (std::fabs(den_term) < cutoff) den_term = cutoff;
-  den_term = 1.0 / den_term;
-  double cf = den_term;
-  bool conv = false;
-  while (iter_count < max_iter) {
-    const int k = iter_count + 1;
-    double coeff = k * (b - k) * x / (((a - 1.0) + 2 * k) * (a + 2 * k));
-    den_term = 1.0 + coeff * den_term;
-    num_term = 1.0 + coeff / num_term;
+    const double cutoff = 2.0 * GSL_DBL_MIN;
+    unsigned iter_count = 0;
+    double num_term = 1.0;
+    double den_term = 1.0 - (a + b) * x / (a + 1.0);
     if (std::fabs(den_term) < cutoff) den_term = cutoff;
-    if (std::fabs(num_term) < cutoff) num_term = cutoff;
     den_term = 1.0 / den_term;
-    double delta_frac = den_term * num_term;
-    cf *= delta_frac;
-    coeff = -(a + k) * (a + b + k) * x / ((a + 2 * k) * (a + 2 * k + 1.0));
-    den_term = 1.0 + coeff * den_term;
-    num_term = 1.0 + coeff / num_term;
-    if (std::fabs(den_term) < cutoff) den_term = cutoff;
-    if (std::fabs(num_term) < cutoff) num_term = cutoff;
-    den_term = 1.0 / den_term;
-    delta_frac = den_term * num_term;
-    cf *= delta_frac;
-    if (std::fabs(delta_frac - 1.0) < 2.0 * GSL_DBL_EPSILON) { conv = true; break; }
-    ++iter_count;
-  }
-  return {cf, iter_count, conv};
+    double cf = den_term;
+    bool conv = false;
+    while (iter_count < max_iter) {
+        const int k = iter_count + 1;
+        double coeff = k * (b - k) * x / (((a - 1.0) + 2 * k) * (a + 2 * k));
+        den_term = 1.0 + coeff * den_term;
+        num_term = 1.0 + coeff / num_term;
+        if (std::fabs(den_term) < cutoff) den_term = cutoff;
+        if (std::fabs(num_term) < cutoff) num_term = cutoff;
+        den_term = 1.0 / den_term;
+        double delta_frac = den_term * num_term;
+        cf *= delta_frac;
+        coeff = -(a + k) * (a + b + k) * x / ((a + 2 * k) * (a + 2 * k + 1.0));
+        den_term = 1.0 + coeff * den_term;
+        num_term = 1.0 + coeff / num_term;
+        if (std::fabs(den_term) < cutoff) den_term = cutoff;
+        if (std::fabs(num_term) < cutoff) num_term = cutoff;
+        den_term = 1.0 / den_term;
+        delta_frac = den_term * num_term;
+        cf *= delta_frac;
+        if (std::fabs(delta_frac - 1.0) < 2.0 * GSL_DBL_EPSILON) {
+            conv = true;
+            break;
+        }
+        ++iter_count;
+    }
+    return {cf, iter_count, conv};
 }
 
 // Leading terms of Temme's uniform expansion of I_x(a, b) for large a + b,
 // around the mode x0 = a / (a + b).
 double beta_inc_uniform(double a, double b, double x) {
-  const double r = a + b;
-  const double x0 = a / r;
-  const double phi = x0 * std::log(x / x0) + (1.0 - x0) * std::log1p(-(x - x0) / (1.0 - x0));
-  const double eta = (x >= x0 ? 1.0 : -1.0) * std::sqrt(std::max(0.0, -2.0 * phi));
-  const double main = 0.5 * std::erfc(-eta * std::sqrt(0.5 * r));
-  if (std::fabs(x - x0) < 1e-8 * x0) return main - (1.0 - 2.0 * x0) / (3.0 * std::sqrt(2.0 * M_PI * r * x0 * (1.0 - x0)));
-  const double corr = std::exp(-0.5 * r * eta * eta) / std::sqrt(2.0 * M_PI * r) *
-                      (1.0 / eta - std::sqrt(x0 * (1.0 - x0)) / (x - x0));
-  const double v = main + corr;
-  return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+    const double r = a + b;
+    const double x0 = a / r;
+    const double phi = x0 * std::log(x / x0) + (1.0 - x0) * std::log1p(-(x - x0) / (1.0 - x0));
+    const double eta = (x >= x0 ? 1.0 : -1.0) * std::sqrt(std::max(0.0, -2.0 * phi));
+    const double main = 0.5 * std::erfc(-eta * std::sqrt(0.5 * r));
+    if (std::fabs(x - x0) < 1e-8 * x0)
+        return main - (1.0 - 2.0 * x0) / (3.0 * std::sqrt(2.0 * M_PI * r * x0 * (1.0 - x0)));
+    const double corr = std::exp(-0.5 * r * eta * eta) / std::sqrt(2.0 * M_PI * r) *
+                        (1.0 / eta - std::sqrt(x0 * (1.0 - x0)) / (x - x0));
+    const double v = main + corr;
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
 }  // namespace
@@ -335,9 +341,9 @@ double beta_inc_uniform(double a, double b, double x) {
 // give NaN.  GSL itself signals only at 0, -1, -2; at the other poles it
 // would return a rounding artefact.  Everything else goes to GSL.
 double sf_psi(double x) {
-  if (std::isnan(x)) return x;
-  if (is_nonpos_int(x)) return kNaN;
-  return gsl_sf_psi(x);
+    if (std::isnan(x)) return x;
+    if (is_nonpos_int(x)) return kNaN;
+    return gsl_sf_psi(x);
 }
 
 // Trigamma.  Screens: poles (NaN); x <= ~1.23e-154, where GSL's Hurwitz zeta
@@ -345,14 +351,14 @@ double sf_psi(double x) {
 // that it overflows only when the value does; x >= ~4.07e153, where GSL
 // reports underflow, gives 1/x (+inf gives 0).
 double sf_psi_1(double x) {
-  if (std::isnan(x)) return x;
-  if (is_nonpos_int(x)) return kNaN;
-  if (x > 0.0) {
-    const double ln_term0 = -2.0 * std::log(x);
-    if (ln_term0 > kLogMax - 1.0 - 1e-12) return (1.0 / x) / x;
-    if (ln_term0 < kLogMin + 1.0 + 1e-12) return 1.0 / x;
-  }
-  return gsl_sf_psi_1(x);
+    if (std::isnan(x)) return x;
+    if (is_nonpos_int(x)) return kNaN;
+    if (x > 0.0) {
+        const double ln_term0 = -2.0 * std::log(x);
+        if (ln_term0 > kLogMax - 1.0 - 1e-12) return (1.0 / x) / x;
+        if (ln_term0 < kLogMin + 1.0 + 1e-12) return 1.0 / x;
+    }
+    return gsl_sf_psi_1(x);
 }
 
 // Polygamma psi^(n)(x) = (-1)^(n+1) n! zeta(n+1, x).  Screens: n < 0 and, for
@@ -361,27 +367,26 @@ double sf_psi_1(double x) {
 // reports an error, and the value is formed here as exp(log n! + log zeta)
 // (infinity or zero when it does not fit).
 double sf_psi_n(int n, double x) {
-  if (std::isnan(x)) return x;
-  if (n < 0) return kNaN;
-  if (n == 0) return sf_psi(x);
-  if (n == 1) return sf_psi_1(x);
-  if (x <= 0.0) return kNaN;
-  const double sign = (n % 2 == 1) ? 1.0 : -1.0;
-  if (std::isinf(x)) return sign * 0.0;
-  const double s = n + 1.0;
-  const double lnf = gsl_sf_lnfact((unsigned)n);
-  const double ln_term0 = -s * std::log(x);
-  if (ln_term0 < kLogMin + 1.0 + 1e-9 || ln_term0 > kLogMax - 1.0 - 1e-9)
-    return sign * exp_log(lnf + log_hzeta(s, x));
-  const double hz = gsl_sf_hzeta(s, x);
-  // GSL multiplies with gsl_sf_exp_mult_err_e(lnf, hz), which signals when
-  // its result leaves the range.
-  if (!(lnf < 0.5 * kLogMax && lnf > 0.5 * kLogMin && hz < 0.8 * GSL_SQRT_DBL_MAX &&
-        hz > 1.2 * GSL_SQRT_DBL_MIN)) {
-    const double lnr = lnf + std::log(hz);
-    if (lnr > kLogMax - 0.01 - 1e-9 || lnr < kLogMin + 0.01 + 1e-9) return sign * exp_log(lnr);
-  }
-  return gsl_sf_psi_n(n, x);
+    if (std::isnan(x)) return x;
+    if (n < 0) return kNaN;
+    if (n == 0) return sf_psi(x);
+    if (n == 1) return sf_psi_1(x);
+    if (x <= 0.0) return kNaN;
+    const double sign = (n % 2 == 1) ? 1.0 : -1.0;
+    if (std::isinf(x)) return sign * 0.0;
+    const double s = n + 1.0;
+    const double lnf = gsl_sf_lnfact((unsigned)n);
+    const double ln_term0 = -s * std::log(x);
+    if (ln_term0 < kLogMin + 1.0 + 1e-9 || ln_term0 > kLogMax - 1.0 - 1e-9)
+        return sign * exp_log(lnf + log_hzeta(s, x));
+    const double hz = gsl_sf_hzeta(s, x);
+    // GSL multiplies with gsl_sf_exp_mult_err_e(lnf, hz), which signals when
+    // its result leaves the range.
+    if (!(lnf < 0.5 * kLogMax && lnf > 0.5 * kLogMin && hz < 0.8 * GSL_SQRT_DBL_MAX && hz > 1.2 * GSL_SQRT_DBL_MIN)) {
+        const double lnr = lnf + std::log(hz);
+        if (lnr > kLogMax - 0.01 - 1e-9 || lnr < kLogMin + 0.01 + 1e-9) return sign * exp_log(lnr);
+    }
+    return gsl_sf_psi_n(n, x);
 }
 
 // Gamma function.  Screens: poles (0, negative integers, -inf) give NaN;
@@ -391,23 +396,23 @@ double sf_psi_n(int n, double x) {
 // for -190 <= x < -169 GSL exponentiates log|Gamma| and reports underflow
 // when it is below log(DBL_MIN) + 0.01, and that exponential is returned.
 double sf_gamma(double x) {
-  if (std::isnan(x)) return x;
-  if (is_nonpos_int(x)) return kNaN;
-  if (x > GSL_SF_GAMMA_XMAX) {
-    if (x < 172.0) return (x - 1.0) * gsl_sf_gamma(x - 1.0);
-    return kInf;
-  }
-  if (x < -169.0) {
-    // Gamma(x) for x in (-n-1, -n) has the sign (-1)^(n+1).
-    const double n = std::floor(-x);
-    const double sgn = std::fmod(n, 2.0) == 0.0 ? -1.0 : 1.0;
-    if (x < -190.0) return sgn * 0.0;
-    gsl_sf_result lg;
-    double s;
-    gsl_sf_lngamma_sgn_e(x, &lg, &s);
-    if (lg.val < kLogMin + 0.01 + 1e-9) return s * exp_log(lg.val);
-  }
-  return gsl_sf_gamma(x);
+    if (std::isnan(x)) return x;
+    if (is_nonpos_int(x)) return kNaN;
+    if (x > GSL_SF_GAMMA_XMAX) {
+        if (x < 172.0) return (x - 1.0) * gsl_sf_gamma(x - 1.0);
+        return kInf;
+    }
+    if (x < -169.0) {
+        // Gamma(x) for x in (-n-1, -n) has the sign (-1)^(n+1).
+        const double n = std::floor(-x);
+        const double sgn = std::fmod(n, 2.0) == 0.0 ? -1.0 : 1.0;
+        if (x < -190.0) return sgn * 0.0;
+        gsl_sf_result lg;
+        double s;
+        gsl_sf_lngamma_sgn_e(x, &lg, &s);
+        if (lg.val < kLogMin + 0.01 + 1e-9) return s * exp_log(lg.val);
+    }
+    return gsl_sf_gamma(x);
 }
 
 // Upper incomplete gamma Gamma(a, x), any real a, x >= 0.  Screens: NaN,
@@ -421,43 +426,43 @@ double sf_gamma(double x) {
 // fraction in log form; a <= -520 with x <= 0.25 (GSL would recur |a| times)
 // gives +inf, the value exceeding DBL_MAX there.
 double sf_gamma_inc(double a, double x) {
-  if (std::isnan(a) || std::isnan(x)) return a + x;
-  if (x < 0.0) return kNaN;
-  if (x == 0.0) return sf_gamma(a);
-  if (std::isinf(x)) return std::isinf(a) && a > 0 ? kNaN : 0.0;
-  if (a == kInf) return kInf;
-  if (a == -kInf) return x < 1.0 ? kInf : 0.0;
-  if (a == 0.0) {
-    const double xmaxt = -kLogMin;
-    const double xmax = xmaxt - std::log(xmaxt);
-    if (x > xmax - 1e-9) {
-      const double r = 1.0 / x;
-      double term = 1.0, sum = 1.0;
-      for (int k = 1; k <= 12; ++k) {
-        term *= -k * r;
-        sum += term;
-      }
-      return exp_log(-x - std::log(x)) * sum;
+    if (std::isnan(a) || std::isnan(x)) return a + x;
+    if (x < 0.0) return kNaN;
+    if (x == 0.0) return sf_gamma(a);
+    if (std::isinf(x)) return std::isinf(a) && a > 0 ? kNaN : 0.0;
+    if (a == kInf) return kInf;
+    if (a == -kInf) return x < 1.0 ? kInf : 0.0;
+    if (a == 0.0) {
+        const double xmaxt = -kLogMin;
+        const double xmax = xmaxt - std::log(xmaxt);
+        if (x > xmax - 1e-9) {
+            const double r = 1.0 / x;
+            double term = 1.0, sum = 1.0;
+            for (int k = 1; k <= 12; ++k) {
+                term *= -k * r;
+                sum += term;
+            }
+            return exp_log(-x - std::log(x)) * sum;
+        }
+        return gsl_sf_gamma_inc(a, x);
     }
+    if (a > 0.0) {
+        if (a <= GSL_SF_GAMMA_XMAX) return gsl_sf_gamma_inc(a, x);
+        const double q = sf_gamma_inc_Q(a, x);
+        if (q >= 1e-300) return exp_log(lgam(a) + std::log(q));
+        if (x <= a) return kInf;  // not reached for tiny q; Gamma(a, x) >= Gamma(a)/2 there
+        if (a < 1e6) return exp_log(a * std::log(x) - x + log_gamma_cf(a, x));
+        return exp_log(lgam(a) + temme_log_Q_tail(a, x));
+    }
+    // a < 0
+    if (x > 0.25) {
+        const double t = (a - 1.0) * std::log(x) - x;
+        if (t > kLogMax - 1e-9 * (1.0 + std::fabs(t)) || t < kLogMin + 1e-9 * (1.0 + std::fabs(t)))
+            return exp_log(a * std::log(x) - x + log_gamma_cf(a, x));
+        return gsl_sf_gamma_inc(a, x);
+    }
+    if (a <= -520.0) return kInf;
     return gsl_sf_gamma_inc(a, x);
-  }
-  if (a > 0.0) {
-    if (a <= GSL_SF_GAMMA_XMAX) return gsl_sf_gamma_inc(a, x);
-    const double q = sf_gamma_inc_Q(a, x);
-    if (q >= 1e-300) return exp_log(lgam(a) + std::log(q));
-    if (x <= a) return kInf;  // not reached for tiny q; Gamma(a, x) >= Gamma(a)/2 there
-    if (a < 1e6) return exp_log(a * std::log(x) - x + log_gamma_cf(a, x));
-    return exp_log(lgam(a) + temme_log_Q_tail(a, x));
-  }
-  // a < 0
-  if (x > 0.25) {
-    const double t = (a - 1.0) * std::log(x) - x;
-    if (t > kLogMax - 1e-9 * (1.0 + std::fabs(t)) || t < kLogMin + 1e-9 * (1.0 + std::fabs(t)))
-      return exp_log(a * std::log(x) - x + log_gamma_cf(a, x));
-    return gsl_sf_gamma_inc(a, x);
-  }
-  if (a <= -520.0) return kInf;
-  return gsl_sf_gamma_inc(a, x);
 }
 
 namespace {
@@ -471,18 +476,18 @@ bool gamma_inc_exprel_fails(double a, double x) { return a > 1e150 && x > 0.995 
 // The series sum_n (a-1)...(a-n) / x^n is retraced term by term with GSL's
 // stopping rules; a few terms short of the limit count as failing.
 bool gamma_inc_Q_large_x_fails(double a, double x) {
-  if (!(x > 1e6 && a <= x && a >= 4000.0)) return false;
-  if (a >= 1.0e6 && (x - a) * (x - a) < a) return false;
-  double sum = 1.0, term = 1.0, last = 1.0;
-  int n;
-  for (n = 1; n < 5000; ++n) {
-    term *= (a - n) / x;
-    if (std::fabs(term / last) > 1.0) break;
-    if (std::fabs(term / sum) < GSL_DBL_EPSILON) break;
-    sum += term;
-    last = term;
-  }
-  return n >= 4990;
+    if (!(x > 1e6 && a <= x && a >= 4000.0)) return false;
+    if (a >= 1.0e6 && (x - a) * (x - a) < a) return false;
+    double sum = 1.0, term = 1.0, last = 1.0;
+    int n;
+    for (n = 1; n < 5000; ++n) {
+        term *= (a - n) / x;
+        if (std::fabs(term / last) > 1.0) break;
+        if (std::fabs(term / sum) < GSL_DBL_EPSILON) break;
+        sum += term;
+        last = term;
+    }
+    return n >= 4990;
 }
 
 }  // namespace
@@ -492,16 +497,16 @@ bool gamma_inc_Q_large_x_fails(double a, double x) {
 // (NaN if a is +inf too); a > 1e150 just below x = a, where GSL's series
 // fails, gives Temme's uniform expansion.
 double sf_gamma_inc_P(double a, double x) {
-  if (std::isnan(a) || std::isnan(x)) return a + x;
-  if (a < 0.0 || x < 0.0) return kNaN;
-  if (a == 0.0) return x > 0.0 ? 1.0 : 0.0;
-  if (std::isinf(x)) return std::isinf(a) ? kNaN : 1.0;
-  if (gamma_inc_exprel_fails(a, x)) {
-    double P, Q;
-    temme_PQ(a, x, &P, &Q);
-    return P;
-  }
-  return gsl_sf_gamma_inc_P(a, x);
+    if (std::isnan(a) || std::isnan(x)) return a + x;
+    if (a < 0.0 || x < 0.0) return kNaN;
+    if (a == 0.0) return x > 0.0 ? 1.0 : 0.0;
+    if (std::isinf(x)) return std::isinf(a) ? kNaN : 1.0;
+    if (gamma_inc_exprel_fails(a, x)) {
+        double P, Q;
+        temme_PQ(a, x, &P, &Q);
+        return P;
+    }
+    return gsl_sf_gamma_inc_P(a, x);
 }
 
 // Regularised upper incomplete gamma Q(a, x).  Screens: NaN, a < 0, x < 0
@@ -510,15 +515,15 @@ double sf_gamma_inc_P(double a, double x) {
 // x = a; a >~ 1e6 with x above a by more than sqrt(a) and less than ~0.6%)
 // give Temme's uniform expansion.
 double sf_gamma_inc_Q(double a, double x) {
-  if (std::isnan(a) || std::isnan(x)) return a + x;
-  if (a < 0.0 || x < 0.0) return kNaN;
-  if (std::isinf(x)) return std::isinf(a) ? kNaN : 0.0;
-  if (gamma_inc_exprel_fails(a, x) || gamma_inc_Q_large_x_fails(a, x)) {
-    double P, Q;
-    temme_PQ(a, x, &P, &Q);
-    return Q;
-  }
-  return gsl_sf_gamma_inc_Q(a, x);
+    if (std::isnan(a) || std::isnan(x)) return a + x;
+    if (a < 0.0 || x < 0.0) return kNaN;
+    if (std::isinf(x)) return std::isinf(a) ? kNaN : 0.0;
+    if (gamma_inc_exprel_fails(a, x) || gamma_inc_Q_large_x_fails(a, x)) {
+        double P, Q;
+        temme_PQ(a, x, &P, &Q);
+        return Q;
+    }
+    return gsl_sf_gamma_inc_Q(a, x);
 }
 
 namespace {
@@ -526,8 +531,8 @@ namespace {
 // Beta and its logarithm near a vanishing argument s (|s| < kTiny):
 // B(s, l) = 1/s - (gamma + psi(l)) + O(s).
 double beta_small(double s, double l) {
-  if (std::fabs(l) < kTiny) return 1.0 / s + 1.0 / l;
-  return 1.0 / s - (kEuler + sf_psi(l));
+    if (std::fabs(l) < kTiny) return 1.0 / s + 1.0 / l;
+    return 1.0 / s - (kEuler + sf_psi(l));
 }
 
 bool is_negint(double x) { return x < 0.0 && x == std::floor(x); }
@@ -543,56 +548,56 @@ bool is_negint(double x) { return x < 0.0 && x == std::floor(x); }
 // underflow outside [log DBL_MIN, log DBL_MAX]: there the exponential is
 // returned (infinity or zero).
 double sf_beta(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return a + b;
-  if (a == 0.0 || b == 0.0 || is_negint(a) || is_negint(b)) return kNaN;
-  const double ab = a + b;
-  if (ab == 0.0 || is_negint(ab)) return 0.0;
-  if (std::isinf(a) || std::isinf(b)) {
-    if (a > 0.0 && b > 0.0) return 0.0;
-    return kNaN;
-  }
-  if (std::fabs(a) < kTiny || std::fabs(b) < kTiny)
-    return std::fabs(a) <= std::fabs(b) ? beta_small(a, b) : beta_small(b, a);
-  if (a < -2e9 || b < -2e9 || ab < -2e9) return kNaN;
-  if (a > 0.0 && b > 0.0 && a < 50.0 && b < 50.0) return gsl_sf_beta(a, b);
-  gsl_sf_result lb;
-  double sgn;
-  gsl_sf_lnbeta_sgn_e(a, b, &lb, &sgn);
-  const double m = 1e-9 * (1.0 + std::fabs(lb.val));
-  if (lb.val + std::fabs(lb.err) > kLogMax - m || lb.val - std::fabs(lb.err) < kLogMin + m)
-    return sgn * exp_log(lb.val);
-  return gsl_sf_beta(a, b);
+    if (std::isnan(a) || std::isnan(b)) return a + b;
+    if (a == 0.0 || b == 0.0 || is_negint(a) || is_negint(b)) return kNaN;
+    const double ab = a + b;
+    if (ab == 0.0 || is_negint(ab)) return 0.0;
+    if (std::isinf(a) || std::isinf(b)) {
+        if (a > 0.0 && b > 0.0) return 0.0;
+        return kNaN;
+    }
+    if (std::fabs(a) < kTiny || std::fabs(b) < kTiny)
+        return std::fabs(a) <= std::fabs(b) ? beta_small(a, b) : beta_small(b, a);
+    if (a < -2e9 || b < -2e9 || ab < -2e9) return kNaN;
+    if (a > 0.0 && b > 0.0 && a < 50.0 && b < 50.0) return gsl_sf_beta(a, b);
+    gsl_sf_result lb;
+    double sgn;
+    gsl_sf_lnbeta_sgn_e(a, b, &lb, &sgn);
+    const double m = 1e-9 * (1.0 + std::fabs(lb.val));
+    if (lb.val + std::fabs(lb.err) > kLogMax - m || lb.val - std::fabs(lb.err) < kLogMin + m)
+        return sgn * exp_log(lb.val);
+    return gsl_sf_beta(a, b);
 }
 
 // log Beta(a, b), defined where Beta > 0.  Screens as sf_beta; where Beta is
 // negative (GSL's domain error) NaN, where it is 0, -inf; small arguments
 // give log(1/s + 1/l) evaluated as log1p(s/l) - log s.
 double sf_lnbeta(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return a + b;
-  if (a == 0.0 || b == 0.0 || is_negint(a) || is_negint(b)) return kNaN;
-  const double ab = a + b;
-  if (ab == 0.0 || is_negint(ab)) return -kInf;
-  if (std::isinf(a) || std::isinf(b)) {
-    if (a > 0.0 && b > 0.0) return -kInf;
-    return kNaN;
-  }
-  if (std::fabs(a) < kTiny || std::fabs(b) < kTiny) {
-    const double s = std::fabs(a) <= std::fabs(b) ? a : b;
-    const double l = std::fabs(a) <= std::fabs(b) ? b : a;
-    const double v = beta_small(s, l);
-    if (std::isfinite(v)) return v > 0.0 ? std::log(v) : kNaN;
-    if (std::fabs(l) >= 1e-20) return s > 0.0 ? -std::log(s) : kNaN;
-    const double w = 1.0 + s / l;  // B = w / s
-    return (w / s > 0.0) ? std::log(std::fabs(w)) - std::log(std::fabs(s)) : kNaN;
-  }
-  if (a < -2e9 || b < -2e9 || ab < -2e9) return kNaN;
-  if (a < 0.0 || b < 0.0) {
-    gsl_sf_result lb;
-    double sgn;
-    gsl_sf_lnbeta_sgn_e(a, b, &lb, &sgn);
-    if (sgn < 0.0) return kNaN;
-  }
-  return gsl_sf_lnbeta(a, b);
+    if (std::isnan(a) || std::isnan(b)) return a + b;
+    if (a == 0.0 || b == 0.0 || is_negint(a) || is_negint(b)) return kNaN;
+    const double ab = a + b;
+    if (ab == 0.0 || is_negint(ab)) return -kInf;
+    if (std::isinf(a) || std::isinf(b)) {
+        if (a > 0.0 && b > 0.0) return -kInf;
+        return kNaN;
+    }
+    if (std::fabs(a) < kTiny || std::fabs(b) < kTiny) {
+        const double s = std::fabs(a) <= std::fabs(b) ? a : b;
+        const double l = std::fabs(a) <= std::fabs(b) ? b : a;
+        const double v = beta_small(s, l);
+        if (std::isfinite(v)) return v > 0.0 ? std::log(v) : kNaN;
+        if (std::fabs(l) >= 1e-20) return s > 0.0 ? -std::log(s) : kNaN;
+        const double w = 1.0 + s / l;  // B = w / s
+        return (w / s > 0.0) ? std::log(std::fabs(w)) - std::log(std::fabs(s)) : kNaN;
+    }
+    if (a < -2e9 || b < -2e9 || ab < -2e9) return kNaN;
+    if (a < 0.0 || b < 0.0) {
+        gsl_sf_result lb;
+        double sgn;
+        gsl_sf_lnbeta_sgn_e(a, b, &lb, &sgn);
+        if (sgn < 0.0) return kNaN;
+    }
+    return gsl_sf_lnbeta(a, b);
 }
 
 // Regularised incomplete beta I_x(a, b) for a, b > 0, 0 <= x <= 1.
@@ -609,56 +614,56 @@ double sf_lnbeta(double a, double b) {
 // expansion (leading terms, relative error O(1/(a+b))) when min(a, b) > 1e8
 // or the fraction does not converge.
 double sf_beta_inc(double a, double b, double x) {
-  if (std::isnan(a) || std::isnan(b) || std::isnan(x)) return a + b + x;
-  if (x < 0.0 || x > 1.0 || a <= 0.0 || b <= 0.0) return kNaN;
-  if (x == 0.0) return 0.0;
-  if (x == 1.0) return 1.0;
-  if (std::isinf(a) || std::isinf(b)) {
-    if (std::isinf(a) && std::isinf(b)) return kNaN;
-    return std::isinf(a) ? 0.0 : 1.0;
-  }
-  if (a < kTiny || b < kTiny) {
-    if (a < 1e-20 && b < 1e-20) return b / (a + b);
-    return a < kTiny ? 1.0 : 0.0;
-  }
-  gsl_sf_result ln_beta, ln_1mx, ln_x;
-  gsl_sf_lnbeta_e(a, b, &ln_beta);
-  gsl_sf_log_1plusx_e(-x, &ln_1mx);
-  gsl_sf_log_e(x, &ln_x);
-  const double ln_pre = -ln_beta.val + a * ln_x.val + b * ln_1mx.val;
-  const double ln_pre_err = ln_beta.err + std::fabs(a * ln_x.err) + std::fabs(b * ln_1mx.err);
-  const double m = 1e-9 * (1.0 + std::fabs(ln_pre));
-  bool sig = ln_pre + ln_pre_err > kLogMax - m || ln_pre - ln_pre_err < kLogMin + m;
-  const bool direct = x < (a + 1.0) / (a + b + 2.0);
-  const BetaCf cf = direct ? beta_cf(a, b, x, 512) : beta_cf(b, a, 1.0 - x, 512);
-  if (!cf.converged || cf.iters > 500) sig = true;
-  if (!sig) {
-    const double prefactor = std::exp(ln_pre);
-    const double r = direct ? prefactor * cf.val / a : 1.0 - prefactor * cf.val / b;
-    if (std::fabs(r) < 2.0 * GSL_DBL_MIN) sig = true;
-  }
-  if (!sig) return gsl_sf_beta_inc(a, b, x);
-  // For very large parameters the fraction's steps differ from 1 by less than
-  // its tolerance long before it has converged; use the uniform expansion.
-  if (std::min(a, b) > 1e8) return beta_inc_uniform(a, b, x);
-  const BetaCf full = direct ? beta_cf(a, b, x, 20000) : beta_cf(b, a, 1.0 - x, 20000);
-  if (!full.converged || !(full.val > 0.0) || !std::isfinite(ln_pre) || std::fabs(ln_pre) > 1e6)
-    return beta_inc_uniform(a, b, x);
-  if (direct) return exp_log(ln_pre + std::log(full.val) - std::log(a));
-  return 1.0 - exp_log(ln_pre + std::log(full.val) - std::log(b));
+    if (std::isnan(a) || std::isnan(b) || std::isnan(x)) return a + b + x;
+    if (x < 0.0 || x > 1.0 || a <= 0.0 || b <= 0.0) return kNaN;
+    if (x == 0.0) return 0.0;
+    if (x == 1.0) return 1.0;
+    if (std::isinf(a) || std::isinf(b)) {
+        if (std::isinf(a) && std::isinf(b)) return kNaN;
+        return std::isinf(a) ? 0.0 : 1.0;
+    }
+    if (a < kTiny || b < kTiny) {
+        if (a < 1e-20 && b < 1e-20) return b / (a + b);
+        return a < kTiny ? 1.0 : 0.0;
+    }
+    gsl_sf_result ln_beta, ln_1mx, ln_x;
+    gsl_sf_lnbeta_e(a, b, &ln_beta);
+    gsl_sf_log_1plusx_e(-x, &ln_1mx);
+    gsl_sf_log_e(x, &ln_x);
+    const double ln_pre = -ln_beta.val + a * ln_x.val + b * ln_1mx.val;
+    const double ln_pre_err = ln_beta.err + std::fabs(a * ln_x.err) + std::fabs(b * ln_1mx.err);
+    const double m = 1e-9 * (1.0 + std::fabs(ln_pre));
+    bool sig = ln_pre + ln_pre_err > kLogMax - m || ln_pre - ln_pre_err < kLogMin + m;
+    const bool direct = x < (a + 1.0) / (a + b + 2.0);
+    const BetaCf cf = direct ? beta_cf(a, b, x, 512) : beta_cf(b, a, 1.0 - x, 512);
+    if (!cf.converged || cf.iters > 500) sig = true;
+    if (!sig) {
+        const double prefactor = std::exp(ln_pre);
+        const double r = direct ? prefactor * cf.val / a : 1.0 - prefactor * cf.val / b;
+        if (std::fabs(r) < 2.0 * GSL_DBL_MIN) sig = true;
+    }
+    if (!sig) return gsl_sf_beta_inc(a, b, x);
+    // For very large parameters the fraction's steps differ from 1 by less than
+    // its tolerance long before it has converged; use the uniform expansion.
+    if (std::min(a, b) > 1e8) return beta_inc_uniform(a, b, x);
+    const BetaCf full = direct ? beta_cf(a, b, x, 20000) : beta_cf(b, a, 1.0 - x, 20000);
+    if (!full.converged || !(full.val > 0.0) || !std::isfinite(ln_pre) || std::fabs(ln_pre) > 1e6)
+        return beta_inc_uniform(a, b, x);
+    if (direct) return exp_log(ln_pre + std::log(full.val) - std::log(a));
+    return 1.0 - exp_log(ln_pre + std::log(full.val) - std::log(b));
 }
 
 // n! (GSL_SF_FACT_NMAX = 170 is the largest that fits; beyond, +inf).
 double sf_fact(unsigned int n) {
-  if (n > GSL_SF_FACT_NMAX) return kInf;
-  return gsl_sf_fact(n);
+    if (n > GSL_SF_FACT_NMAX) return kInf;
+    return gsl_sf_fact(n);
 }
 
 // x^n; never signals.  n = INT_MIN is passed as the unsigned power of 1/x so
 // that the negation of n never overflows.
 double pow_int(double x, int n) {
-  if (n == INT_MIN) return gsl_pow_uint(1.0 / x, 2147483648u);
-  return gsl_pow_int(x, n);
+    if (n == INT_MIN) return gsl_pow_uint(1.0 / x, 2147483648u);
+    return gsl_pow_int(x, n);
 }
 
 // F distribution lower tail.  Screens: NaN gives NaN; nu1 <= 0 or nu2 <= 0
@@ -668,59 +673,59 @@ double pow_int(double x, int n) {
 // screened incomplete beta of the same argument.  GSL is not known to signal
 // elsewhere for positive finite arguments.
 double cdf_fdist_P(double x, double nu1, double nu2) {
-  if (std::isnan(x) || std::isnan(nu1) || std::isnan(nu2)) return x + nu1 + nu2;
-  if (nu1 <= 0.0 || nu2 <= 0.0) return kNaN;
-  if (x < 0.0) return 0.0;
-  if (std::isinf(nu1) || std::isinf(nu2)) {
-    if (std::isinf(nu1) && std::isinf(nu2)) return x < 1.0 ? 0.0 : (x > 1.0 ? 1.0 : 0.5);
-    if (std::isinf(nu2)) return sf_gamma_inc_P(0.5 * nu1, 0.5 * nu1 * x);
-    if (x == 0.0) return 0.0;
-    return sf_gamma_inc_Q(0.5 * nu2, 0.5 * nu2 / x);
-  }
-  if (nu1 < 1e-280 || nu2 < 1e-280) {
-    if (std::isinf(x)) return 1.0;
-    const double r = nu2 / nu1;
-    if (x < r) return sf_beta_inc(0.5 * nu1, 0.5 * nu2, x / (r + x));
-    return 1.0 - sf_beta_inc(0.5 * nu2, 0.5 * nu1, r / (r + x));
-  }
-  return gsl_cdf_fdist_P(x, nu1, nu2);
+    if (std::isnan(x) || std::isnan(nu1) || std::isnan(nu2)) return x + nu1 + nu2;
+    if (nu1 <= 0.0 || nu2 <= 0.0) return kNaN;
+    if (x < 0.0) return 0.0;
+    if (std::isinf(nu1) || std::isinf(nu2)) {
+        if (std::isinf(nu1) && std::isinf(nu2)) return x < 1.0 ? 0.0 : (x > 1.0 ? 1.0 : 0.5);
+        if (std::isinf(nu2)) return sf_gamma_inc_P(0.5 * nu1, 0.5 * nu1 * x);
+        if (x == 0.0) return 0.0;
+        return sf_gamma_inc_Q(0.5 * nu2, 0.5 * nu2 / x);
+    }
+    if (nu1 < 1e-280 || nu2 < 1e-280) {
+        if (std::isinf(x)) return 1.0;
+        const double r = nu2 / nu1;
+        if (x < r) return sf_beta_inc(0.5 * nu1, 0.5 * nu2, x / (r + x));
+        return 1.0 - sf_beta_inc(0.5 * nu2, 0.5 * nu1, r / (r + x));
+    }
+    return gsl_cdf_fdist_P(x, nu1, nu2);
 }
 
 // I0.  Screens: |x| >= log(DBL_MAX) - 1, where GSL reports overflow although
 // I0 is finite up to ~713.99, gives exp(|x|) I0_scaled(|x|) formed without
 // intermediate overflow.
 double sf_bessel_I0(double x) {
-  if (std::isnan(x)) return x;
-  const double y = std::fabs(x);
-  if (std::isinf(y)) return kInf;
-  if (!(y < kLogMax - 1.0)) return unscale(gsl_sf_bessel_I0_scaled(y), y);
-  return gsl_sf_bessel_I0(x);
+    if (std::isnan(x)) return x;
+    const double y = std::fabs(x);
+    if (std::isinf(y)) return kInf;
+    if (!(y < kLogMax - 1.0)) return unscale(gsl_sf_bessel_I0_scaled(y), y);
+    return gsl_sf_bessel_I0(x);
 }
 
 // I1.  Screens: 0 < |x| < 2 DBL_MIN (GSL: underflow) gives x/2, the correctly
 // rounded value; |x| >= log(DBL_MAX) gives exp(|x|) I1_scaled(|x|) with the
 // sign of x.
 double sf_bessel_I1(double x) {
-  if (std::isnan(x)) return x;
-  const double y = std::fabs(x);
-  if (y != 0.0 && y < 2.0 * GSL_DBL_MIN) return 0.5 * x;
-  if (std::isinf(y)) return x;
-  if (!(y < kLogMax)) return std::copysign(unscale(gsl_sf_bessel_I1_scaled(y), y), x);
-  return gsl_sf_bessel_I1(x);
+    if (std::isnan(x)) return x;
+    const double y = std::fabs(x);
+    if (y != 0.0 && y < 2.0 * GSL_DBL_MIN) return 0.5 * x;
+    if (std::isinf(y)) return x;
+    if (!(y < kLogMax)) return std::copysign(unscale(gsl_sf_bessel_I1_scaled(y), y), x);
+    return gsl_sf_bessel_I1(x);
 }
 
 // exp(-|x|) I0(x).  GSL never signals here.
 double sf_bessel_I0_scaled(double x) {
-  if (std::isnan(x)) return x;
-  return gsl_sf_bessel_I0_scaled(x);
+    if (std::isnan(x)) return x;
+    return gsl_sf_bessel_I0_scaled(x);
 }
 
 // exp(-|x|) I1(x).  Screens: 0 < |x| < 2 DBL_MIN gives x/2.
 double sf_bessel_I1_scaled(double x) {
-  if (std::isnan(x)) return x;
-  const double y = std::fabs(x);
-  if (y != 0.0 && y < 2.0 * GSL_DBL_MIN) return 0.5 * x;
-  return gsl_sf_bessel_I1_scaled(x);
+    if (std::isnan(x)) return x;
+    const double y = std::fabs(x);
+    if (y != 0.0 && y < 2.0 * GSL_DBL_MIN) return 0.5 * x;
+    return gsl_sf_bessel_I1_scaled(x);
 }
 
 // exp(-|x|) I_n(x), I_{-n} = I_n.  Screens: |x| = inf gives 0; where GSL's
@@ -729,38 +734,38 @@ double sf_bessel_I1_scaled(double x) {
 // (ascending series, Debye's expansion, or Miller's recurrence normalised
 // by the sum rule).  n = INT_MIN is taken as the order 2^31.
 double sf_bessel_In_scaled(int n, double x) {
-  if (std::isnan(x)) return x;
-  const double m = n < 0 ? -(double)n : (double)n;
-  const double odd_sign = (x < 0.0 && std::fmod(m, 2.0) == 1.0) ? -1.0 : 1.0;
-  const double ax = std::fabs(x);
-  if (m == 1.0 && ax != 0.0 && ax < 2.0 * GSL_DBL_MIN) return 0.5 * x;
-  if (m <= 1.0 || x == 0.0) return gsl_sf_bessel_In_scaled(n, x);
-  if (std::isinf(ax)) return odd_sign * 0.0;
-  double lv;
-  if (n == INT_MIN || In_scaled_signals(m, ax, &lv)) {
-    if (n == INT_MIN && !In_scaled_signals(m, ax, &lv)) lv = log_bessel_debye(m, ax);
-    return odd_sign * exp_log(lv);
-  }
-  return gsl_sf_bessel_In_scaled(n, x);
+    if (std::isnan(x)) return x;
+    const double m = n < 0 ? -(double)n : (double)n;
+    const double odd_sign = (x < 0.0 && std::fmod(m, 2.0) == 1.0) ? -1.0 : 1.0;
+    const double ax = std::fabs(x);
+    if (m == 1.0 && ax != 0.0 && ax < 2.0 * GSL_DBL_MIN) return 0.5 * x;
+    if (m <= 1.0 || x == 0.0) return gsl_sf_bessel_In_scaled(n, x);
+    if (std::isinf(ax)) return odd_sign * 0.0;
+    double lv;
+    if (n == INT_MIN || In_scaled_signals(m, ax, &lv)) {
+        if (n == INT_MIN && !In_scaled_signals(m, ax, &lv)) lv = log_bessel_debye(m, ax);
+        return odd_sign * exp_log(lv);
+    }
+    return gsl_sf_bessel_In_scaled(n, x);
 }
 
 // I_n(x).  Screens as sf_bessel_In_scaled; |x| > log(DBL_MAX) - 1, where GSL
 // reports overflow, gives exp(|x|) times the scaled value without
 // intermediate overflow.
 double sf_bessel_In(int n, double x) {
-  if (std::isnan(x)) return x;
-  const double m = n < 0 ? -(double)n : (double)n;
-  const double ax = std::fabs(x);
-  const double odd_sign = (x < 0.0 && std::fmod(m, 2.0) == 1.0) ? -1.0 : 1.0;
-  if (std::isinf(ax)) return odd_sign * kInf;
-  if (m == 1.0 && ax != 0.0 && ax < 2.0 * GSL_DBL_MIN) return 0.5 * x;
-  double lv;
-  if (m >= 2.0 && x != 0.0 && (n == INT_MIN || In_scaled_signals(m, ax, &lv))) {
-    if (n == INT_MIN && !In_scaled_signals(m, ax, &lv)) lv = log_bessel_debye(m, ax);
-    return odd_sign * exp_log(lv + ax);
-  }
-  if (ax > kLogMax - 1.0) return odd_sign * unscale(std::fabs(gsl_sf_bessel_In_scaled(n, ax)), ax);
-  return gsl_sf_bessel_In(n, x);
+    if (std::isnan(x)) return x;
+    const double m = n < 0 ? -(double)n : (double)n;
+    const double ax = std::fabs(x);
+    const double odd_sign = (x < 0.0 && std::fmod(m, 2.0) == 1.0) ? -1.0 : 1.0;
+    if (std::isinf(ax)) return odd_sign * kInf;
+    if (m == 1.0 && ax != 0.0 && ax < 2.0 * GSL_DBL_MIN) return 0.5 * x;
+    double lv;
+    if (m >= 2.0 && x != 0.0 && (n == INT_MIN || In_scaled_signals(m, ax, &lv))) {
+        if (n == INT_MIN && !In_scaled_signals(m, ax, &lv)) lv = log_bessel_debye(m, ax);
+        return odd_sign * exp_log(lv + ax);
+    }
+    if (ax > kLogMax - 1.0) return odd_sign * unscale(std::fabs(gsl_sf_bessel_In_scaled(n, ax)), ax);
+    return gsl_sf_bessel_In(n, x);
 }
 
 // I_nu(x) for nu >= 0, x >= 0.  Screens: NaN, nu < 0, x < 0 give NaN; x or nu
@@ -769,21 +774,21 @@ double sf_bessel_In(int n, double x) {
 // exp(x) * scaled product (gsl_sf_exp_mult_err_e) is tested as GSL tests it,
 // and out of range the product is formed without intermediate overflow.
 double sf_bessel_Inu(double nu, double x) {
-  if (std::isnan(nu) || std::isnan(x)) return nu + x;
-  if (nu < 0.0 || x < 0.0) return kNaN;
-  if (std::isinf(x)) return kInf;
-  if (std::isinf(nu)) return 0.0;
-  if (x == 0.0) return gsl_sf_bessel_Inu(nu, x);
-  double lv;
-  if (Inu_scaled_signals(nu, x, &lv)) return exp_log(lv + x);
-  const double s = gsl_sf_bessel_Inu_scaled(nu, x);
-  if (!(x < 0.5 * kLogMax && x > 0.5 * kLogMin && s < 0.8 * GSL_SQRT_DBL_MAX && s > 1.2 * GSL_SQRT_DBL_MIN) &&
-      s != 0.0) {
-    const double lnr = x + std::log(s);
-    if (lnr > kLogMax - 0.01 - 1e-9) return unscale(s, x);
-    if (lnr < kLogMin + 0.01 + 1e-9) return exp_log(lnr);
-  }
-  return gsl_sf_bessel_Inu(nu, x);
+    if (std::isnan(nu) || std::isnan(x)) return nu + x;
+    if (nu < 0.0 || x < 0.0) return kNaN;
+    if (std::isinf(x)) return kInf;
+    if (std::isinf(nu)) return 0.0;
+    if (x == 0.0) return gsl_sf_bessel_Inu(nu, x);
+    double lv;
+    if (Inu_scaled_signals(nu, x, &lv)) return exp_log(lv + x);
+    const double s = gsl_sf_bessel_Inu_scaled(nu, x);
+    if (!(x < 0.5 * kLogMax && x > 0.5 * kLogMin && s < 0.8 * GSL_SQRT_DBL_MAX && s > 1.2 * GSL_SQRT_DBL_MIN) &&
+        s != 0.0) {
+        const double lnr = x + std::log(s);
+        if (lnr > kLogMax - 0.01 - 1e-9) return unscale(s, x);
+        if (lnr < kLogMin + 0.01 + 1e-9) return exp_log(lnr);
+    }
+    return gsl_sf_bessel_Inu(nu, x);
 }
 
 }  // namespace velmora
