@@ -2,6 +2,7 @@
 // standard library's qsort with the exported comparator.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -44,3 +45,19 @@ static void BM_sort_qsort_dblcmp(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_sort_qsort_dblcmp)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMillisecond);
+
+// The bin edges that chi_sqr_adapt needs, found without a full sort.
+static void BM_bin_edges_select(benchmark::State &state) {
+    const std::vector<double> &v = vbench::sample(exp_dev, 2.0, 0.0, state.range(0));
+    const std::size_t n = static_cast<std::size_t>(std::sqrt(static_cast<double>(v.size())));
+    std::vector<std::size_t> ranks;
+    for (std::size_t i = 0; i < n; ++i) ranks.push_back(i * n);
+    ranks.push_back(v.size() - 1);
+    std::vector<double> edges(ranks.size());
+    for (auto _ : state) {
+        velmora::order_statistics(v.data(), v.size(), ranks.data(), ranks.size(), edges.data());
+        benchmark::DoNotOptimize(edges.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_bin_edges_select)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMillisecond);

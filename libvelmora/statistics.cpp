@@ -28,20 +28,32 @@ int adaptive_bin_count(int num, int nbins) {
     return nbins;
 }
 
-// Sums (O - E)^2 / E over the n equal-count bins of the sorted sample s:
-// bin i runs from s[i n] to s[(i + 1) n] and holds n values; the last runs to
-// s[num - 1] and holds the num - n (n - 1) left.  The bin probability is
-// prob(lower edge, upper edge).  Bins of zero probability are skipped; the
-// sum is divided by n all the same.
+// The edges of the n equal-count bins of a sample: the values a sorted copy
+// holds at positions 0, n, 2n, ..., (n - 1) n and num - 1.  Only these are
+// needed, so the sample is not sorted whole.
+Scratch<double> bin_edges(const double *data, int num, int n) {
+    const std::size_t nn = static_cast<std::size_t>(n);
+    Scratch<std::size_t> ranks(nn + 1);
+    for (std::size_t i = 0; i < nn; ++i) ranks[i] = i * nn;
+    ranks[nn] = static_cast<std::size_t>(num) - 1;
+    Scratch<double> edges(nn + 1);
+    velmora::order_statistics(data, static_cast<std::size_t>(num), ranks.get(), nn + 1, edges.get());
+    return edges;
+}
+
+// Sums (O - E)^2 / E over the n equal-count bins of the sample: bin i runs
+// from the sorted value at i n to the one at (i + 1) n and holds n values;
+// the last runs to the largest value and holds the num - n (n - 1) left.
+// The bin probability is prob(lower edge, upper edge).  Bins of zero
+// probability are skipped; the sum is divided by n all the same.
 template <class BinProbability>
-double binned_chi_square(const double *s, int num, int n, BinProbability prob) {
+double binned_chi_square(const double *data, int num, int n, BinProbability prob) {
+    Scratch<double> edges = bin_edges(data, num, n);
     double chi = 0.0;
     for (int i = 0; i < n; ++i) {
         const bool last = (i == n - 1);
-        double lo = s[static_cast<std::int64_t>(i) * n];
-        double hi = last ? s[num - 1] : s[static_cast<std::int64_t>(i + 1) * n];
         double observed = last ? static_cast<double>(num - static_cast<std::int64_t>(n) * (n - 1)) : n;
-        double p = prob(lo, hi);
+        double p = prob(edges[i], edges[i + 1]);
         if (p == 0.0) continue;
         double expected = num * p;
         chi += mysquare(observed - expected) / expected;
@@ -145,8 +157,7 @@ int dblcmp_rev(const void *a, const void *b) {
 double velmora::adaptive_chi_square(const double *data, int num, int nbins, double b, double c, dist_int_fn int_fn) {
     const int n = adaptive_bin_count(num, nbins);
     if (n == 0) return NAN;
-    Scratch<double> sorted = sorted_copy(data, num);
-    return binned_chi_square(sorted.get(), num, n, [&](double lo, double hi) { return int_fn(lo, hi, b, c); });
+    return binned_chi_square(data, num, n, [&](double lo, double hi) { return int_fn(lo, hi, b, c); });
 }
 
 double dist_logL(dist_pdf_fn lnpdf, double b, double c, const double *data, int num) {
@@ -168,8 +179,7 @@ double chi_sqr_adapt_mix(const double *data, int num, int nbins, double *logL, c
     (void)lnpdf;
     const int n = adaptive_bin_count(num, nbins);
     if (n == 0) return NAN;
-    Scratch<double> sorted = sorted_copy(data, num);
-    return binned_chi_square(sorted.get(), num, n, [&](double lo, double hi) {
+    return binned_chi_square(data, num, n, [&](double lo, double hi) {
         double p = 0.0;
         for (int j = 0; j < ncomp; ++j) p += w[j] * int_fn(lo, hi, b[j], c[j]);
         return p;

@@ -151,4 +151,129 @@ Scratch<double> sorted_copy(const double *data, int num) {
     return s;
 }
 
+namespace {
+
+// Puts the keys at the absolute positions t[0..nt-1] (strictly ascending,
+// within [lo, hi)) of base in their sorted places.  The middle wanted
+// position is selected first and the two sides are searched apart, so the
+// work is O((hi - lo) log nt) and the recursion is log2(nt) deep.
+void multi_select(std::uint64_t *base, std::size_t lo, std::size_t hi, const std::size_t *t, std::size_t nt) {
+    while (nt > 0) {
+        if (hi - lo <= 16) {
+            insertion_sort(base + lo, hi - lo);
+            return;
+        }
+        std::size_t mid = nt / 2, p = t[mid];
+        std::nth_element(base + lo, base + p, base + hi);
+        multi_select(base, lo, p, t, mid);
+        lo = p + 1;
+        t += mid + 1;
+        nt -= mid + 1;
+    }
+}
+
+constexpr std::size_t kSelectThreshold = 4096;  // below this a sorted copy is cheaper
+constexpr std::size_t kLargeSegment = 65536;
+
+// Sorts keys in place through the radix sort of their doubles (the keys and
+// the doubles correspond one to one, NaNs aside, which are all one key).
+void sort_keys(std::uint64_t *a, std::size_t m) {
+    Scratch<double> v(m);
+    for (std::size_t i = 0; i < m; ++i) v[i] = value_of(a[i]);
+    sort_ascending(v.get(), m);
+    for (std::size_t i = 0; i < m; ++i) a[i] = key_of(v[i]);
+}
+
+}  // namespace
+
+void order_statistics(const double *data, std::size_t n, const std::size_t *ranks, std::size_t nranks,
+                      double *out) {
+    if (nranks == 0 || n == 0) return;
+    if (n < kSelectThreshold || n > 0xfffffffeu) {
+        Scratch<double> s(n);
+        std::memcpy(s.get(), data, n * sizeof(double));
+        sort_ascending(s.get(), n);
+        for (std::size_t j = 0; j < nranks; ++j) out[j] = s[ranks[j]];
+        return;
+    }
+
+    // Buckets by the leading bits of the key's offset from the smallest key,
+    // about one bucket per datum and at most 2^16 (the table stays in cache),
+    // so that a sample crowded into a narrow range still spreads over many
+    // buckets.
+    std::uint64_t kmin = ~std::uint64_t(0), kmax = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = key_of(data[i]);
+        kmin = std::min(kmin, k);
+        kmax = std::max(kmax, k);
+    }
+    int bits = 12;
+    while (bits < 16 && (std::size_t(1) << bits) < n) ++bits;
+    int span = 0;  // bits needed for the largest offset
+    for (std::uint64_t d = kmax - kmin; d != 0; d >>= 1) ++span;
+    const int shift = span > bits ? span - bits : 0;
+    const std::size_t nbuckets = std::size_t(1) << bits;
+    auto bucket_of = [kmin, shift](std::uint64_t k) { return static_cast<std::size_t>((k - kmin) >> shift); };
+    Scratch<std::uint32_t> table(nbuckets);
+    std::fill(table.get(), table.get() + nbuckets, std::uint32_t(0));
+    for (std::size_t i = 0; i < n; ++i) ++table[bucket_of(key_of(data[i]))];
+
+    // The buckets that hold a wanted position, each with its size, and every
+    // wanted position's place in the gathered keys of those buckets.
+    struct Wanted {
+        std::size_t bucket, count;
+    };
+    Scratch<Wanted> wanted(nranks);
+    Scratch<std::size_t> local(nranks);
+    std::size_t nwanted = 0, gathered = 0;
+    {
+        std::size_t bucket = 0, first = 0;  // the first sorted position of `bucket`
+        for (std::size_t j = 0; j < nranks; ++j) {
+            while (first + table[bucket] <= ranks[j]) first += table[bucket++];
+            if (nwanted == 0 || wanted[nwanted - 1].bucket != bucket) {
+                wanted[nwanted++] = {bucket, table[bucket]};
+                gathered += table[bucket];
+            }
+            local[j] = gathered - table[bucket] + (ranks[j] - first);
+        }
+    }
+
+    // Each wanted bucket gets the start of its segment; the others a value
+    // that no segment reaches.
+    constexpr std::uint32_t kUnwanted = 0xffffffffu;
+    std::fill(table.get(), table.get() + nbuckets, kUnwanted);
+    {
+        std::size_t start = 0;
+        for (std::size_t w = 0; w < nwanted; ++w) {
+            table[wanted[w].bucket] = static_cast<std::uint32_t>(start);
+            start += wanted[w].count;
+        }
+    }
+    Scratch<std::uint64_t> keys(gathered);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = key_of(data[i]);
+        std::uint32_t &slot = table[bucket_of(k)];
+        if (slot != kUnwanted) keys[slot++] = k;
+    }
+
+    // Select within each segment, each wanted position once.
+    Scratch<std::size_t> distinct(nranks);
+    std::size_t ndistinct = 0;
+    for (std::size_t j = 0; j < nranks; ++j)
+        if (ndistinct == 0 || distinct[ndistinct - 1] != local[j]) distinct[ndistinct++] = local[j];
+    std::size_t j = 0, start = 0;
+    for (std::size_t w = 0; w < nwanted; ++w) {
+        const std::size_t end = start + wanted[w].count, j0 = j;
+        while (j < ndistinct && distinct[j] < end) ++j;
+        if (end - start > kLargeSegment && j - j0 > 8)
+            // A bucket that holds most of the sample (a few far outliers
+            // stretch the range) is sorted whole rather than searched.
+            sort_keys(keys.get() + start, end - start);
+        else
+            multi_select(keys.get(), start, end, distinct.get() + j0, j - j0);
+        start = end;
+    }
+    for (std::size_t k = 0; k < nranks; ++k) out[k] = value_of(keys[local[k]]);
+}
+
 }  // namespace velmora

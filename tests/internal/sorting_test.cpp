@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -29,6 +30,11 @@ std::vector<double> mixed_values(std::size_t n, unsigned seed) {
         }
     }
     return v;
+}
+
+// Equal bit patterns, or both NaN.
+bool same_bits_or_nan(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 }  // namespace
@@ -73,3 +79,35 @@ TEST(Sorting, SortedCopyLeavesTheSampleAlone) {
     EXPECT_EQ(velmora::sorted_copy(v.data(), -5).size(), 0u);
 }
 
+
+TEST(Sorting, OrderStatisticsMatchTheSortedSample) {
+    struct Case {
+        std::size_t n;
+        // 0: mixed values, 1: crowded, 2: all equal, 3: with NaNs, 4: spread wide,
+        // 5: crowded with one far outlier (one bucket holds nearly everything)
+        int kind;
+    } cases[] = {{100, 0}, {5000, 0}, {200000, 0}, {50000, 1}, {20000, 2}, {30000, 3}, {40000, 4}, {300000, 5}};
+    for (const Case &c : cases) {
+        std::vector<double> v = mixed_values(c.n, static_cast<unsigned>(c.n));
+        for (std::size_t i = 0; i < c.n; ++i) {
+            if (c.kind == 1) v[i] = 1.0 + std::ldexp(static_cast<double>(i % 977), -50);
+            if (c.kind == 2) v[i] = 2.5;
+            if (c.kind == 3 && i % 7 == 0) v[i] = NAN;
+            if (c.kind == 4) v[i] = std::ldexp(1.0 + (i % 13) / 16.0, static_cast<int>(i % 2001) - 1000);
+            if (c.kind == 5) v[i] = (i == 17) ? 1e300 : 1.0 + std::ldexp(static_cast<double>((i * 7919) % 100003), -40);
+        }
+        std::vector<double> sorted = v;
+        velmora::sort_ascending(sorted.data(), sorted.size());
+        // The bin edges of the adaptive chi-square, and the last position twice.
+        std::size_t bins = static_cast<std::size_t>(std::sqrt(static_cast<double>(c.n)));
+        std::vector<std::size_t> ranks;
+        for (std::size_t i = 0; i < bins; ++i) ranks.push_back(i * bins);
+        ranks.push_back(c.n - 1);
+        ranks.push_back(c.n - 1);
+        std::vector<double> out(ranks.size());
+        velmora::order_statistics(v.data(), v.size(), ranks.data(), ranks.size(), out.data());
+        for (std::size_t j = 0; j < ranks.size(); ++j)
+            ASSERT_TRUE(same_bits_or_nan(out[j], sorted[ranks[j]]))
+                << "n=" << c.n << " kind=" << c.kind << " rank=" << ranks[j];
+    }
+}
