@@ -104,16 +104,6 @@ const std::vector<Fit> &fits() {
                         gamma_minc_fit(d, n, &b, &c, minc, &logL);
                     }
             }},
-        // The exported evaluator, on the hostile values whatever the sample.
-        Fit{"evalgammaEM",
-            [](const double *, int) {
-                for (double a : kValues)
-                    for (double b : kValues)
-                        for (double c : kValues) {
-                            double fx = 0, dfx = 0;
-                            evalgammaEM(a, b, c, &fx, &dfx);
-                        }
-            }},
         histogram("gamma_histfit", gamma_histfit),
         // chi-family fits
         standard("chi_fit", chi_fit),
@@ -176,6 +166,30 @@ TEST(Robustness, EvaluationFunctionsOnHostileArguments) {
                 }
         });
     }
+}
+
+// The exported one-dimensional likelihood-equation evaluators, by shape.
+using Eval2Fn = void (*)(double, double, double *, double *);
+using Eval3Fn = void (*)(double, double, double, double *, double *);
+const Eval2Fn kEvaluators2[] = {
+    // chi-family evaluators
+    evalchiML, evalchisqrML, evalinvchisqrML,
+};
+const Eval3Fn kEvaluators3[] = {
+    // gamma-family evaluators
+    evalgammaEM,
+};
+
+TEST(Robustness, EvaluatorsOnHostileArguments) {
+    sweep("evaluators", [] {
+        double fx = 0, dfx = 0;
+        for (double a : kValues)
+            for (double k : kValues) {
+                for (Eval2Fn e : kEvaluators2) e(a, k, &fx, &dfx);
+                for (double c : kValues)
+                    for (Eval3Fn e : kEvaluators3) e(a, k, c, &fx, &dfx);
+            }
+    });
 }
 
 TEST(Robustness, FitsOnHostileSamples) {
