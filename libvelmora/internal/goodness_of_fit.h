@@ -11,16 +11,16 @@
 #ifndef VELMORA_INTERNAL_GOODNESS_OF_FIT_H
 #define VELMORA_INTERNAL_GOODNESS_OF_FIT_H
 
+#include <cmath>
 #include <cstdio>
 
 #include "velmora.h"
 
 namespace velmora {
 
-// The two finite doubles of largest magnitude: a log density of exactly one
-// of them flags an outlier that the log-likelihood leaves out.
+// The two finite doubles of largest magnitude, +-kOutlierHigh: a log density
+// of exactly one of them flags an outlier that the log-likelihood leaves out.
 constexpr double kOutlierHigh = 1.7976931348623157e308;
-constexpr double kOutlierLow = -1.7976931348623157e308;
 
 // Sum of lnpdf(data[i]) in the caller's order, leaving out flagged outliers
 // and reporting how many there were on the standard output.
@@ -30,7 +30,7 @@ double log_likelihood(const LogDensity &lnpdf, const double *data, int num) {
     int outliers = 0;
     for (int i = 0; i < num; ++i) {
         double v = lnpdf(data[i]);
-        if (v == kOutlierHigh || v == kOutlierLow)
+        if (std::fabs(v) == kOutlierHigh)  // +-1.7976931348623157e308
             ++outliers;
         else
             sum += v;
