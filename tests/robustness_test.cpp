@@ -62,9 +62,10 @@ Fit standard(const char *name, FitFn fn) {
 // A histogram fit, called with the sample as bin positions and unit counts.
 Fit histogram(const char *name, HistFitFn fn) {
     return {name, [fn](const double *d, int n) {
-                std::vector<double> counts(static_cast<std::size_t>(n) + 1, 1.0);
+                std::vector<double> counts(static_cast<std::size_t>(n), 1.0);
                 double b = 1, c = 1, logL = 0;
                 fn(d, counts.data(), n, &b, &c, &logL);
+                for (double w : counts) EXPECT_EQ(w, 1.0) << "a histogram fit changed its counts";
             }};
 }
 
