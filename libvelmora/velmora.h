@@ -106,7 +106,6 @@ VELMORA_API double gamma_minc_opt_fit(const double *data, int num, double *b, do
                                       double *logL);
 VELMORA_API double gamma_histfit(const double *xbin, const double *counts, int nbins, double *b, double *c,
                                  double *logL);
-/* gamma-family declarations */
 
 /* ---- Chi: b = degrees of freedom; c unused ---------------------------- */
 VELMORA_API double chi_dev(double b, double c, const gsl_rng *r);
@@ -149,7 +148,6 @@ VELMORA_API double invchisqr_sdf(double x, double b, double c);
 VELMORA_API double invchisqr_int(double x, double y, double b, double c);
 VELMORA_API double invchisqr_fit(const double *data, int num, double *b, double *c, double *logL);
 VELMORA_API void evalinvchisqrML(double a, double k, double *fx, double *dfx);
-/* chi-family declarations */
 
 #ifdef __cplusplus
 }

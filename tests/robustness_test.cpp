@@ -32,9 +32,8 @@ struct Family {
 
 const Family kFamilies[] = {
     {"exp", exp_dev, exp_pdf, exp_lnpdf, exp_cdf, exp_sdf, exp_int, exp_logL},
-    // gamma-family rows
+    // Gamma and chi-square families
     {"gamma", gamma_dev, gamma_pdf, gamma_lnpdf, gamma_cdf, gamma_sdf, gamma_int, gamma_logL},
-    // chi-family rows
     {"chi", chi_dev, chi_pdf, chi_lnpdf, chi_cdf, chi_sdf, chi_int, chi_logL},
     {"chisqr", chisqr_dev, chisqr_pdf, chisqr_lnpdf, chisqr_cdf, chisqr_sdf, chisqr_int, chisqr_logL},
     {"chisqrgen", chisqrgen_dev, chisqrgen_pdf, chisqrgen_lnpdf, chisqrgen_cdf, chisqrgen_sdf, chisqrgen_int,
@@ -73,7 +72,7 @@ const std::vector<Fit> &fits() {
     static const std::vector<Fit> all = {
         standard("exp_fit", exp_fit),
         histogram("exp_histfit", exp_histfit),
-        // gamma-family fits
+        // Gamma
         standard("gamma_MMfit", gamma_MMfit),
         standard("gamma_Stacyfit", gamma_Stacyfit),
         standard("gamma1_fit", gamma1_fit),
@@ -106,7 +105,7 @@ const std::vector<Fit> &fits() {
                     }
             }},
         histogram("gamma_histfit", gamma_histfit),
-        // chi-family fits
+        // Chi-square families
         standard("chi_fit", chi_fit),
         standard("chisqr_fit", chisqr_fit),
         standard("chisqrgen_fit", chisqrgen_fit),
@@ -173,11 +172,9 @@ TEST(Robustness, EvaluationFunctionsOnHostileArguments) {
 using Eval2Fn = void (*)(double, double, double *, double *);
 using Eval3Fn = void (*)(double, double, double, double *, double *);
 const Eval2Fn kEvaluators2[] = {
-    // chi-family evaluators
     evalchiML, evalchisqrML, evalinvchisqrML,
 };
 const Eval3Fn kEvaluators3[] = {
-    // gamma-family evaluators
     evalgammaEM,
 };
 
