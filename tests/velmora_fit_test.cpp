@@ -203,6 +203,17 @@ TEST_F(VelmoraFitTest, DefaultTableRanksEveryFamilyOnTheSample) {
     EXPECT_NEAR(exp->logL, -400.0 * (std::log(mean) + 1.0), 1e-5 * std::fabs(exp->logL));
     EXPECT_GT(exp->chi, 0.0);
     EXPECT_NEAR(exp->aic, 2.0 * 1 - 2.0 * exp->logL, 1e-5 * exp->aic);
+    // The sample's own law (gamma, shape 2.5, scale 1.5) is fitted and ranks
+    // at the top, level only with the scaled chi-square, which is the same
+    // family under other parameters.
+    EXPECT_EQ(t.rows.size(), 6u) << r.out;
+    const Row *gamma = t.find("gamma");
+    ASSERT_NE(gamma, nullptr) << r.out;
+    ASSERT_FALSE(gamma->invalid);
+    EXPECT_NEAR(gamma->c, 2.5, 0.25);
+    EXPECT_NEAR(gamma->b, 1.5, 0.15);
+    EXPECT_NEAR(gamma->b * gamma->c, mean, 1e-4 * mean);
+    EXPECT_LE(gamma->aic, t.rows[1].aic + 1e-6 * gamma->aic) << r.out;
     // Columns line up: the header and every row of numbers end at the same place.
     for (std::size_t i = 1; i < t.lines.size(); ++i)
         if (!t.rows[i - 1].invalid) {
