@@ -6,7 +6,7 @@ log-likelihood, and compute the chi-square over equal-count bins (floor(sqrt(n))
 bins, edges at the sorted sample's values). velmora is called through ctypes on
 the same array. Run with Debian's python3 (python3-scipy):
 
-    /usr/bin/python3 bench/compare_scipy.py build/libvelmora.so [sizes...]
+    /usr/bin/python3 bench/compare_scipy.py build/lib/libvelmora.so [sizes...]
 """
 import ctypes
 import math
@@ -52,7 +52,7 @@ def best_of(fn, repeat):
 
 
 def main():
-    lib = ctypes.CDLL(sys.argv[1] if len(sys.argv) > 1 else "build/libvelmora.so")
+    lib = ctypes.CDLL(sys.argv[1] if len(sys.argv) > 1 else "build/lib/libvelmora.so")
     sizes = [int(a) for a in sys.argv[2:]] or [10**6]
     g = np.random.default_rng(20261220)
     print(f"{'family':<12} {'n':>9} {'velmora ms':>11} {'SciPy ms':>9} {'speed-up':>9}")

@@ -103,39 +103,44 @@ int moments(const double *data, int num, double *mean, double *median, double *m
     Scratch<double> sorted = sorted_copy(data, num);
     const double *s = sorted.get();
 
-    if (num % 2 == 0)
-        *median = (s[num / 2] + s[(num - 1) / 2]) / 2.0;
-    else
-        *median = s[(num - 1) / 2];
-    *maxval = s[num - 1];
-    *minval = s[0];
-
+    // Everything is computed in locals and stored once at the end, so that
+    // out-parameters that share storage cannot feed back into the sums.
+    const double med = (num % 2 == 0) ? (s[num / 2] + s[(num - 1) / 2]) / 2.0 : s[(num - 1) / 2];
     double sum = 0.0;
     for (int i = 0; i < num; ++i) sum += s[i];
-    *mean = sum / num;
+    const double m = sum / num;
 
     double absdev = 0.0, med_absdev = 0.0, t = 0.0, v = 0.0, sk = 0.0, ku = 0.0;
     for (int i = 0; i < num; ++i) {
-        double d = s[i] - *mean;
+        double d = s[i] - m;
         absdev += std::fabs(d);
-        med_absdev += std::fabs(s[i] - *median);
+        med_absdev += std::fabs(s[i] - med);
         t += d;
         v += d * d;
         sk += (d * d) * d;
         ku += ((d * d) * d) * d;
     }
-    *mean_absdev = absdev / num;
-    *median_absdev = med_absdev / num;
     // Two-pass variance with the correction for rounding in the mean.
     v = (v - t * t / num) / (num - 1.0);
+    const double sd = std::sqrt(v);
+    const bool spread = (v != 0.0);
+    if (spread) {
+        sk = sk / (v * num * sd);
+        ku = ku / (v * num * v) - 3.0;
+    }
+    *median = med;
+    *maxval = s[num - 1];
+    *minval = s[0];
+    *mean = m;
+    *mean_absdev = absdev / num;
+    *median_absdev = med_absdev / num;
     *var = v;
-    *stdev = std::sqrt(v);
+    *stdev = sd;
+    // Without spread, skew and kurt keep the plain sums of cubed and fourth
+    // powers of the deviations.
     *skew = sk;
     *kurt = ku;
-    if (v == 0.0) return 0;
-    *skew = sk / (v * num * *stdev);
-    *kurt = ku / (v * num * v) - 3.0;
-    return 1;
+    return spread ? 1 : 0;
 }
 
 int dblcmp(const void *a, const void *b) {

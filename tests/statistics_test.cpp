@@ -97,6 +97,16 @@ TEST(Moments, ConstantSampleReturnsZeroWithPlainSums) {
     EXPECT_EQ(m.mean, 5.0);
 }
 
+TEST(Moments, SharedOutParametersDoNotFeedBack) {
+    // A caller that sends the results it does not want to one dummy.
+    std::vector<double> v = {1, 2, 3, 10};
+    double dummy, median_absdev, ref[10];
+    moments(v.data(), 4, &dummy, &dummy, &dummy, &median_absdev, &dummy, &dummy, &dummy, &dummy, &dummy, &dummy);
+    moments(v.data(), 4, &ref[0], &ref[1], &ref[2], &ref[3], &ref[4], &ref[5], &ref[6], &ref[7], &ref[8], &ref[9]);
+    EXPECT_EQ(median_absdev, ref[3]);
+    EXPECT_EQ(median_absdev, 2.5);
+}
+
 TEST(Moments, TooFewValuesWritesNothing) {
     MomentsOut m;
     auto con = capture([&] { m = run_moments({7}); });
