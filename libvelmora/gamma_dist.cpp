@@ -194,6 +194,32 @@ bool too_similar_no_stats(const SampleLogStats &s, double *b, double *c) {
     return true;
 }
 
+// The skeleton of the fits without goodness of fit: the fatal data check, the
+// closed-form start with its clamps (the shape, or the shape and the scale),
+// the sample statistics and the near-constant test; then Newton passes on the
+// shape with the step test only, the scale from the final shape, and the
+// non-convergence report.  equation(s, start_scale, shape, fx, dfx) is the
+// shape equation, scale_of(s, shape) the scale that goes with a shape.
+enum class StartClamp { kShape, kShapeAndScale };
+
+template <class Equation, class ScaleOf>
+void fit_no_stats(const double *data, int num, double *b, double *c, StartClamp clamp, Equation equation,
+                  ScaleOf scale_of) {
+    double log_sum;
+    const double sum = sum_or_exit(data, num);
+    stacy_estimate<true>(data, num, sum, b, c, &log_sum);
+    if (clamp == StartClamp::kShapeAndScale) clamp_start(b);
+    clamp_start(c);
+    const SampleLogStats s = log_stats(num, sum, log_sum);
+    if (too_similar_no_stats(s, b, c)) return;
+    const double start_scale = *b;
+    double fx, dfx;
+    const int passes = shape_newton<false>(
+        c, &fx, &dfx, [&](double shape, double *f, double *df) { equation(s, start_scale, shape, f, df); });
+    *b = scale_of(s, *c);
+    if (passes == kNewtonPasses) report_no_convergence(data, num, *b, *c, fx, dfx, s.logterm);
+}
+
 }  // namespace
 
 // ---- Operation set ----------------------------------------------------------
@@ -338,18 +364,12 @@ double gamma_fit(const double *data, int num, double *b, double *c, double *logL
 }
 
 void gamma_fit_no_stats(const double *data, int num, double *b, double *c) {
-    double log_sum;
-    const double sum = sum_or_exit(data, num);
-    stacy_estimate<true>(data, num, sum, b, c, &log_sum);
-    clamp_start(c);
-    const SampleLogStats s = log_stats(num, sum, log_sum);
-    if (too_similar_no_stats(s, b, c)) return;
-    double fx, dfx;
-    const int passes = shape_newton<false>(c, &fx, &dfx, [&s](double shape, double *f, double *df) {
-        evalgammaML(s.logterm, shape, f, df);
-    });
-    *b = s.mean / *c;
-    if (passes == kNewtonPasses) report_no_convergence(data, num, *b, *c, fx, dfx, s.logterm);
+    fit_no_stats(
+        data, num, b, c, StartClamp::kShape,
+        [](const SampleLogStats &s, double, double shape, double *f, double *df) {
+            evalgammaML(s.logterm, shape, f, df);
+        },
+        [](const SampleLogStats &s, double shape) { return s.mean / shape; });
 }
 
 void evalgammaEM(double mean_log, double b, double c, double *fx, double *dfx) {
@@ -360,37 +380,22 @@ void evalgammaEM(double mean_log, double b, double c, double *fx, double *dfx) {
 // ---- Posterior-mode fits ------------------------------------------------------
 
 void gamma_bayes_fit_no_stats(const double *data, int num, double *b, double *c) {
-    double log_sum;
-    const double sum = sum_or_exit(data, num);
-    stacy_estimate<true>(data, num, sum, b, c, &log_sum);
-    clamp_start(b);
-    clamp_start(c);
-    const SampleLogStats s = log_stats(num, sum, log_sum);
-    if (too_similar_no_stats(s, b, c)) return;
-    double fx, dfx;
-    const int passes = shape_newton<false>(c, &fx, &dfx, [&s](double shape, double *f, double *df) {
-        evalgammaML_bayes(s.logterm, shape, f, df);
-    });
-    *b = s.mean / (1 + *c);
-    if (passes == kNewtonPasses) report_no_convergence(data, num, *b, *c, fx, dfx, s.logterm);
+    fit_no_stats(
+        data, num, b, c, StartClamp::kShapeAndScale,
+        [](const SampleLogStats &s, double, double shape, double *f, double *df) {
+            evalgammaML_bayes(s.logterm, shape, f, df);
+        },
+        [](const SampleLogStats &s, double shape) { return s.mean / (1 + shape); });
 }
 
 void gamma_bayes_ref_fit_no_stats(const double *data, int num, double *b, double *c) {
-    double log_sum;
-    const double sum = sum_or_exit(data, num);
-    stacy_estimate<true>(data, num, sum, b, c, &log_sum);
-    clamp_start(b);
-    clamp_start(c);
-    const SampleLogStats s = log_stats(num, sum, log_sum);
-    if (too_similar_no_stats(s, b, c)) return;
     // The shape is solved at the closed-form scale; the scale follows after.
-    const double scale = *b;
-    double fx, dfx;
-    const int passes = shape_newton<false>(c, &fx, &dfx, [&s, scale, num](double shape, double *f, double *df) {
-        evalgammaML_bayes_ref(s.log_sum, scale, shape, num, f, df);
-    });
-    *b = s.sum / (num * *c + 1);
-    if (passes == kNewtonPasses) report_no_convergence(data, num, *b, *c, fx, dfx, s.logterm);
+    fit_no_stats(
+        data, num, b, c, StartClamp::kShapeAndScale,
+        [num](const SampleLogStats &s, double start_scale, double shape, double *f, double *df) {
+            evalgammaML_bayes_ref(s.log_sum, start_scale, shape, num, f, df);
+        },
+        [num](const SampleLogStats &s, double shape) { return s.sum / (num * shape + 1); });
 }
 
 // ---- Bounded-shape and histogram fits ------------------------------------------
