@@ -30,7 +30,6 @@ using velmora::log_gamma;
 using velmora::mysquare;
 using velmora::sf_psi;
 using velmora::sf_psi_1;
-using velmora::sf_psi_n;
 
 namespace {
 

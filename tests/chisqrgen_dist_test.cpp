@@ -8,8 +8,6 @@
 #include "test_support.h"
 #include "velmora.h"
 
-using vtest::capture;
-using vtest::is_sentinel;
 using vtest::sentinel;
 
 namespace {

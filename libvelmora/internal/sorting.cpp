@@ -139,16 +139,25 @@ void sort_descending(double *a, std::size_t n) {
     std::reverse(a, a + m);
 }
 
-Scratch<double> sorted_copy(const double *data, int num) {
-    std::size_t n = num > 0 ? static_cast<std::size_t>(num) : 0;
+namespace {
+
+// A sorted heap copy of data[0..n-1].  The radix sort counts in 32 bits, so
+// larger arrays take the comparison sort.
+Scratch<double> sorted_copy_of(const double *data, std::size_t n) {
     Scratch<double> s(n);
-    if (n >= kRadixThreshold) {
+    if (n >= kRadixThreshold && n <= 0xffffffffu) {
         radix_sort(data, n, s.get());
     } else if (n > 0) {
         std::memcpy(s.get(), data, n * sizeof(double));
         sort_small(s.get(), n);
     }
     return s;
+}
+
+}  // namespace
+
+Scratch<double> sorted_copy(const double *data, int num) {
+    return sorted_copy_of(data, num > 0 ? static_cast<std::size_t>(num) : 0);
 }
 
 namespace {
@@ -189,10 +198,8 @@ void sort_keys(std::uint64_t *a, std::size_t m) {
 void order_statistics(const double *data, std::size_t n, const std::size_t *ranks, std::size_t nranks,
                       double *out) {
     if (nranks == 0 || n == 0) return;
-    if (n < kSelectThreshold || n > 0xfffffffeu) {
-        Scratch<double> s(n);
-        std::memcpy(s.get(), data, n * sizeof(double));
-        sort_ascending(s.get(), n);
+    if (n < kSelectThreshold || n > 0xfffffffeu) {  // the buckets count in 32 bits
+        Scratch<double> s = sorted_copy_of(data, n);
         for (std::size_t j = 0; j < nranks; ++j) out[j] = s[ranks[j]];
         return;
     }
