@@ -149,6 +149,57 @@ VELMORA_API double invchisqr_int(double x, double y, double b, double c);
 VELMORA_API double invchisqr_fit(const double *data, int num, double *b, double *c, double *logL);
 VELMORA_API void evalinvchisqrML(double a, double k, double *fx, double *dfx);
 
+/* ---- Rayleigh: b = scale sigma; c unused ------------------------------ */
+VELMORA_API double rayleigh_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double rayleigh_pdf(double x, double b, double c);
+VELMORA_API double rayleigh_lnpdf(double x, double b, double c);
+VELMORA_API double rayleigh_cdf(double x, double b, double c);
+VELMORA_API double rayleigh_sdf(double x, double b, double c);
+VELMORA_API double rayleigh_int(double x, double y, double b, double c);
+/* The entropy itself (not minus the entropy). */
+VELMORA_API double rayleigh_logL(double b, double c);
+VELMORA_API double rayleigh_fit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Maxwell: b = 1/a^2, the inverse squared scale; c unused ---------- */
+VELMORA_API double maxwell_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double maxwell_pdf(double x, double b, double c);
+VELMORA_API double maxwell_lnpdf(double x, double b, double c);
+VELMORA_API double maxwell_cdf(double x, double b, double c);
+VELMORA_API double maxwell_sdf(double x, double b, double c);
+VELMORA_API double maxwell_int(double x, double y, double b, double c);
+VELMORA_API double maxwell_logL(double b, double c);
+VELMORA_API double maxwell_fit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Pareto: b = scale x_m (lower end of the support), c = shape ------ */
+VELMORA_API double pareto_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double pareto_pdf(double x, double b, double c);
+VELMORA_API double pareto_lnpdf(double x, double b, double c);
+VELMORA_API double pareto_cdf(double x, double b, double c);
+VELMORA_API double pareto_sdf(double x, double b, double c);
+VELMORA_API double pareto_int(double x, double y, double b, double c);
+VELMORA_API double pareto_logL(double b, double c);
+VELMORA_API double pareto_fit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Inverse Gaussian: b = mean mu, c = shape lambda; no _logL -------- */
+VELMORA_API double invgauss_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double invgauss_pdf(double x, double b, double c);
+VELMORA_API double invgauss_lnpdf(double x, double b, double c);
+VELMORA_API double invgauss_cdf(double x, double b, double c);
+VELMORA_API double invgauss_sdf(double x, double b, double c);
+VELMORA_API double invgauss_int(double x, double y, double b, double c);
+VELMORA_API double invgauss_fit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Reciprocal inverse Gaussian: 1/X for an inverse Gaussian X with
+ *      b = mean mu, c = shape lambda of X; no _logL -------------------- */
+VELMORA_API double recinvgauss_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double recinvgauss_pdf(double x, double b, double c);
+VELMORA_API double recinvgauss_lnpdf(double x, double b, double c);
+VELMORA_API double recinvgauss_cdf(double x, double b, double c);
+VELMORA_API double recinvgauss_sdf(double x, double b, double c);
+/* The density integrated numerically (Romberg) from x to y. */
+VELMORA_API double recinvgauss_int(double x, double y, double b, double c);
+VELMORA_API double recinvgauss_fit(const double *data, int num, double *b, double *c, double *logL);
+
 #ifdef __cplusplus
 }
 #endif

@@ -40,6 +40,14 @@ const Family kFamilies[] = {
      chisqrgen_logL},
     {"invchisqr", invchisqr_dev, invchisqr_pdf, invchisqr_lnpdf, invchisqr_cdf, invchisqr_sdf, invchisqr_int,
      nullptr},
+    // Rayleigh, Maxwell and Pareto families
+    {"rayleigh", rayleigh_dev, rayleigh_pdf, rayleigh_lnpdf, rayleigh_cdf, rayleigh_sdf, rayleigh_int, rayleigh_logL},
+    {"maxwell", maxwell_dev, maxwell_pdf, maxwell_lnpdf, maxwell_cdf, maxwell_sdf, maxwell_int, maxwell_logL},
+    {"pareto", pareto_dev, pareto_pdf, pareto_lnpdf, pareto_cdf, pareto_sdf, pareto_int, pareto_logL},
+    // Inverse Gaussian families
+    {"invgauss", invgauss_dev, invgauss_pdf, invgauss_lnpdf, invgauss_cdf, invgauss_sdf, invgauss_int, nullptr},
+    {"recinvgauss", recinvgauss_dev, recinvgauss_pdf, recinvgauss_lnpdf, recinvgauss_cdf, recinvgauss_sdf,
+     recinvgauss_int, nullptr},
 };
 
 using FitFn = double (*)(const double *, int, double *, double *, double *);
@@ -110,6 +118,13 @@ const std::vector<Fit> &fits() {
         standard("chisqr_fit", chisqr_fit),
         standard("chisqrgen_fit", chisqrgen_fit),
         standard("invchisqr_fit", invchisqr_fit),
+        // Rayleigh, Maxwell and Pareto
+        standard("rayleigh_fit", rayleigh_fit),
+        standard("maxwell_fit", maxwell_fit),
+        standard("pareto_fit", pareto_fit),
+        // Inverse Gaussian families
+        standard("invgauss_fit", invgauss_fit),
+        standard("recinvgauss_fit", recinvgauss_fit),
     };
     return all;
 }

@@ -1,0 +1,97 @@
+// The Maxwell family: operation set and maximum-likelihood fit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "closed_form_checks.h"
+#include "test_support.h"
+#include "velmora.h"
+
+using vtest::is_sentinel;
+using vtest::sentinel;
+
+namespace {
+
+const vtest::Operations kMaxwell = {maxwell_dev, maxwell_pdf, maxwell_lnpdf, maxwell_cdf,
+                                    maxwell_sdf, maxwell_int, maxwell_logL, maxwell_fit};
+
+}  // namespace
+
+TEST(MaxwellOperations, AgainstReferenceValues) {
+    // b = 0.5, the scale a = sqrt 2: f(x) = sqrt(2/pi) x^2 exp(-x^2/4)/a^3,
+    // the distribution function its integral, to 40 digits.
+    vtest::expect_references(kMaxwell, 0.5, 0,
+                             {
+                                 {"pdf", 0.3, 0, 0.024823667849643536, 1e-14},
+                                 {"pdf", 2, 0, 0.4151074974205947, 1e-14},
+                                 {"pdf", 8, 0, 2.0317175474986493e-6, 1e-14},
+                                 // erf minus a product cancels in the lower tail.
+                                 {"cdf", 0.3, 0, 0.0025048524297399185, 1e-12},
+                                 {"cdf", 2, 0, 0.42759329552912017, 1e-15},
+                                 {"sdf", 2, 0, 0.57240670447087983, 1e-15},
+                                 {"sdf", 0.3, 0, 0.99749514757026008, 1e-15},
+                                 // 1 - F(x) keeps only absolute precision in the upper tail.
+                                 {"sdf", 8, 0, 5.2334664477494235e-7, 1e-9},
+                                 {"int", 0.3, 2, 0.42759329552912017 - 0.0025048524297399185, 1e-14},
+                             });
+}
+
+TEST(MaxwellOperations, EdgeValues) {
+    EXPECT_EQ(maxwell_pdf(0, 2, 0), 0.0);
+    EXPECT_EQ(maxwell_pdf(-1, 2, 0), 0.0);
+    EXPECT_EQ(maxwell_cdf(0, 2, 0), 0.0);
+    EXPECT_EQ(maxwell_cdf(-1, 2, 0), 0.0);
+    EXPECT_EQ(maxwell_sdf(0, 2, 0), 1.0);
+    EXPECT_EQ(maxwell_sdf(-1, 2, 0), 1.0);
+    EXPECT_EQ(maxwell_int(-1, 1.5, 2, 0), maxwell_cdf(1.5, 2, 0));
+    EXPECT_EQ(maxwell_int(0.5, 1.5, 2, 0), maxwell_cdf(1.5, 2, 0) - maxwell_cdf(0.5, 2, 0));
+    EXPECT_EQ(maxwell_lnpdf(0, 2, 0), -INFINITY);  // no support test
+    for (double v : {maxwell_pdf(NAN, 2, 0), maxwell_cdf(NAN, 2, 0), maxwell_sdf(NAN, 2, 0)})
+        EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(MaxwellOperations, ExpectedLogLikelihoodIsMinusTheEntropy) {
+    // Entropy ln(a sqrt(2 pi)) + gamma_E - 1/2 with a = sqrt 2.
+    EXPECT_NEAR(maxwell_logL(0.5, 0), -1.3427277883861783, 1e-15);
+    EXPECT_EQ(maxwell_logL(6.283185307179586, 0), -0.5772156649015329 + 0.5);
+}
+
+TEST(MaxwellOperations, SecondParameterIsIgnored) { vtest::expect_second_parameter_ignored(kMaxwell, 1.5, 2.5, 2); }
+
+TEST(MaxwellOperations, DeviatesAreScaledChiVariates) {
+    vtest::Rng r(99), ref(99);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(maxwell_dev(4, 0, r.get()), chi_dev(3.0, 0, ref.get()) / 2.0);
+}
+
+TEST(MaxwellFit, SmallSamples) {
+    struct Case {
+        std::vector<double> v;
+        double b;
+    };
+    // 3 num / sum x^2; a zero counts in num only.
+    for (const Case &t : {Case{{1, 2}, 1.2}, Case{{0, 1}, 6.0}, Case{{0, 0}, INFINITY}}) {
+        const vtest::FitOutcome f = vtest::fit_and_check_goodness(kMaxwell, t.v);
+        EXPECT_EQ(f.b, t.b);
+        EXPECT_TRUE(is_sentinel(f.c));
+    }
+}
+
+TEST(MaxwellFit, CallersSecondParameterIsPassedOn) {
+    std::vector<double> v = {1, 2, 3, 4};
+    double b = 0, c = 0.75, logL = 0, ref_logL = 0;
+    const double chi = maxwell_fit(v.data(), 4, &b, &c, &logL);
+    EXPECT_EQ(c, 0.75);
+    EXPECT_EQ(chi, chi_sqr_adapt(v.data(), 4, 0, &ref_logL, b, 0.75, maxwell_pdf, maxwell_lnpdf, maxwell_int));
+    EXPECT_EQ(logL, ref_logL);
+}
+
+TEST(MaxwellFit, NegativeDatumIsRejected) {
+    vtest::expect_rejected(maxwell_fit, {1, -1}, "\n ERROR345: maxwell data must be > 0.0 ");
+    vtest::expect_rejected(maxwell_fit, {0, 2, -0.5, -3}, "\n ERROR345: maxwell data must be > 0.0 ");
+}
+
+TEST(MaxwellFit, RecoversTheParameterOfDrawnData) {
+    const vtest::FitOutcome f = vtest::expect_fit_recovers(kMaxwell, 0.5, 0, 0.01, 0);
+    EXPECT_NEAR(f.logL / 20000, maxwell_logL(0.5, 0), 0.02);
+}

@@ -1,0 +1,108 @@
+// The reciprocal inverse Gaussian family: operation set, its distribution
+// function from the inverse Gaussian one, and the fit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "closed_form_checks.h"
+#include "test_support.h"
+#include "velmora.h"
+
+namespace {
+
+const vtest::Operations kRecInvGauss = {recinvgauss_dev, recinvgauss_pdf, recinvgauss_lnpdf, recinvgauss_cdf,
+                                        recinvgauss_sdf, recinvgauss_int, nullptr,           recinvgauss_fit};
+
+// The relative accuracy the Romberg integration of the density reaches.
+constexpr double kRombergTol = 1e-9;
+
+}  // namespace
+
+TEST(RecInvGaussOperations, AgainstReferenceValues) {
+    // 1/X for X inverse Gaussian with mu = 1.5, lambda = 2; the distribution
+    // function is the density integrated to 40 digits.
+    vtest::expect_references(kRecInvGauss, 1.5, 2,
+                             {
+                                 {"pdf", 0.1, 0, 0.071921250072520338, 1e-14},
+                                 {"pdf", 0.7, 0, 0.67326600653922679, 1e-14},
+                                 {"pdf", 5, 0, 0.0059009645717403789, 1e-14},
+                                 // 1 - F_X(1/y) keeps only absolute precision in the lower tail.
+                                 {"cdf", 0.1, 0, 0.001269847398785142, 1e-11},
+                                 {"cdf", 0.7, 0, 0.37219085572522286, 1e-14},
+                                 {"cdf", 5, 0, 0.99449831610861412, 1e-14},
+                                 {"sdf", 0.1, 0, 0.99873015260121486, 1e-14},
+                                 {"sdf", 0.7, 0, 0.62780914427477714, 1e-14},
+                                 {"sdf", 5, 0, 0.0055016838913858812, 1e-12},
+                                 {"int", 0.3, 2, 0.77217671514581209, kRombergTol},
+                             });
+}
+
+TEST(RecInvGaussOperations, EdgeValues) {
+    EXPECT_EQ(recinvgauss_pdf(0, 1.5, 2), 0.0);
+    for (double y : {0.0, -0.0, -1.0, -double(INFINITY)}) {
+        EXPECT_EQ(recinvgauss_cdf(y, 1.5, 2), 0.0) << y;
+        EXPECT_EQ(recinvgauss_sdf(y, 1.5, 2), 1.0) << y;
+    }
+    EXPECT_EQ(recinvgauss_cdf(INFINITY, 1.5, 2), 1.0);
+    EXPECT_EQ(recinvgauss_sdf(INFINITY, 1.5, 2), 0.0);
+    EXPECT_TRUE(std::isnan(recinvgauss_cdf(NAN, 1.5, 2)));
+    EXPECT_TRUE(std::isnan(recinvgauss_sdf(NAN, 1.5, 2)));
+    EXPECT_EQ(recinvgauss_int(0.7, 0.7, 1.5, 2), 0.0);
+    EXPECT_TRUE(std::isnan(recinvgauss_lnpdf(0, 1.5, 2)));  // -inf + inf, no support test
+}
+
+TEST(RecInvGaussOperations, DistributionFunctionIsTheInverseGaussianTailAtTheReciprocal) {
+    // P(1/X <= y) = P(X >= 1/y).
+    for (double y : {0.05, 0.4, 1.0, 2.5, 12.0})
+        EXPECT_NEAR(recinvgauss_cdf(y, 1.5, 2), invgauss_sdf(1 / y, 1.5, 2), 1e-15) << y;
+}
+
+TEST(RecInvGaussOperations, IntervalIntegralAgreesWithTheDistributionFunction) {
+    const double edges[] = {1e-3, 0.05, 0.3, 0.7, 1.0, 2.0, 5.0, 30.0};
+    for (double b : {0.5, 1.5, 4.0})
+        for (double x : edges)
+            for (double y : edges) {
+                if (y <= x) continue;
+                const double expected = recinvgauss_cdf(y, b, 2) - recinvgauss_cdf(x, b, 2);
+                // The closed form keeps about 1e-13 absolute where e^(2c/b)
+                // multiplies the cancelled sum erf(z2/sqrt 2) + 1.
+                EXPECT_NEAR(recinvgauss_int(x, y, b, 2), expected, kRombergTol * expected + 1e-13)
+                    << b << ": " << x << " .. " << y;
+            }
+}
+
+TEST(RecInvGaussOperations, DeviatesAreReciprocalsOfInverseGaussianDeviates) {
+    vtest::Rng r(99), ref(99);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(recinvgauss_dev(1.5, 2, r.get()), 1.0 / invgauss_dev(1.5, 2, ref.get()));
+}
+
+TEST(RecInvGaussFit, SmallSampleGivesTheInverseGaussianEstimatesOfTheReciprocals) {
+    const vtest::FitOutcome f = vtest::fit_and_check_goodness(kRecInvGauss, {1, 0.5, 0.25});
+    EXPECT_DOUBLE_EQ(f.b, 7.0 / 3);
+    EXPECT_DOUBLE_EQ(f.c, 84.0 / 13);
+}
+
+TEST(RecInvGaussFit, AgreesWithTheInverseGaussianFitOfTheReciprocals) {
+    std::vector<double> x = vtest::draw(invgauss_dev, 0.8, 3.0, 5000, 77), y;
+    for (double v : x) y.push_back(1.0 / v);
+    double b1 = 0, c1 = 0, logL1 = 0, b2 = 0, c2 = 0, logL2 = 0;
+    invgauss_fit(x.data(), 5000, &b1, &c1, &logL1);
+    recinvgauss_fit(y.data(), 5000, &b2, &c2, &logL2);
+    EXPECT_NEAR(b2, b1, 1e-12 * b1);
+    EXPECT_NEAR(c2, c1, 1e-10 * c1);
+    // The densities differ by the Jacobian of y = 1/x: ln g(y) = ln f(x) + 2 ln x.
+    double log_jacobian = 0;
+    for (double v : x) log_jacobian += 2 * std::log(v);
+    EXPECT_NEAR(logL2, logL1 + log_jacobian, 1e-8 * std::fabs(logL1));
+}
+
+TEST(RecInvGaussFit, NonPositiveDatumIsRejected) {
+    const char *message = "\n ERROR234: reciprocal inverse gaussian distributed data must be > 0 ";
+    vtest::expect_rejected(recinvgauss_fit, {1, 0, 2}, message);
+    vtest::expect_rejected(recinvgauss_fit, {1, -0.5, -2}, message);
+}
+
+TEST(RecInvGaussFit, RecoversTheParametersOfDrawnData) {
+    vtest::expect_fit_recovers(kRecInvGauss, 1.5, 2.0, 0.03, 0.08);
+}

@@ -1,0 +1,49 @@
+// Checks shared by the families whose fits have closed forms.
+#ifndef VELMORA_CLOSED_FORM_CHECKS_H
+#define VELMORA_CLOSED_FORM_CHECKS_H
+
+#include <vector>
+
+#include "test_support.h"
+#include "velmora.h"
+
+namespace vtest {
+
+// A family's exported operation set; a null logL is a family without one.
+struct Operations {
+    double (*dev)(double, double, const gsl_rng *);
+    dist_pdf_fn pdf, lnpdf, cdf, sdf;
+    dist_int_fn int_fn;
+    double (*logL)(double, double);
+    FitFn fit;
+};
+
+// A value of one of the family's functions at x (and y for the interval)
+// against an independent reference, to a relative tolerance.
+struct Reference {
+    const char *what;  // "pdf", "cdf", "sdf" or "int"
+    double x, y, expected, rel_tol;
+};
+void expect_references(const Operations &ops, double b, double c, const std::vector<Reference> &refs);
+
+// A one-parameter family gives the same value for any c, in every operation.
+void expect_second_parameter_ignored(const Operations &ops, double x, double y, double b);
+
+// The estimates of a fit, with its result and log-likelihood.
+struct FitOutcome {
+    double b, c, logL, chi;
+};
+
+// Runs the fit on v (c starts as the untouched sentinel) and checks that its
+// result and *logL are bit for bit those of chi_sqr_adapt with the family's
+// own functions at the stored estimates.
+FitOutcome fit_and_check_goodness(const Operations &ops, std::vector<double> v);
+
+// The fit of num draws with (b, c): the estimates within the tolerances and a
+// chi-square per bin below 3 (near 1 for the right law).
+FitOutcome expect_fit_recovers(const Operations &ops, double b, double c, double b_tol, double c_tol,
+                               int num = 20000);
+
+}  // namespace vtest
+
+#endif
