@@ -23,6 +23,11 @@ FAMILIES = {
     "weibull": ("weibull_fit", stats.weibull_min, {"floc": 0}, lambda g, n: g.weibull(1.7, n) * 2.0),
     "cauchy": ("cauchy_fit", stats.cauchy, {}, lambda g, n: g.standard_cauchy(n) * 0.5 + 1.0),
     "normal": ("normal_fit", stats.norm, {}, lambda g, n: g.normal(1.0, 2.0, n)),
+    "rayleigh": ("rayleigh_fit", stats.rayleigh, {"floc": 0}, lambda g, n: g.rayleigh(2.0, n)),
+    "maxwell": ("maxwell_fit", stats.maxwell, {"floc": 0}, lambda g, n: np.sqrt(g.chisquare(3, n)) * 1.4142135623730951),
+    "pareto": ("pareto_fit", stats.pareto, {"floc": 0}, lambda g, n: (g.pareto(3.0, n) + 1.0) * 2.0),
+    "invgauss": ("invgauss_fit", stats.invgauss, {"floc": 0}, lambda g, n: g.wald(1.5, 2.0, n)),
+    "recinvgauss": ("recinvgauss_fit", stats.recipinvgauss, {"floc": 0}, lambda g, n: 1.0 / g.wald(1.5, 2.0, n)),
 }
 
 
