@@ -194,6 +194,7 @@ VELMORA_API double invgauss_fit(const double *data, int num, double *b, double *
 VELMORA_API double recinvgauss_dev(double b, double c, const gsl_rng *r);
 VELMORA_API double recinvgauss_pdf(double x, double b, double c);
 VELMORA_API double recinvgauss_lnpdf(double x, double b, double c);
+/* P(Y <= y) = 1 - invgauss_cdf(1/y, b, c) for y > 0, and 0 for y <= 0. */
 VELMORA_API double recinvgauss_cdf(double x, double b, double c);
 VELMORA_API double recinvgauss_sdf(double x, double b, double c);
 /* The density integrated numerically (Romberg) from x to y. */

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "closed_form_checks.h"
+#include "operation_set_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 

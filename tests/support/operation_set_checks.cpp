@@ -1,4 +1,4 @@
-#include "closed_form_checks.h"
+#include "operation_set_checks.h"
 
 #include <gtest/gtest.h>
 

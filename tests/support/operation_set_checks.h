@@ -1,6 +1,7 @@
-// Checks shared by the families whose fits have closed forms.
-#ifndef VELMORA_CLOSED_FORM_CHECKS_H
-#define VELMORA_CLOSED_FORM_CHECKS_H
+// Checks of a family's operation set and of a fit that ends in the goodness
+// of fit, shared by the families whose estimates have closed forms.
+#ifndef VELMORA_OPERATION_SET_CHECKS_H
+#define VELMORA_OPERATION_SET_CHECKS_H
 
 #include <vector>
 
