@@ -33,6 +33,21 @@ TEST(InvGaussOperations, AgainstReferenceValues) {
                              });
 }
 
+TEST(InvGaussOperations, FormulasBitForBit) {
+    const double two_pi = 6.283185307179586;
+    for (double b : {0.3, 2.0})
+        for (double c : {0.5, 4.0})
+            for (double x : {0.05, 0.7, 2.5, 40.0}) {
+                const double e = -c * ((x - b) * (x - b)) / (2 * b * b * x);
+                const double q = c / ((x * x * x) * two_pi);
+                EXPECT_EQ(invgauss_lnpdf(x, b, c), e + 0.5 * std::log(q));
+                EXPECT_EQ(invgauss_pdf(x, b, c), std::exp(e) * std::sqrt(q));
+                const double z1 = std::sqrt(c / x) * (x - b) / b, z2 = -(x + b) * std::sqrt(c / x) / b;
+                EXPECT_EQ(invgauss_cdf(x, b, c), 0.5 * (std::erf(z1 / 1.4142135623730951) + 1.0) +
+                                                     0.5 * std::exp(2 * c / b) * (std::erf(z2 / 1.4142135623730951) + 1.0));
+            }
+}
+
 TEST(InvGaussOperations, EdgeValues) {
     EXPECT_EQ(invgauss_pdf(0, 1.5, 2), 0.0);
     EXPECT_EQ(invgauss_cdf(0, 1.5, 2), 0.0);

@@ -37,6 +37,16 @@ TEST(MaxwellOperations, AgainstReferenceValues) {
                              });
 }
 
+TEST(MaxwellOperations, FormulasBitForBit) {
+    for (double b : {0.3, 2.0, 7.5})
+        for (double x : {0.05, 0.7, 2.5, 40.0}) {
+            EXPECT_EQ(maxwell_lnpdf(x, b, 0), 1.5 * std::log(b) - 0.2257913526447274 + 2 * std::log(x) - 0.5 * b * x * x);
+            EXPECT_EQ(maxwell_pdf(x, b, 0), std::pow(b, 1.5) * 0.7978845608028654 * x * x * std::exp(-0.5 * b * x * x));
+            EXPECT_EQ(maxwell_cdf(x, b, 0), std::erf(std::sqrt(0.5 * b) * x) -
+                                                std::sqrt(2 * b / 3.141592653589793) * x * std::exp(-0.5 * b * x * x));
+        }
+}
+
 TEST(MaxwellOperations, EdgeValues) {
     EXPECT_EQ(maxwell_pdf(0, 2, 0), 0.0);
     EXPECT_EQ(maxwell_pdf(-1, 2, 0), 0.0);

@@ -34,6 +34,15 @@ TEST(RayleighOperations, AgainstReferenceValues) {
                              });
 }
 
+TEST(RayleighOperations, DensityFormulasBitForBit) {
+    for (double b : {0.3, 2.0, 7.5})
+        for (double x : {0.05, 0.7, 2.5, 40.0}) {
+            const double t = x / b;
+            EXPECT_EQ(rayleigh_lnpdf(x, b, 0), std::log(t / b) - 0.5 * t * t);
+            EXPECT_EQ(rayleigh_pdf(x, b, 0), (t / b) * std::exp(-0.5 * t * t));
+        }
+}
+
 TEST(RayleighOperations, EdgeValues) {
     EXPECT_EQ(rayleigh_pdf(0, 2, 0), 0.0);
     EXPECT_EQ(rayleigh_pdf(-1, 2, 0), 0.0);

@@ -38,6 +38,17 @@ TEST(RecInvGaussOperations, AgainstReferenceValues) {
                              });
 }
 
+TEST(RecInvGaussOperations, DensityFormulasBitForBit) {
+    const double pi = 3.141592653589793;
+    for (double b : {0.3, 2.0})
+        for (double c : {0.5, 4.0})
+            for (double x : {0.05, 0.7, 2.5, 40.0}) {
+                const double e = c / b - 0.5 * c * x - 0.5 * c / (b * b * x);
+                EXPECT_EQ(recinvgauss_lnpdf(x, b, c), e + 0.5 * std::log(0.5 * c / (pi * x)));
+                EXPECT_EQ(recinvgauss_pdf(x, b, c), std::sqrt(0.5 * c / (pi * x)) * std::exp(e));
+            }
+}
+
 TEST(RecInvGaussOperations, EdgeValues) {
     EXPECT_EQ(recinvgauss_pdf(0, 1.5, 2), 0.0);
     for (double y : {0.0, -0.0, -1.0, -double(INFINITY)}) {
