@@ -23,6 +23,9 @@ FAMILIES = {
     "weibull": ("weibull_fit", stats.weibull_min, {"floc": 0}, lambda g, n: g.weibull(1.7, n) * 2.0),
     "cauchy": ("cauchy_fit", stats.cauchy, {}, lambda g, n: g.standard_cauchy(n) * 0.5 + 1.0),
     "normal": ("normal_fit", stats.norm, {}, lambda g, n: g.normal(1.0, 2.0, n)),
+    "logistic": ("logistic_fit", stats.logistic, {}, lambda g, n: g.logistic(1.0, 0.5, n)),
+    # EVD is the largest-extreme-value law (F(x) = exp(-e^(-(x - b) c))): SciPy's gumbel_r.
+    "evd": ("EVD_fit", stats.gumbel_r, {}, lambda g, n: g.gumbel(1.0, 0.5, n)),
 }
 
 
