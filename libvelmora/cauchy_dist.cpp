@@ -9,14 +9,12 @@
 // sample median and half the interquartile range, and retries from other
 // starting values when the iteration does not converge.
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
 
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "newton2d.h"
 #include "numeric_support.h"
-#include "sorting.h"
+#include "quantile_starts.h"
 #include "velmora.h"
 
 using velmora::mysquare;
@@ -109,43 +107,25 @@ constexpr double kTol = 1e-8;
 
 const char kTooFewData[] = "\n ERROR: cauchy_fit(): at least 2 data are needed for the starting values ";
 
-// The starting values from the sorted sample: the value at position
-// (num + 1)/2 and half the distance between the values at floor(0.75 num)
-// and floor(0.25 num).  Only these three order statistics are gathered.
-struct CauchyStart {
-    double location, scale;
-};
-
-CauchyStart quantile_start(const double *data, int num) {
-    // For num >= 2 the three positions are ascending: floor(0.25 num) <=
-    // (num + 1)/2 <= floor(0.75 num) <= num - 1.
-    const std::size_t ranks[3] = {static_cast<std::size_t>(static_cast<int>(0.25 * num)),
-                                  static_cast<std::size_t>((static_cast<std::int64_t>(num) + 1) / 2),
-                                  static_cast<std::size_t>(static_cast<int>(0.75 * num))};
-    double at[3];
-    velmora::order_statistics(data, static_cast<std::size_t>(num), ranks, 3, at);
-    return {at[1], (at[2] - at[0]) / 2.0};
-}
-
 }  // namespace
 
 double cauchy_fit(const double *data, int num, double *b, double *c, double *logL) {
     if (num < 2) return velmora::report_invalid_data(kTooFewData);
-    const CauchyStart start = quantile_start(data, num);
-    double params[2] = {start.location, start.scale};
+    const velmora::QuantileStart start = velmora::cauchy_quantile_start(data, num);
+    double params[2] = {start.first, start.second};
     if (!mnewt_cauchyML(kPasses, data, num, params, kTol, kTol)) {
         // Second start: the square root of the mean absolute deviation from
         // the starting location.
         double abs_dev = 0.0;
-        for (int i = 0; i < num; ++i) abs_dev += std::fabs(data[i] - start.location);
-        params[0] = start.location;
+        for (int i = 0; i < num; ++i) abs_dev += std::fabs(data[i] - start.first);
+        params[0] = start.first;
         params[1] = std::sqrt(abs_dev / num);
         if (!mnewt_cauchyML(kPasses, data, num, params, kTol, kTol)) {
             // Third start: the sample mean with the quartile scale.
             double sum = 0.0;
             for (int i = 0; i < num; ++i) sum += data[i];
             params[0] = sum / num;
-            params[1] = start.scale;
+            params[1] = start.second;
             mnewt_cauchyML(kPasses, data, num, params, kTol, kTol);
         }
     }

@@ -18,7 +18,7 @@
 #include "newton2d.h"
 #include "numeric_support.h"
 #include "scratch.h"
-#include "sorting.h"
+#include "quantile_starts.h"
 #include "velmora.h"
 
 using velmora::mysquare;
@@ -161,43 +161,21 @@ const char kNegativeData[] = "\n ERROR345: weibull distributed data must be >= 0
 const char kNoData[] = "\n ERROR: weibull_fit(): no data to fit ";
 const char kNoBins[] = "\n ERROR: weibull_histfit(): no bins to fit ";
 
-// ln(ln 2), and 1 - 1/e to nine decimals.
-constexpr double kLogLog2 = -0.36651292058166435;
-constexpr double kScaleQuantile = 0.632120559;
-
-struct WeibullStart {
-    double scale, shape;
-};
-
-// The quantile starting values from the sorted values x[0..n-1] (n >= 1):
-// the scale is the value at floor(0.632120559 n), and the shape follows from
-// the median, the value at floor(0.5 n).  Only these two order statistics
-// are gathered.
-WeibullStart quantile_start(const double *x, int n) {
-    const double nn = static_cast<double>(n);
-    const std::size_t ranks[2] = {static_cast<std::size_t>(static_cast<int>(std::floor(nn * 0.5))),
-                                  static_cast<std::size_t>(static_cast<int>(std::floor(nn * kScaleQuantile)))};
-    double at[2];
-    velmora::order_statistics(x, static_cast<std::size_t>(n), ranks, 2, at);
-    const double b0 = at[1];
-    return {b0, kLogLog2 / std::log(at[0] / b0)};
-}
-
 // The solver's starting point: a negative component is replaced by floor.
-void start_params(const WeibullStart &s, double floor, double *params) {
-    params[0] = s.scale < 0 ? floor : s.scale;
-    params[1] = s.shape < 0 ? floor : s.shape;
+void start_params(const velmora::QuantileStart &s, double floor, double *params) {
+    params[0] = s.first < 0 ? floor : s.first;
+    params[1] = s.second < 0 ? floor : s.second;
 }
 
 // The estimates: the solver's root when it converged, else the quantile
 // starting values as computed, before any replacement.
-void store_estimates(int converged, const double *params, const WeibullStart &s, double *b, double *c) {
+void store_estimates(int converged, const double *params, const velmora::QuantileStart &s, double *b, double *c) {
     if (converged == 1) {
         *b = params[0];
         *c = params[1];
     } else {
-        *b = s.scale;
-        *c = s.shape;
+        *b = s.first;
+        *c = s.second;
     }
 }
 
@@ -207,7 +185,7 @@ double weibull_fit(const double *data, int num, double *b, double *c, double *lo
     if (num < 1) return velmora::report_invalid_data(kNoData);
     for (int i = 0; i < num; ++i)
         if (data[i] < 0) return velmora::report_invalid_data(kNegativeData);
-    const WeibullStart start = quantile_start(data, num);
+    const velmora::QuantileStart start = velmora::weibull_quantile_start(data, num);
     double params[2];
     start_params(start, kSampleTol, params);
     // ln x of every datum is taken once for all passes; zeros are never read.
@@ -227,7 +205,7 @@ double weibull_fit(const double *data, int num, double *b, double *c, double *lo
 double weibull_histfit(const double *xbin, const double *counts, int nbins, double *b, double *c, double *logL) {
     if (nbins < 1) return velmora::report_invalid_data(kNoBins);
     // The counts take no part in the starting values.
-    const WeibullStart start = quantile_start(xbin, nbins);
+    const velmora::QuantileStart start = velmora::weibull_quantile_start(xbin, nbins);
     double params[2];
     start_params(start, kHistTol, params);
     const int converged = mnewt_hist_weibullML(xbin, counts, nbins, kHistPasses, params, kHistTol, kHistTol);
