@@ -105,6 +105,21 @@ TEST(CauchySolver, PassesAndNoReset) {
     EXPECT_NEAR(q[1], -p[1], 1e-9);
 }
 
+TEST(CauchySolver, EquationTestIsStrict) {
+    // With tol_f equal to |fval[0]| + |fval[1]| at the start the solver steps;
+    // with the next larger double it stops before changing anything.
+    const std::vector<double> v = vtest::draw(cauchy_dev, kLoc, kScale, 100);
+    const vtest::Equations e = equations(v, 0.9, 0.6);
+    const double errf = std::fabs(e.fval[0]) + std::fabs(e.fval[1]);
+    double p[2] = {0.9, 0.6};
+    EXPECT_EQ(mnewt_cauchyML(1, v.data(), 100, p, 0.0, errf), 0);
+    EXPECT_NE(p[0], 0.9);
+    double q[2] = {0.9, 0.6};
+    EXPECT_EQ(mnewt_cauchyML(1, v.data(), 100, q, 0.0, std::nextafter(errf, INFINITY)), 1);
+    EXPECT_EQ(q[0], 0.9);
+    EXPECT_EQ(q[1], 0.6);
+}
+
 TEST(CauchyFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(cauchy_dev, kLoc, kScale, 3000, 77);
     const int n = static_cast<int>(v.size());

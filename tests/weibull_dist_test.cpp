@@ -206,6 +206,21 @@ TEST(WeibullSolvers, ArgumentOrderPassesAndReset) {
     EXPECT_TRUE(same_bits(r[0], s[0]) && same_bits(r[1], s[1]));
 }
 
+TEST(WeibullSolvers, EquationTestIsStrict) {
+    const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 100);
+    const std::vector<double> ones(v.size(), 1.0);
+    const vtest::Equations e = sample_equations(v, 1.8, 1.5);
+    const double errf = std::fabs(e.fval[0]) + std::fabs(e.fval[1]);
+    for (double tol_f : {errf, std::nextafter(errf, INFINITY)}) {
+        const int stops = tol_f > errf;
+        double p[2] = {1.8, 1.5}, q[2] = {1.8, 1.5};
+        EXPECT_EQ(mnewt_weibullML(v.data(), 100, 1, p, 0.0, tol_f), stops);
+        EXPECT_EQ(mnewt_hist_weibullML(v.data(), ones.data(), 100, 1, q, 0.0, tol_f), stops);
+        EXPECT_EQ(p[0] == 1.8 && p[1] == 1.5, stops == 1);
+        EXPECT_EQ(q[0] == 1.8 && q[1] == 1.5, stops == 1);
+    }
+}
+
 // ---- Sample fit -------------------------------------------------------------------
 
 TEST(WeibullFit, RecoversTheLawAtTheMaximumLikelihood) {
@@ -276,6 +291,15 @@ TEST(WeibullHistFit, RecoversTheLawOfABinnedSample) {
     EXPECT_TRUE(same_bits(logL, ref_logL));
     EXPECT_EQ(con.out, ref_con.out);
     EXPECT_EQ(con.err, ref_con.err);  // the trace line of the histogram statistic only
+}
+
+TEST(WeibullHistFit, WithoutConvergenceTheQuantileStartIsReported) {
+    // One bin: as for one datum, the start shape is -infinity and is reported.
+    double x = 1.5, w = 10;
+    double b = 0, c = 0, logL = 0;
+    capture([&] { weibull_histfit(&x, &w, 1, &b, &c, &logL); });
+    EXPECT_EQ(b, 1.5);
+    EXPECT_EQ(c, -INFINITY);
 }
 
 TEST(WeibullHistFit, EmptyHistogramIsRejected) {
