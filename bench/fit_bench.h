@@ -25,26 +25,35 @@ struct FitFamily {
 };
 
 inline int register_fit_benchmarks(const FitFamily &f) {
-    benchmark::RegisterBenchmark((std::string("BM_") + f.name + "_fit").c_str(), [f](benchmark::State &state) {
-        const std::vector<double> &v = sample(f.dev, f.b, f.c, state.range(0));
-        double b = 0, c = 0, logL = 0;
-        for (auto _ : state) {
-            double chi = f.fit(v.data(), static_cast<int>(v.size()), &b, &c, &logL);
-            benchmark::DoNotOptimize(chi);
-        }
-        state.SetItemsProcessed(state.iterations() * state.range(0));
-    })->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("BM_") + f.name + "_chi_sqr_adapt").c_str(), [f](benchmark::State &state) {
-        const std::vector<double> &v = sample(f.dev, f.b, f.c, state.range(0));
-        const int n = static_cast<int>(v.size());
-        double b = 0, c = 0, logL = 0;
-        f.fit(v.data(), n, &b, &c, &logL);
-        for (auto _ : state) {
-            double chi = chi_sqr_adapt(v.data(), n, 0, &logL, b, c, f.pdf, f.lnpdf, f.int_fn);
-            benchmark::DoNotOptimize(chi);
-        }
-        state.SetItemsProcessed(state.iterations() * state.range(0));
-    })->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_") + f.name + "_fit").c_str(),
+                                 [f](benchmark::State &state) {
+                                     const std::vector<double> &v = sample(f.dev, f.b, f.c, state.range(0));
+                                     double b = 0, c = 0, logL = 0;
+                                     for (auto _ : state) {
+                                         double chi = f.fit(v.data(), static_cast<int>(v.size()), &b, &c, &logL);
+                                         benchmark::DoNotOptimize(chi);
+                                     }
+                                     state.SetItemsProcessed(state.iterations() * state.range(0));
+                                 })
+        ->RangeMultiplier(10)
+        ->Range(10000, 1000000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_") + f.name + "_chi_sqr_adapt").c_str(),
+                                 [f](benchmark::State &state) {
+                                     const std::vector<double> &v = sample(f.dev, f.b, f.c, state.range(0));
+                                     const int n = static_cast<int>(v.size());
+                                     double b = 0, c = 0, logL = 0;
+                                     f.fit(v.data(), n, &b, &c, &logL);
+                                     for (auto _ : state) {
+                                         double chi =
+                                             chi_sqr_adapt(v.data(), n, 0, &logL, b, c, f.pdf, f.lnpdf, f.int_fn);
+                                         benchmark::DoNotOptimize(chi);
+                                     }
+                                     state.SetItemsProcessed(state.iterations() * state.range(0));
+                                 })
+        ->RangeMultiplier(10)
+        ->Range(10000, 1000000)
+        ->Unit(benchmark::kMillisecond);
     return 0;
 }
 

@@ -5,7 +5,7 @@
 // distribution function and the interval probability are built from it.
 // The family has no expected log-likelihood.
 //
-// The fit solves the likelihood equation for the rate (Lawless, eq. 4.1.6)
+// The fit solves the likelihood equation for the rate (after Lawless)
 // by Newton's method, falls back to bracketing and bisection, and then has
 // the location in closed form: mu = ln(n / sum e^(-lambda x)) / lambda.
 #include <cmath>

@@ -35,9 +35,7 @@ struct CauchyLogDensity {
 
 // ---- Operation set ----------------------------------------------------------
 
-double cauchy_dev(double b, double c, const gsl_rng *r) {
-    return b + c * std::tan((gsl_rng_uniform(r) - 0.5) * kPi);
-}
+double cauchy_dev(double b, double c, const gsl_rng *r) { return b + c * std::tan((gsl_rng_uniform(r) - 0.5) * kPi); }
 
 double cauchy_pdf(double x, double b, double c) {
     const double z = (x - b) / c;
@@ -92,10 +90,9 @@ void evalcauchyML(const double *data, int num, const double *params, double *fva
 }
 
 int mnewt_cauchyML(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) {
-    return velmora::newton2d(max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kKeep,
-                             [data, num](const double *p, double *fval, double **jac) {
-                                 evalcauchyML(data, num, p, fval, jac);
-                             });
+    return velmora::newton2d(
+        max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kKeep,
+        [data, num](const double *p, double *fval, double **jac) { evalcauchyML(data, num, p, fval, jac); });
 }
 
 // ---- Fit --------------------------------------------------------------------
@@ -131,5 +128,6 @@ double cauchy_fit(const double *data, int num, double *b, double *c, double *log
     }
     *b = params[0];
     *c = params[1];
-    return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, cauchy_int, CauchyLogDensity(*b, *c));
+    return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], cauchy_int,
+                                      CauchyLogDensity(params[0], params[1]));
 }

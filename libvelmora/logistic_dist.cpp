@@ -85,10 +85,9 @@ void evallogisticML(const double *data, int num, const double *params, double *f
 }
 
 void mnewt_logisticML(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) {
-    velmora::newton2d(max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kKeep,
-                      [data, num](const double *p, double *fval, double **jac) {
-                          evallogisticML(data, num, p, fval, jac);
-                      });
+    velmora::newton2d(
+        max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kKeep,
+        [data, num](const double *p, double *fval, double **jac) { evallogisticML(data, num, p, fval, jac); });
 }
 
 // ---- Fit --------------------------------------------------------------------
@@ -106,5 +105,6 @@ double logistic_fit(const double *data, int num, double *b, double *c, double *l
     mnewt_logisticML(kPasses, data, num, params, kTol, kTol);
     *b = params[0];
     *c = params[1];
-    return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, logistic_int, LogisticLogDensity(*b, *c));
+    return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], logistic_int,
+                                      LogisticLogDensity(params[0], params[1]));
 }

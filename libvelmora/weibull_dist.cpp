@@ -17,8 +17,8 @@
 #include "goodness_of_fit.h"
 #include "newton2d.h"
 #include "numeric_support.h"
-#include "scratch.h"
 #include "quantile_starts.h"
+#include "scratch.h"
 #include "velmora.h"
 
 using velmora::mysquare;
@@ -135,8 +135,8 @@ void eval_hist_weibullML(const double *xbin, const double *counts, int nbins, co
     double total = 0.0;
     for (int i = 0; i < nbins; ++i) total += counts[i];
     weibull_equations(
-        xbin, nbins, [counts](int i) { return counts[i]; }, [xbin](int i) { return std::log(xbin[i]); }, total,
-        params, fval, jac);
+        xbin, nbins, [counts](int i) { return counts[i]; }, [xbin](int i) { return std::log(xbin[i]); }, total, params,
+        fval, jac);
 }
 
 int mnewt_weibullML(const double *data, int num, int max_iter, double *params, double tol_step, double tol_f) {
@@ -169,14 +169,9 @@ void start_params(const velmora::QuantileStart &s, double floor, double *params)
 
 // The estimates: the solver's root when it converged, else the quantile
 // starting values as computed, before any replacement.
-void store_estimates(int converged, const double *params, const velmora::QuantileStart &s, double *b, double *c) {
-    if (converged == 1) {
-        *b = params[0];
-        *c = params[1];
-    } else {
-        *b = s.first;
-        *c = s.second;
-    }
+velmora::QuantileStart estimates(int converged, const double *params, const velmora::QuantileStart &s) {
+    if (converged == 1) return {params[0], params[1]};
+    return s;
 }
 
 }  // namespace
@@ -198,8 +193,11 @@ double weibull_fit(const double *data, int num, double *b, double *c, double *lo
             weibull_equations(
                 data, num, unit_weight, [lx](int i) { return lx[i]; }, n, p, fval, jac);
         });
-    store_estimates(converged, params, start, b, c);
-    return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, weibull_int, WeibullLogDensity(*b, *c));
+    const velmora::QuantileStart est = estimates(converged, params, start);
+    *b = est.first;
+    *c = est.second;
+    return velmora::chi_sqr_adapt_fit(data, num, logL, est.first, est.second, weibull_int,
+                                      WeibullLogDensity(est.first, est.second));
 }
 
 double weibull_histfit(const double *xbin, const double *counts, int nbins, double *b, double *c, double *logL) {
@@ -209,6 +207,8 @@ double weibull_histfit(const double *xbin, const double *counts, int nbins, doub
     double params[2];
     start_params(start, kHistTol, params);
     const int converged = mnewt_hist_weibullML(xbin, counts, nbins, kHistPasses, params, kHistTol, kHistTol);
-    store_estimates(converged, params, start, b, c);
-    return chi_sqr_hist(xbin, counts, nbins, logL, *b, *c, weibull_pdf, weibull_lnpdf, weibull_int);
+    const velmora::QuantileStart est = estimates(converged, params, start);
+    *b = est.first;
+    *c = est.second;
+    return chi_sqr_hist(xbin, counts, nbins, logL, est.first, est.second, weibull_pdf, weibull_lnpdf, weibull_int);
 }

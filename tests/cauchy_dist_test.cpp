@@ -68,7 +68,8 @@ TEST(CauchyOperations, ExpectedLogLikelihoodAndSameSign) {
 TEST(CauchyOperations, DeviatesByInversion) {
     vtest::Rng r(3), ref(3);
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(cauchy_dev(kLoc, kScale, r.get()), kLoc + kScale * std::tan((gsl_rng_uniform(ref.get()) - 0.5) * kPi));
+        EXPECT_EQ(cauchy_dev(kLoc, kScale, r.get()),
+                  kLoc + kScale * std::tan((gsl_rng_uniform(ref.get()) - 0.5) * kPi));
 }
 
 TEST(CauchyEquations, AreTheScoreAndItsDerivatives) {

@@ -34,8 +34,7 @@ vtest::Equations sample_equations(const std::vector<double> &v, double lambda, d
     return e;
 }
 
-vtest::Equations hist_equations(const std::vector<double> &x, const std::vector<double> &w, double lambda,
-                                double k) {
+vtest::Equations hist_equations(const std::vector<double> &x, const std::vector<double> &w, double lambda, double k) {
     vtest::Equations e;
     double *rows[2] = {e.jac[0], e.jac[1]};
     double p[2] = {lambda, k};
@@ -72,7 +71,8 @@ vtest::Equations reference_equations(const std::vector<double> &x, const std::ve
     e.fval[0] = double(lambda - root);
     e.fval[1] = double(n / k + t0 - t1);
     e.jac[0][0] = 1.0;
-    e.jac[0][1] = double(root * std::log(m) / (k * (long double)k) - std::pow(m, 1 / (long double)k - 1) * s1 / (k * n));
+    e.jac[0][1] =
+        double(root * std::log(m) / (k * (long double)k) - std::pow(m, 1 / (long double)k - 1) * s1 / (k * n));
     e.jac[1][0] = double((k * u1 + u0 - n) / lambda);
     e.jac[1][1] = double(-n / (k * (long double)k) - u2);
     return e;
@@ -82,7 +82,8 @@ void expect_close(const vtest::Equations &a, const vtest::Equations &b, double r
     for (int i = 0; i < 2; ++i) {
         EXPECT_NEAR(a.fval[i], b.fval[i], rel * (1 + std::fabs(b.fval[i]))) << "fval[" << i << "]";
         for (int j = 0; j < 2; ++j)
-            EXPECT_NEAR(a.jac[i][j], b.jac[i][j], rel * (1 + std::fabs(b.jac[i][j]))) << "jac[" << i << "][" << j << "]";
+            EXPECT_NEAR(a.jac[i][j], b.jac[i][j], rel * (1 + std::fabs(b.jac[i][j])))
+                << "jac[" << i << "][" << j << "]";
     }
 }
 
@@ -158,8 +159,8 @@ TEST(WeibullEquations, SampleEquationsFollowTheirFormulas) {
             // Without zeros the matrix is the exact derivative.  (With zeros
             // jac[1][0] keeps n where the derivative of the sum of ln v has
             // the number of non-zero data.)
-            vtest::expect_matrix_is_derivative([&](double a, double b) { return sample_equations(v, a, b); }, lambda,
-                                               k, 1e-6, 1e-6);
+            vtest::expect_matrix_is_derivative([&](double a, double b) { return sample_equations(v, a, b); }, lambda, k,
+                                               1e-6, 1e-6);
         }
     // The second equation is the derivative of the log-likelihood in k.
     const double h = 1e-6, d_k = (loglik(v, 2.0, 1.5 + h) - loglik(v, 2.0, 1.5 - h)) / (2 * h);
@@ -173,8 +174,8 @@ TEST(WeibullEquations, HistogramEquationsWeighTheBins) {
     for (double lambda : {1.5, 2.5})
         for (double k : {1.2, 2.0}) {
             expect_close(hist_equations(x, w, lambda, k), reference_equations(x, w, lambda, k), 1e-11);
-            vtest::expect_matrix_is_derivative([&](double a, double b) { return hist_equations(x1, w1, a, b); },
-                                               lambda, k, 1e-6, 1e-6);
+            vtest::expect_matrix_is_derivative([&](double a, double b) { return hist_equations(x1, w1, a, b); }, lambda,
+                                               k, 1e-6, 1e-6);
         }
 }
 
@@ -235,7 +236,8 @@ TEST(WeibullFit, RecoversTheLawAtTheMaximumLikelihood) {
     EXPECT_NEAR(b, ml[0], 1e-6);
     EXPECT_NEAR(c, ml[1], 1e-6);
     double ref_logL = 0;
-    EXPECT_TRUE(same_bits(chi, chi_sqr_adapt(v.data(), n, 0, &ref_logL, b, c, weibull_pdf, weibull_lnpdf, weibull_int)));
+    EXPECT_TRUE(
+        same_bits(chi, chi_sqr_adapt(v.data(), n, 0, &ref_logL, b, c, weibull_pdf, weibull_lnpdf, weibull_int)));
     EXPECT_TRUE(same_bits(logL, ref_logL));
     // The fit's root is the exported solver's from the same start.
     double p[2] = {0, 0};
@@ -285,8 +287,8 @@ TEST(WeibullHistFit, RecoversTheLawOfABinnedSample) {
     EXPECT_NEAR(b, kScale, 0.05);
     EXPECT_NEAR(c, kShape, 0.05);
     double ref_logL = 0, ref = 0;
-    auto ref_con =
-        capture([&] { ref = chi_sqr_hist(x.data(), w.data(), 40, &ref_logL, b, c, weibull_pdf, weibull_lnpdf, weibull_int); });
+    auto ref_con = capture(
+        [&] { ref = chi_sqr_hist(x.data(), w.data(), 40, &ref_logL, b, c, weibull_pdf, weibull_lnpdf, weibull_int); });
     EXPECT_TRUE(same_bits(chi, ref));
     EXPECT_TRUE(same_bits(logL, ref_logL));
     EXPECT_EQ(con.out, ref_con.out);

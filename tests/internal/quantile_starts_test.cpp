@@ -1,11 +1,11 @@
 // The quantile starting values of the Cauchy and Weibull fits: which order
 // statistics they read.
+#include "quantile_starts.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "quantile_starts.h"
 
 using velmora::cauchy_quantile_start;
 using velmora::weibull_quantile_start;
