@@ -28,6 +28,9 @@ FAMILIES = {
     "pareto": ("pareto_fit", stats.pareto, {"floc": 0}, lambda g, n: (g.pareto(3.0, n) + 1.0) * 2.0),
     "invgauss": ("invgauss_fit", stats.invgauss, {"floc": 0}, lambda g, n: g.wald(1.5, 2.0, n)),
     "recinvgauss": ("recinvgauss_fit", stats.recipinvgauss, {"floc": 0}, lambda g, n: 1.0 / g.wald(1.5, 2.0, n)),
+    "logistic": ("logistic_fit", stats.logistic, {}, lambda g, n: g.logistic(1.0, 0.5, n)),
+    # EVD is the largest-extreme-value law (F(x) = exp(-e^(-(x - b) c))): SciPy's gumbel_r.
+    "evd": ("EVD_fit", stats.gumbel_r, {}, lambda g, n: g.gumbel(1.0, 0.5, n)),
 }
 
 

@@ -200,6 +200,78 @@ VELMORA_API double recinvgauss_sdf(double x, double b, double c);
 /* The density integrated numerically (Romberg) from x to y. */
 VELMORA_API double recinvgauss_int(double x, double y, double b, double c);
 VELMORA_API double recinvgauss_fit(const double *data, int num, double *b, double *c, double *logL);
+/* ---- Cauchy: b = location, c = scale ---------------------------------- */
+/* cauchy_cdf is the upper tail P(X > x) and cauchy_sdf the lower tail
+ * P(X <= x); cauchy_int(x, y) is P(x < X <= y).  cauchy_logL is -4 pi c. */
+VELMORA_API double cauchy_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double cauchy_pdf(double x, double b, double c);
+VELMORA_API double cauchy_lnpdf(double x, double b, double c);
+VELMORA_API double cauchy_cdf(double x, double b, double c);
+VELMORA_API double cauchy_sdf(double x, double b, double c);
+VELMORA_API double cauchy_int(double x, double y, double b, double c);
+VELMORA_API double cauchy_logL(double b, double c);
+VELMORA_API double cauchy_fit(const double *data, int num, double *b, double *c, double *logL);
+/* Likelihood equations in params = (location, scale), and their
+ * Newton-Raphson solver: 1 when a tolerance test ended it, 0 after max_iter
+ * passes. */
+VELMORA_API void evalcauchyML(const double *data, int num, const double *params, double *fval, double **jac);
+VELMORA_API int mnewt_cauchyML(int max_iter, const double *data, int num, double *params, double tol_step,
+                               double tol_f);
+/* 1 when a and b are both > 0 or both < 0, else 0. */
+VELMORA_API int samesign(double a, double b);
+
+/* ---- Logistic: b = location, c = scale -------------------------------- */
+/* logistic_cdf is the upper tail P(X > x) and logistic_sdf the lower tail
+ * P(X <= x); logistic_int(x, y) is P(x < X <= y). */
+VELMORA_API double logistic_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double logistic_pdf(double x, double b, double c);
+VELMORA_API double logistic_lnpdf(double x, double b, double c);
+VELMORA_API double logistic_cdf(double x, double b, double c);
+VELMORA_API double logistic_sdf(double x, double b, double c);
+VELMORA_API double logistic_int(double x, double y, double b, double c);
+VELMORA_API double logistic_logL(double b, double c);
+VELMORA_API double logistic_fit(const double *data, int num, double *b, double *c, double *logL);
+/* Likelihood equations in params = (location, scale), and their
+ * Newton-Raphson solver, which reports nothing. */
+VELMORA_API void evallogisticML(const double *data, int num, const double *params, double *fval, double **jac);
+VELMORA_API void mnewt_logisticML(int max_iter, const double *data, int num, double *params, double tol_step,
+                                  double tol_f);
+/* 1/cosh(x). */
+VELMORA_API double sech(double x);
+
+/* ---- Extreme value (largest, Gumbel): b = location, c = rate; no _logL -- */
+VELMORA_API double EVD_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double EVD_pdf(double x, double b, double c);
+VELMORA_API double EVD_lnpdf(double x, double b, double c);
+VELMORA_API double EVD_cdf(double x, double b, double c);
+VELMORA_API double EVD_sdf(double x, double b, double c);
+VELMORA_API double EVD_int(double x, double y, double b, double c);
+VELMORA_API double EVD_fit(const double *data, int num, double *b, double *c, double *logL);
+/* The likelihood equation for the rate lambda (*f) and its derivative (*df). */
+VELMORA_API void Lawless416(const double *data, int num, double lambda, double *f, double *df);
+
+/* ---- Weibull: b = scale, c = shape -------------------------------------- */
+/* weibull_logL is the entropy (positive sign). */
+VELMORA_API double weibull_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double weibull_pdf(double x, double b, double c);
+VELMORA_API double weibull_lnpdf(double x, double b, double c);
+VELMORA_API double weibull_cdf(double x, double b, double c);
+VELMORA_API double weibull_sdf(double x, double b, double c);
+VELMORA_API double weibull_int(double x, double y, double b, double c);
+VELMORA_API double weibull_logL(double b, double c);
+VELMORA_API double weibull_fit(const double *data, int num, double *b, double *c, double *logL);
+VELMORA_API double weibull_histfit(const double *xbin, const double *counts, int nbins, double *b, double *c,
+                                   double *logL);
+/* Likelihood equations in params = (scale, shape) for a sample and for a
+ * histogram, and their Newton-Raphson solvers (note max_iter after the data);
+ * a parameter driven to 0 or below is replaced by tol_step. */
+VELMORA_API void evalweibullML(const double *data, int num, const double *params, double *fval, double **jac);
+VELMORA_API void eval_hist_weibullML(const double *xbin, const double *counts, int nbins, const double *params,
+                                     double *fval, double **jac);
+VELMORA_API int mnewt_weibullML(const double *data, int num, int max_iter, double *params, double tol_step,
+                                double tol_f);
+VELMORA_API int mnewt_hist_weibullML(const double *xbin, const double *counts, int nbins, int max_iter,
+                                     double *params, double tol_step, double tol_f);
 
 #ifdef __cplusplus
 }

@@ -48,6 +48,11 @@ const Family kFamilies[] = {
     {"invgauss", invgauss_dev, invgauss_pdf, invgauss_lnpdf, invgauss_cdf, invgauss_sdf, invgauss_int, nullptr},
     {"recinvgauss", recinvgauss_dev, recinvgauss_pdf, recinvgauss_lnpdf, recinvgauss_cdf, recinvgauss_sdf,
      recinvgauss_int, nullptr},
+    // Location-scale families with iterative fits
+    {"cauchy", cauchy_dev, cauchy_pdf, cauchy_lnpdf, cauchy_cdf, cauchy_sdf, cauchy_int, cauchy_logL},
+    {"logistic", logistic_dev, logistic_pdf, logistic_lnpdf, logistic_cdf, logistic_sdf, logistic_int, logistic_logL},
+    {"EVD", EVD_dev, EVD_pdf, EVD_lnpdf, EVD_cdf, EVD_sdf, EVD_int, nullptr},
+    {"weibull", weibull_dev, weibull_pdf, weibull_lnpdf, weibull_cdf, weibull_sdf, weibull_int, weibull_logL},
 };
 
 using FitFn = double (*)(const double *, int, double *, double *, double *);
@@ -125,6 +130,12 @@ const std::vector<Fit> &fits() {
         // Inverse Gaussian families
         standard("invgauss_fit", invgauss_fit),
         standard("recinvgauss_fit", recinvgauss_fit),
+        // Location-scale families with iterative fits
+        standard("cauchy_fit", cauchy_fit),
+        standard("logistic_fit", logistic_fit),
+        standard("EVD_fit", EVD_fit),
+        standard("weibull_fit", weibull_fit),
+        histogram("weibull_histfit", weibull_histfit),
     };
     return all;
 }
@@ -203,6 +214,45 @@ TEST(Robustness, EvaluatorsOnHostileArguments) {
                     for (Eval3Fn e : kEvaluators3) e(a, k, c, &fx, &dfx);
             }
     });
+}
+
+// The exported two-parameter likelihood-equation evaluators and their
+// solvers (the solvers run a few passes from each starting point).
+using EvalMLFn = void (*)(const double *, int, const double *, double *, double **);
+const EvalMLFn kEvaluatorsML[] = {
+    // Location-scale families with iterative fits
+    evalcauchyML, evallogisticML, evalweibullML,
+};
+
+TEST(Robustness, TwoParameterEvaluatorsAndSolversOnHostileArguments) {
+    for (const std::vector<double> &sample : kSamples) {
+        const double *d = sample.data();
+        const int n = static_cast<int>(sample.size());
+        const std::vector<double> counts(sample.size(), 2.0);
+        sweep("two-parameter evaluators", [&] {
+            double m[4], fval[2], f = 0, df = 0;
+            double *jac[2] = {m, m + 2};
+            for (double p0 : kValues)
+                for (double p1 : kValues) {
+                    const double start[2] = {p0, p1};
+                    for (EvalMLFn e : kEvaluatorsML) e(d, n, start, fval, jac);
+                    eval_hist_weibullML(d, counts.data(), n, start, fval, jac);
+                    double p[2] = {p0, p1};
+                    mnewt_cauchyML(3, d, n, p, 1e-8, 1e-8);
+                    p[0] = p0, p[1] = p1;
+                    mnewt_logisticML(3, d, n, p, 1e-9, 1e-9);
+                    p[0] = p0, p[1] = p1;
+                    mnewt_weibullML(d, n, 3, p, 1e-8, 1e-8);
+                    p[0] = p0, p[1] = p1;
+                    mnewt_hist_weibullML(d, counts.data(), n, 3, p, 1e-6, 1e-6);
+                }
+            for (double lambda : kValues) Lawless416(d, n, lambda, &f, &df);
+            for (double x : kValues) {
+                sech(x);
+                for (double y : kValues) samesign(x, y);
+            }
+        });
+    }
 }
 
 TEST(Robustness, FitsOnHostileSamples) {

@@ -1,0 +1,218 @@
+// Largest-extreme-value (Gumbel) distribution with location b (mu) and rate
+// c (lambda, the reciprocal of the scale).  With a = -lambda (x - mu):
+//   f(x) = lambda e^a exp(-e^a),  F(x) = exp(-e^a),  for every real x.
+// The survival function 1 - exp(-e^a) is the one computed directly; the
+// distribution function and the interval probability are built from it.
+// The family has no expected log-likelihood.
+//
+// The fit solves the likelihood equation for the rate (after Lawless)
+// by Newton's method, falls back to bracketing and bisection, and then has
+// the location in closed form: mu = ln(n / sum e^(-lambda x)) / lambda.
+#include <cmath>
+#include <cstdio>
+
+#include "fit_support.h"
+#include "goodness_of_fit.h"
+#include "velmora.h"
+
+namespace {
+
+// The log density ln(lambda) + a - e^a, prepared for one (b, c): ln(lambda)
+// is taken once.
+struct EVDLogDensity {
+    double b, c, log_c;
+    EVDLogDensity(double b_, double c_) : b(b_), c(c_), log_c(std::log(c_)) {}
+    double operator()(double x) const {
+        const double a = -c * (x - b);
+        return log_c + a - std::exp(a);
+    }
+};
+
+}  // namespace
+
+// ---- Operation set ----------------------------------------------------------
+
+double EVD_dev(double b, double c, const gsl_rng *r) { return b - std::log(-std::log(gsl_rng_uniform(r))) / c; }
+
+double EVD_pdf(double x, double b, double c) {
+    const double ea = std::exp(-c * (x - b));
+    return (c * ea) * std::exp(-ea);
+}
+
+double EVD_lnpdf(double x, double b, double c) { return EVDLogDensity(b, c)(x); }
+
+double EVD_cdf(double x, double b, double c) { return 1.0 - EVD_sdf(x, b, c); }
+
+double EVD_sdf(double x, double b, double c) { return 1.0 - std::exp(-std::exp(-c * (x - b))); }
+
+double EVD_int(double x, double y, double b, double c) { return EVD_sdf(x, b, c) - EVD_sdf(y, b, c); }
+
+// ---- Rate equation ----------------------------------------------------------
+
+namespace {
+
+// The sums of the rate equation at one lambda, all in the sample's order:
+// S = sum x, E = sum e^(-lambda x), XE = sum x e^(-lambda x) and
+// X2E = sum x (x e^(-lambda x)).
+struct RateSums {
+    double s = 0.0, e = 0.0, xe = 0.0, x2e = 0.0;
+};
+
+RateSums rate_sums(const double *data, int num, double lambda) {
+    RateSums r;
+    for (int i = 0; i < num; ++i) {
+        const double x = data[i];
+        const double e = std::exp(-lambda * x);
+        const double xe = x * e;
+        r.s += x;
+        r.e += e;
+        r.xe += xe;
+        r.x2e += x * xe;
+    }
+    return r;
+}
+
+// f = XE/E + 1/lambda - S/num, zero at the maximum-likelihood rate, and its
+// derivative in lambda.
+void rate_equation(const RateSums &r, int num, double lambda, double *f, double *df) {
+    *f = r.xe / r.e + (1 / lambda - r.s / num);
+    *df = r.xe * r.xe / (r.e * r.e) - r.x2e / r.e - 1 / (lambda * lambda);
+}
+
+}  // namespace
+
+void Lawless416(const double *data, int num, double lambda, double *f, double *df) {
+    rate_equation(rate_sums(data, num, lambda), num, lambda, f, df);
+}
+
+// ---- Fit --------------------------------------------------------------------
+
+namespace {
+
+constexpr double kTol = 1e-8;
+constexpr double kRateFloor = 1e-16;  // the tolerance squared
+constexpr double kSqrt6 = 2.449489742783178;
+constexpr double kPi = 3.141592653589793;
+constexpr double kBracketStep = 0.1;
+constexpr double kBracketCeiling = 100.0;
+constexpr int kPasses = 200;
+
+const char kBisection[] = "\n EVD_fit(): Newton/Raphson failed; switching to bisection ";
+const char kNoBracket[] = "\n ERROR124: EVD_fit(): failed to bracket root ";
+const char kBisectionFailed[] = "\n ERROR124: EVD_fit(): bisection bit it too ";
+
+// The rate equation over one sample, remembering the sum E of the last
+// evaluation and the rate it was taken at, so that the location can reuse
+// it when the root was found at that rate.
+class RateEquation {
+public:
+    RateEquation(const double *data, int num) : data_(data), num_(num) {}
+    double operator()(double lambda, double *df = nullptr) {
+        const RateSums r = rate_sums(data_, num_, lambda);
+        double f, d;
+        rate_equation(r, num_, lambda, &f, &d);
+        last_lambda_ = lambda;
+        last_e_ = r.e;
+        if (df) *df = d;
+        return f;
+    }
+    // sum e^(-lambda x) in the sample's order.
+    double exp_sum(double lambda) const {
+        if (lambda == last_lambda_) return last_e_;
+        double e = 0.0;
+        for (int i = 0; i < num_; ++i) e += std::exp(-lambda * data_[i]);
+        return e;
+    }
+
+private:
+    const double *data_;
+    int num_;
+    double last_lambda_ = NAN, last_e_ = NAN;
+};
+
+// Newton's method from lambda0: true when |f| fell below the tolerance
+// within the passes, with the root in *lambda.
+bool rate_newton(RateEquation &eq, double lambda0, double *lambda) {
+    double l = lambda0;
+    for (int i = 0; i < kPasses; ++i) {
+        double df;
+        const double f = eq(l, &df);
+        if (std::fabs(f) < kTol) {
+            *lambda = l;
+            return true;
+        }
+        l = l - f / df;
+        if (l <= 0) l = kRateFloor;
+    }
+    return false;
+}
+
+// Brackets the root from lambda0 in steps of 0.1, downwards while f < 0 and
+// upwards while f > 0 (f decreases in lambda), so that a NaN ends either
+// search at once; then bisects.  Returns false after writing the message of
+// the step that failed.
+bool rate_bisection(RateEquation &eq, double lambda0, double *lambda) {
+    double lo = lambda0, hi = lambda0;
+    double f = eq(lambda0);
+    if (f < 0) {
+        do {
+            const double next = lo - kBracketStep;
+            // A rate so large that the step no longer moves it can never
+            // reach 0: the search could not end.
+            if (next < 0 || next == lo) {
+                std::fputs(kNoBracket, stderr);
+                return false;
+            }
+            lo = next;
+            f = eq(lo);
+        } while (f < 0);
+    } else {
+        do {
+            hi = hi + kBracketStep;
+            f = eq(hi);
+            if (hi > kBracketCeiling) {
+                std::fputs(kNoBracket, stderr);
+                return false;
+            }
+        } while (f > 0);
+    }
+    double mid = 0.0;
+    for (int i = 0; i < kPasses; ++i) {
+        mid = (lo + hi) / 2.0;
+        f = eq(mid);
+        if (std::fabs(f) < kTol) {
+            *lambda = mid;
+            return true;
+        }
+        if (f > 0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    std::fputs(kBisectionFailed, stderr);
+    return false;
+}
+
+}  // namespace
+
+double EVD_fit(const double *data, int num, double *b, double *c, double *logL) {
+    const double n = static_cast<double>(num);
+    double sum = 0.0;
+    for (int i = 0; i < num; ++i) sum += data[i];
+    const double mean = sum / n;
+    double ss = 0.0;
+    for (int i = 0; i < num; ++i) ss += (data[i] - mean) * (data[i] - mean);
+    const double sd = std::sqrt(ss / (n - 1.0));
+    const double lambda0 = kPi / (kSqrt6 * sd);
+
+    RateEquation eq(data, num);
+    double lambda;
+    if (!rate_newton(eq, lambda0, &lambda)) {
+        std::fputs(kBisection, stderr);
+        if (!rate_bisection(eq, lambda0, &lambda)) return velmora::kInvalidDataResult;
+    }
+    const double mu = std::log(n / eq.exp_sum(lambda)) / lambda;
+    *b = mu;
+    *c = lambda;
+    return velmora::chi_sqr_adapt_fit(data, num, logL, mu, lambda, EVD_int, EVDLogDensity(mu, lambda));
+}

@@ -1,0 +1,214 @@
+// Weibull distribution with scale b (lambda) and shape c (k):
+//   f(x) = (k/lambda) t^(k-1) exp(-t^k),  t = x/lambda,  for x >= 0,
+//   S(x) = exp(-t^k).
+// The survival function is the one computed directly; the distribution
+// function and the interval probability are built from it.  weibull_logL is
+// the entropy with a positive sign, as the family has always returned it.
+//
+// The fits start from two quantiles (the 63.2 % quantile estimates lambda,
+// and the median m satisfies ln(m/lambda) = ln(ln 2)/k) and solve the
+// likelihood equations by Newton-Raphson: the scale equation
+// lambda = (mean of x^k)^(1/k) and the derivative of the log-likelihood in k.
+// The histogram fit weights every bin position by its count.
+#include <cmath>
+#include <cstddef>
+
+#include "fit_support.h"
+#include "goodness_of_fit.h"
+#include "newton2d.h"
+#include "numeric_support.h"
+#include "quantile_starts.h"
+#include "scratch.h"
+#include "velmora.h"
+
+using velmora::mysquare;
+
+namespace {
+
+constexpr double kEulerGamma = 0.5772156649015329;
+
+// The log density ln(k/lambda) + (k - 1) ln t - t^k, prepared for one (b, c):
+// ln(c/b) and c - 1 are taken once.  There is no support test.
+struct WeibullLogDensity {
+    double b, c, log_c_over_b, c_minus_1;
+    WeibullLogDensity(double b_, double c_) : b(b_), c(c_), log_c_over_b(std::log(c_ / b_)), c_minus_1(c_ - 1) {}
+    double operator()(double x) const {
+        const double t = x / b;
+        return log_c_over_b + c_minus_1 * std::log(t) - std::pow(t, c);
+    }
+};
+
+}  // namespace
+
+// ---- Operation set ----------------------------------------------------------
+
+double weibull_dev(double b, double c, const gsl_rng *r) { return b * std::pow(-std::log(gsl_rng_uniform(r)), 1 / c); }
+
+double weibull_pdf(double x, double b, double c) {
+    if (x < 0) return 0.0;
+    if (x == 0) return c == 1 ? 1 / b : 0.0;
+    if (c == 1) return std::exp(-x / b) / b;
+    const double t = x / b;
+    return (c / b) * std::exp((c - 1) * std::log(t) - std::pow(t, c));
+}
+
+double weibull_lnpdf(double x, double b, double c) { return WeibullLogDensity(b, c)(x); }
+
+double weibull_cdf(double x, double b, double c) { return 1.0 - weibull_sdf(x, b, c); }
+
+double weibull_sdf(double x, double b, double c) {
+    if (x == 0) return 1.0;
+    return std::exp(-std::pow(x / b, c));
+}
+
+double weibull_int(double x, double y, double b, double c) { return weibull_sdf(x, b, c) - weibull_sdf(y, b, c); }
+
+double weibull_logL(double b, double c) { return std::log(b / c) + (1 - 1 / c) * kEulerGamma + 1.0; }
+
+// ---- Likelihood equations and their solvers ----------------------------------
+
+namespace {
+
+// The Weibull likelihood equations for observations x[0..count-1] with
+// weights weight(i) (1 for a sample, the bin counts for a histogram) and
+// total weight n, at lambda = params[0], k = params[1].  Observations at
+// exactly 0 are left out of every sum (n still counts them).  log_x(i) gives
+// ln x[i], which depends on no parameter and may come from a table.
+//   fval[0] = lambda - M^(1/k),    M = sum w x^k / n,
+//   fval[1] = n/k + sum w ln v - sum w v^k ln v,    v = x/lambda,
+// with their exact partial derivatives in jac.
+template <class Weight, class LogX>
+void weibull_equations(const double *x, int count, Weight weight, LogX log_x, double n, const double *params,
+                       double *fval, double **jac) {
+    const double lambda = params[0], k = params[1];
+    double s0 = 0.0, s1 = 0.0, t0 = 0.0, t1 = 0.0, u0 = 0.0, u1 = 0.0, u2 = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double xi = x[i];
+        if (xi == 0.0) continue;
+        const double w = weight(i);
+        const double xk = std::pow(xi, k);
+        s0 += w * xk;
+        s1 += (w * log_x(i)) * xk;
+        const double v = xi / lambda;
+        const double lv = std::log(v);
+        const double vk = std::pow(v, k);
+        t0 += w * lv;
+        t1 += (w * vk) * lv;
+        u0 += w * vk;
+        u1 += (w * lv) * vk;
+        u2 += (w * mysquare(lv)) * vk;
+    }
+    const double m = s0 / n;
+    const double m_root = std::pow(m, 1 / k);
+    fval[0] = lambda - m_root;
+    jac[0][0] = 1.0;
+    jac[0][1] = m_root * std::log(m) / mysquare(k) - std::pow(m, 1 / k - 1) * s1 / (k * n);
+    fval[1] = n / k + t0 - t1;
+    jac[1][0] = k * u1 / lambda + (u0 / lambda - n / lambda);
+    jac[1][1] = -n / mysquare(k) - u2;
+}
+
+double unit_weight(int) { return 1.0; }
+
+// The solver settings of the sample fit and the histogram fit; both put
+// tol_step in place of a parameter that a step drives to 0 or below.
+constexpr int kSamplePasses = 100;
+constexpr double kSampleTol = 1e-8;
+constexpr int kHistPasses = 30;
+constexpr double kHistTol = 1e-6;
+
+template <class Evaluator>
+int weibull_newton(int max_iter, double *params, double tol_step, double tol_f, Evaluator &&eval) {
+    return velmora::newton2d(max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kResetToTolStep, eval);
+}
+
+}  // namespace
+
+void evalweibullML(const double *data, int num, const double *params, double *fval, double **jac) {
+    weibull_equations(
+        data, num, unit_weight, [data](int i) { return std::log(data[i]); }, static_cast<double>(num), params, fval,
+        jac);
+}
+
+void eval_hist_weibullML(const double *xbin, const double *counts, int nbins, const double *params, double *fval,
+                         double **jac) {
+    double total = 0.0;
+    for (int i = 0; i < nbins; ++i) total += counts[i];
+    weibull_equations(
+        xbin, nbins, [counts](int i) { return counts[i]; }, [xbin](int i) { return std::log(xbin[i]); }, total, params,
+        fval, jac);
+}
+
+int mnewt_weibullML(const double *data, int num, int max_iter, double *params, double tol_step, double tol_f) {
+    return weibull_newton(max_iter, params, tol_step, tol_f, [data, num](const double *p, double *fval, double **jac) {
+        evalweibullML(data, num, p, fval, jac);
+    });
+}
+
+int mnewt_hist_weibullML(const double *xbin, const double *counts, int nbins, int max_iter, double *params,
+                         double tol_step, double tol_f) {
+    return weibull_newton(max_iter, params, tol_step, tol_f,
+                          [xbin, counts, nbins](const double *p, double *fval, double **jac) {
+                              eval_hist_weibullML(xbin, counts, nbins, p, fval, jac);
+                          });
+}
+
+// ---- Fits -------------------------------------------------------------------
+
+namespace {
+
+const char kNegativeData[] = "\n ERROR345: weibull distributed data must be >= 0.0 ";
+const char kNoData[] = "\n ERROR: weibull_fit(): no data to fit ";
+const char kNoBins[] = "\n ERROR: weibull_histfit(): no bins to fit ";
+
+// The solver's starting point: a negative component is replaced by floor.
+void start_params(const velmora::QuantileStart &s, double floor, double *params) {
+    params[0] = s.first < 0 ? floor : s.first;
+    params[1] = s.second < 0 ? floor : s.second;
+}
+
+// The estimates: the solver's root when it converged, else the quantile
+// starting values as computed, before any replacement.
+velmora::QuantileStart estimates(int converged, const double *params, const velmora::QuantileStart &s) {
+    if (converged == 1) return {params[0], params[1]};
+    return s;
+}
+
+}  // namespace
+
+double weibull_fit(const double *data, int num, double *b, double *c, double *logL) {
+    if (num < 1) return velmora::report_invalid_data(kNoData);
+    for (int i = 0; i < num; ++i)
+        if (data[i] < 0) return velmora::report_invalid_data(kNegativeData);
+    const velmora::QuantileStart start = velmora::weibull_quantile_start(data, num);
+    double params[2];
+    start_params(start, kSampleTol, params);
+    // ln x of every datum is taken once for all passes; zeros are never read.
+    velmora::Scratch<double> log_x(static_cast<std::size_t>(num));
+    for (int i = 0; i < num; ++i) log_x[i] = data[i] == 0.0 ? 0.0 : std::log(data[i]);
+    const double *lx = log_x.get();
+    const double n = static_cast<double>(num);
+    const int converged =
+        weibull_newton(kSamplePasses, params, kSampleTol, kSampleTol, [&](const double *p, double *fval, double **jac) {
+            weibull_equations(
+                data, num, unit_weight, [lx](int i) { return lx[i]; }, n, p, fval, jac);
+        });
+    const velmora::QuantileStart est = estimates(converged, params, start);
+    *b = est.first;
+    *c = est.second;
+    return velmora::chi_sqr_adapt_fit(data, num, logL, est.first, est.second, weibull_int,
+                                      WeibullLogDensity(est.first, est.second));
+}
+
+double weibull_histfit(const double *xbin, const double *counts, int nbins, double *b, double *c, double *logL) {
+    if (nbins < 1) return velmora::report_invalid_data(kNoBins);
+    // The counts take no part in the starting values.
+    const velmora::QuantileStart start = velmora::weibull_quantile_start(xbin, nbins);
+    double params[2];
+    start_params(start, kHistTol, params);
+    const int converged = mnewt_hist_weibullML(xbin, counts, nbins, kHistPasses, params, kHistTol, kHistTol);
+    const velmora::QuantileStart est = estimates(converged, params, start);
+    *b = est.first;
+    *c = est.second;
+    return chi_sqr_hist(xbin, counts, nbins, logL, est.first, est.second, weibull_pdf, weibull_lnpdf, weibull_int);
+}

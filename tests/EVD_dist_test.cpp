@@ -1,0 +1,127 @@
+// The extreme value family: operation set, the rate equation, and the fit
+// with its Newton steps, bracketing and bisection.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "likelihood_checks.h"
+#include "test_support.h"
+#include "velmora.h"
+
+using vtest::capture;
+using vtest::is_sentinel;
+using vtest::same_bits;
+using vtest::sentinel;
+
+namespace {
+
+constexpr double kLoc = 1.0, kRate = 2.0;
+
+// The largest-extreme-value log-likelihood in the test's own terms.
+double loglik(const std::vector<double> &v, double mu, double lambda) {
+    double s = 0;
+    for (double x : v) {
+        const double y = lambda * (x - mu);
+        s += std::log(lambda) - y - std::exp(-y);
+    }
+    return s;
+}
+
+void rate_equation(const std::vector<double> &v, double lambda, double *f, double *df) {
+    Lawless416(v.data(), static_cast<int>(v.size()), lambda, f, df);
+}
+
+}  // namespace
+
+TEST(EVDOperations, DensityAndTails) {
+    const double b = kLoc, c = kRate;
+    for (double cc : {0.5, 2.0, 7.0}) {
+        EXPECT_NEAR(EVD_cdf(b, b, cc), std::exp(-1.0), 1e-16);
+        EXPECT_NEAR(EVD_sdf(b, b, cc), 1 - std::exp(-1.0), 1e-16);
+    }
+    for (double x : {-1.0, 0.3, 1.0, 2.5, 6.0}) {
+        const double y = c * (x - b);
+        const double ref = c * std::exp(-y - std::exp(-y));
+        EXPECT_NEAR(EVD_pdf(x, b, c), ref, 1e-14 * ref);
+        EXPECT_NEAR(EVD_lnpdf(x, b, c), std::log(ref), 1e-13);
+        EXPECT_NEAR(EVD_cdf(x, b, c), std::exp(-std::exp(-y)), 1e-15);  // P(X <= x)
+        EXPECT_EQ(EVD_cdf(x, b, c) + EVD_sdf(x, b, c), 1.0);
+        for (double z : {x, x + 0.5}) {
+            EXPECT_EQ(EVD_int(x, z, b, c), EVD_sdf(x, b, c) - EVD_sdf(z, b, c));
+            EXPECT_NEAR(EVD_int(x, z, b, c), EVD_cdf(z, b, c) - EVD_cdf(x, b, c), 1e-15);
+        }
+    }
+    vtest::Rng r(4), ref(4);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(EVD_dev(kLoc, kRate, r.get()), kLoc - std::log(-std::log(gsl_rng_uniform(ref.get()))) / kRate);
+}
+
+TEST(EVDRateEquation, IsTheProfileScoreWithItsDerivative) {
+    const std::vector<double> v = vtest::draw(EVD_dev, kLoc, kRate, 500);
+    for (double lambda : {0.8, 2.0, 3.5}) {
+        double f, df;
+        rate_equation(v, lambda, &f, &df);
+        long double s = 0, e = 0, xe = 0, x2e = 0;
+        for (double x : v) {
+            const long double w = std::exp(-(long double)lambda * x);
+            s += x;
+            e += w;
+            xe += x * w;
+            x2e += x * x * w;
+        }
+        EXPECT_NEAR(f, double(xe / e + 1 / (long double)lambda - s / v.size()), 1e-13);
+        EXPECT_NEAR(df, double(xe * xe / (e * e) - x2e / e - 1 / ((long double)lambda * lambda)), 1e-12);
+        const double h = 1e-6;
+        double fp, fm, dd;
+        rate_equation(v, lambda + h, &fp, &dd);
+        rate_equation(v, lambda - h, &fm, &dd);
+        EXPECT_NEAR(df, (fp - fm) / (2 * h), 1e-6 * std::fabs(df));
+    }
+}
+
+TEST(EVDFit, RecoversTheLawAtTheMaximumLikelihood) {
+    const std::vector<double> v = vtest::draw(EVD_dev, kLoc, kRate, 4000, 17);
+    const int n = static_cast<int>(v.size());
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = EVD_fit(v.data(), n, &b, &c, &logL); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_NEAR(b, kLoc, 0.05);
+    EXPECT_NEAR(c, kRate, 0.1);
+    const auto ml = vtest::maximise([&](double m, double l) { return loglik(v, m, l); }, 0.0, 1.0, 0.3, 0.3);
+    EXPECT_NEAR(b, ml[0], 1e-6);
+    EXPECT_NEAR(c, ml[1], 1e-6);
+    // The rate is a root of the rate equation, the location its closed form.
+    double f, df, e = 0;
+    rate_equation(v, c, &f, &df);
+    EXPECT_LT(std::fabs(f), 1e-8);
+    for (double x : v) e += std::exp(-c * x);
+    EXPECT_TRUE(same_bits(b, std::log(n / e) / c));
+    double ref_logL = 0;
+    EXPECT_TRUE(same_bits(chi, chi_sqr_adapt(v.data(), n, 0, &ref_logL, b, c, EVD_pdf, EVD_lnpdf, EVD_int)));
+    EXPECT_TRUE(same_bits(logL, ref_logL));
+}
+
+TEST(EVDFit, FailuresReportAndLeaveTheEstimates) {
+    const char newton[] = "\n EVD_fit(): Newton/Raphson failed; switching to bisection ";
+    struct {
+        std::vector<double> sample;
+        std::string message;
+    } cases[] = {
+        // One datum: every evaluation is NaN; the upward bracket ends at once
+        // and the bisection runs out.
+        {{2.5}, std::string(newton) + "\n ERROR124: EVD_fit(): bisection bit it too "},
+        // Equal values: an infinite starting rate, and the bracket's upper
+        // end is beyond 100 at its first step.
+        {{1.0, 1.0, 1.0}, std::string(newton) + "\n ERROR124: EVD_fit(): failed to bracket root "},
+    };
+    for (const auto &t : cases) {
+        std::vector<double> v = t.sample;
+        double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+        auto con = capture([&] { chi = EVD_fit(v.data(), static_cast<int>(v.size()), &b, &c, &logL); });
+        EXPECT_EQ(chi, -1.0);
+        EXPECT_EQ(con.err, t.message);
+        EXPECT_EQ(con.out, "");
+        EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
+    }
+}

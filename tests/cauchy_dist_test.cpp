@@ -1,0 +1,169 @@
+// The Cauchy family: operation set, likelihood equations, their solver and
+// the maximum-likelihood fit with its three starts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "likelihood_checks.h"
+#include "test_support.h"
+#include "velmora.h"
+
+using vtest::capture;
+using vtest::is_sentinel;
+using vtest::same_bits;
+using vtest::sentinel;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kLoc = 1.0, kScale = 0.5;
+
+// Sum of the log density over a sample, in the test's own terms.
+double loglik(const std::vector<double> &v, double mu, double g) {
+    double s = 0;
+    for (double x : v) s += -std::log(kPi * g * (1 + (x - mu) * (x - mu) / (g * g)));
+    return s;
+}
+
+vtest::Equations equations(const std::vector<double> &v, double mu, double g) {
+    vtest::Equations e;
+    double *rows[2] = {e.jac[0], e.jac[1]};
+    double p[2] = {mu, g};
+    evalcauchyML(v.data(), static_cast<int>(v.size()), p, e.fval, rows);
+    return e;
+}
+
+}  // namespace
+
+TEST(CauchyOperations, DensityAndTails) {
+    const double b = 1.5, c = 2.0;
+    for (double x : {-1e6, -3.0, 0.0, 1.5, 2.5, 40.0}) {
+        const double z = (x - b) / c;
+        EXPECT_NEAR(cauchy_pdf(x, b, c), 1 / (kPi * c * (1 + z * z)), 1e-15 * cauchy_pdf(x, b, c));
+        EXPECT_NEAR(cauchy_lnpdf(x, b, c), std::log(cauchy_pdf(x, b, c)), 1e-14);
+        // cauchy_cdf is the upper tail and cauchy_sdf the lower tail.
+        EXPECT_NEAR(cauchy_sdf(x, b, c), 0.5 + std::atan(z) / kPi, 1e-16);
+        EXPECT_EQ(cauchy_cdf(x, b, c) + cauchy_sdf(x, b, c), 1.0);
+        for (double y : {x, x + 1.0, x - 2.0})
+            EXPECT_EQ(cauchy_int(x, y, b, c), cauchy_sdf(y, b, c) - cauchy_sdf(x, b, c));
+    }
+    EXPECT_EQ(cauchy_cdf(b, b, c), 0.5);
+    EXPECT_EQ(cauchy_sdf(b, b, c), 0.5);
+    EXPECT_NEAR(cauchy_cdf(-1e300, b, c), 1.0, 1e-16);
+    EXPECT_NEAR(cauchy_int(b - c, b + c, b, c), 0.5, 1e-15);  // the quartiles lie at b -+ c
+    EXPECT_LT(cauchy_int(3.0, 1.0, b, c), 0.0);
+}
+
+TEST(CauchyOperations, ExpectedLogLikelihoodAndSameSign) {
+    EXPECT_EQ(cauchy_logL(0, 1), -12.566370614359172);
+    EXPECT_EQ(cauchy_logL(1e300, 2), -2 * 12.566370614359172);
+    struct {
+        double a, b;
+        int same;
+    } cases[] = {{0, 5, 0}, {5, 0, 0}, {-1, -2, 1}, {1, -1, 0}, {3, 4, 1}, {NAN, 1, 0}, {-0.0, -1, 0}};
+    for (const auto &t : cases) EXPECT_EQ(samesign(t.a, t.b), t.same) << t.a << " " << t.b;
+}
+
+TEST(CauchyOperations, DeviatesByInversion) {
+    vtest::Rng r(3), ref(3);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(cauchy_dev(kLoc, kScale, r.get()),
+                  kLoc + kScale * std::tan((gsl_rng_uniform(ref.get()) - 0.5) * kPi));
+}
+
+TEST(CauchyEquations, AreTheScoreAndItsDerivatives) {
+    const std::vector<double> v = vtest::draw(cauchy_dev, kLoc, kScale, 500);
+    for (double mu : {0.7, 1.0, 1.6})
+        for (double g : {0.3, 0.5, 2.0}) {
+            const vtest::Equations e = equations(v, mu, g);
+            const double h = 1e-6;
+            const double d_mu = (loglik(v, mu + h, g) - loglik(v, mu - h, g)) / (2 * h);
+            const double d_g = (loglik(v, mu, g + h) - loglik(v, mu, g - h)) / (2 * h);
+            EXPECT_NEAR(e.fval[0], d_mu, 1e-5 * (1 + std::fabs(d_mu)));
+            EXPECT_NEAR(e.fval[1], d_g, 1e-5 * (1 + std::fabs(d_g)));
+            EXPECT_EQ(e.jac[0][1], e.jac[1][0]);
+            vtest::expect_matrix_is_derivative([&](double a, double b) { return equations(v, a, b); }, mu, g, 1e-6,
+                                               1e-6);
+        }
+}
+
+TEST(CauchySolver, PassesAndNoReset) {
+    const std::vector<double> v = vtest::draw(cauchy_dev, kLoc, kScale, 400);
+    const int n = static_cast<int>(v.size());
+    double p[2] = {1.0, 0.5};
+    EXPECT_EQ(mnewt_cauchyML(0, v.data(), n, p, 1e-8, 1e-8), 0);
+    EXPECT_EQ(p[0], 1.0);
+    EXPECT_EQ(p[1], 0.5);
+    EXPECT_EQ(mnewt_cauchyML(150, v.data(), n, p, 1e-8, 1e-8), 1);
+    const vtest::Equations at_root = equations(v, p[0], p[1]);
+    EXPECT_LT(std::fabs(at_root.fval[0]) + std::fabs(at_root.fval[1]), 1e-6);
+    // The equations are odd in the scale, and a negative scale is kept: from
+    // a negative start the solver finds the mirrored root.
+    double q[2] = {1.0, -0.5};
+    EXPECT_EQ(mnewt_cauchyML(150, v.data(), n, q, 1e-8, 1e-8), 1);
+    EXPECT_NEAR(q[0], p[0], 1e-9);
+    EXPECT_NEAR(q[1], -p[1], 1e-9);
+}
+
+TEST(CauchySolver, EquationTestIsStrict) {
+    // With tol_f equal to |fval[0]| + |fval[1]| at the start the solver steps;
+    // with the next larger double it stops before changing anything.
+    const std::vector<double> v = vtest::draw(cauchy_dev, kLoc, kScale, 100);
+    const vtest::Equations e = equations(v, 0.9, 0.6);
+    const double errf = std::fabs(e.fval[0]) + std::fabs(e.fval[1]);
+    double p[2] = {0.9, 0.6};
+    EXPECT_EQ(mnewt_cauchyML(1, v.data(), 100, p, 0.0, errf), 0);
+    EXPECT_NE(p[0], 0.9);
+    double q[2] = {0.9, 0.6};
+    EXPECT_EQ(mnewt_cauchyML(1, v.data(), 100, q, 0.0, std::nextafter(errf, INFINITY)), 1);
+    EXPECT_EQ(q[0], 0.9);
+    EXPECT_EQ(q[1], 0.6);
+}
+
+TEST(CauchyFit, RecoversTheLawAtTheMaximumLikelihood) {
+    const std::vector<double> v = vtest::draw(cauchy_dev, kLoc, kScale, 3000, 77);
+    const int n = static_cast<int>(v.size());
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = cauchy_fit(v.data(), n, &b, &c, &logL); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_NEAR(b, kLoc, 0.05);
+    EXPECT_NEAR(c, kScale, 0.05);
+    const auto ml = vtest::maximise([&](double m, double g) { return loglik(v, m, g); }, 0.0, 1.0, 0.3, 0.3);
+    EXPECT_NEAR(b, ml[0], 1e-6);
+    EXPECT_NEAR(c, ml[1], 1e-6);
+    double ref_logL = 0;
+    EXPECT_TRUE(same_bits(chi, chi_sqr_adapt(v.data(), n, 0, &ref_logL, b, c, cauchy_pdf, cauchy_lnpdf, cauchy_int)));
+    EXPECT_TRUE(same_bits(logL, ref_logL));
+}
+
+TEST(CauchyFit, StartsFromTheValueAtPositionHalfOfNumPlusOne) {
+    // Sorted: -1e12, -1, 0, 1.  The start (s[2], (s[3] - s[1])/2) = (0, 1) is
+    // already a root to within 2e-12, so the first pass ends the fit there.
+    std::vector<double> v = {1, 0, -1e12, -1};
+    double b = 0, c = 0, logL = 0;
+    cauchy_fit(v.data(), 4, &b, &c, &logL);
+    EXPECT_EQ(b, 0.0);
+    EXPECT_EQ(c, 1.0);
+}
+
+TEST(CauchyFit, TooFewDataAreRejected) {
+    const char message[] = "\n ERROR: cauchy_fit(): at least 2 data are needed for the starting values ";
+    vtest::expect_rejected(cauchy_fit, {}, message);
+    vtest::expect_rejected(cauchy_fit, {2.0}, message);
+    // Two data: the start reads positions 0, 1 and 1.
+    std::vector<double> v = {3.0, 1.0};
+    double b = sentinel(), c = sentinel(), logL = sentinel();
+    cauchy_fit(v.data(), 2, &b, &c, &logL);
+    EXPECT_FALSE(is_sentinel(b) || is_sentinel(c) || is_sentinel(logL));
+}
+
+TEST(CauchyFit, EqualValuesGiveWhatTheArithmeticGives) {
+    // A zero starting scale in every attempt: the equations are 0/0.
+    std::vector<double> v(10, 2.5);
+    double b = 0, c = 0, logL = 0, chi = 0;
+    auto con = capture([&] { chi = cauchy_fit(v.data(), 10, &b, &c, &logL); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_TRUE(std::isnan(b) || std::isnan(c));
+    (void)chi;
+}

@@ -1,0 +1,314 @@
+// The Weibull family: operation set, likelihood equations of a sample and of
+// a histogram, their solvers, the sample fit and the histogram fit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "likelihood_checks.h"
+#include "test_support.h"
+#include "velmora.h"
+
+using vtest::capture;
+using vtest::is_sentinel;
+using vtest::same_bits;
+using vtest::sentinel;
+
+namespace {
+
+constexpr double kScale = 2.0, kShape = 1.7;
+constexpr double kEulerGamma = 0.5772156649015329;
+
+double loglik(const std::vector<double> &v, double lambda, double k) {
+    double s = 0;
+    for (double x : v) s += std::log(k / lambda) + (k - 1) * std::log(x / lambda) - std::pow(x / lambda, k);
+    return s;
+}
+
+vtest::Equations sample_equations(const std::vector<double> &v, double lambda, double k) {
+    vtest::Equations e;
+    double *rows[2] = {e.jac[0], e.jac[1]};
+    double p[2] = {lambda, k};
+    evalweibullML(v.data(), static_cast<int>(v.size()), p, e.fval, rows);
+    return e;
+}
+
+vtest::Equations hist_equations(const std::vector<double> &x, const std::vector<double> &w, double lambda, double k) {
+    vtest::Equations e;
+    double *rows[2] = {e.jac[0], e.jac[1]};
+    double p[2] = {lambda, k};
+    eval_hist_weibullML(x.data(), w.data(), static_cast<int>(x.size()), p, e.fval, rows);
+    return e;
+}
+
+// The weighted equations as the formulas state them, in long double: the
+// positions at exactly 0 count in n only.
+vtest::Equations reference_equations(const std::vector<double> &x, const std::vector<double> &w, double lambda,
+                                     double k) {
+    long double n = 0, s0 = 0, s1 = 0, t0 = 0, t1 = 0, u2 = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        n += w[i];
+        if (x[i] == 0) continue;
+        const long double lx = std::log((long double)x[i]), lv = std::log((long double)x[i] / lambda);
+        const long double xk = std::pow((long double)x[i], (long double)k), vk = std::exp(k * lv);
+        s0 += w[i] * xk;
+        s1 += w[i] * xk * lx;
+        t0 += w[i] * lv;
+        t1 += w[i] * vk * lv;
+        u2 += w[i] * lv * lv * vk;
+    }
+    // d/dlambda of the second equation: sum w (k v^k ln v + v^k - 1) / lambda.
+    long double u0 = 0, u1 = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i] == 0) continue;
+        const long double lv = std::log((long double)x[i] / lambda), vk = std::exp(k * lv);
+        u0 += w[i] * vk;
+        u1 += w[i] * lv * vk;
+    }
+    const long double m = s0 / n, root = std::pow(m, 1 / (long double)k);
+    vtest::Equations e;
+    e.fval[0] = double(lambda - root);
+    e.fval[1] = double(n / k + t0 - t1);
+    e.jac[0][0] = 1.0;
+    e.jac[0][1] =
+        double(root * std::log(m) / (k * (long double)k) - std::pow(m, 1 / (long double)k - 1) * s1 / (k * n));
+    e.jac[1][0] = double((k * u1 + u0 - n) / lambda);
+    e.jac[1][1] = double(-n / (k * (long double)k) - u2);
+    return e;
+}
+
+void expect_close(const vtest::Equations &a, const vtest::Equations &b, double rel) {
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(a.fval[i], b.fval[i], rel * (1 + std::fabs(b.fval[i]))) << "fval[" << i << "]";
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(a.jac[i][j], b.jac[i][j], rel * (1 + std::fabs(b.jac[i][j])))
+                << "jac[" << i << "][" << j << "]";
+    }
+}
+
+}  // namespace
+
+// ---- Operation set ------------------------------------------------------------
+
+TEST(WeibullOperations, EdgesOfTheSupport) {
+    EXPECT_EQ(weibull_pdf(0, 2, 1), 0.5);
+    EXPECT_EQ(weibull_pdf(0, 2, 2), 0.0);
+    EXPECT_EQ(weibull_pdf(-1, 2, 1.5), 0.0);
+    EXPECT_EQ(weibull_pdf(3, 2, 1), std::exp(-1.5) / 2);
+    for (double b : {0.5, 2.0})
+        for (double c : {0.7, 1.0, 3.0}) {
+            EXPECT_EQ(weibull_sdf(0, b, c), 1.0);
+            EXPECT_EQ(weibull_cdf(0, b, c), 0.0);
+        }
+    EXPECT_EQ(weibull_lnpdf(0, 2, 2), -INFINITY);  // no support test: ln 0
+    EXPECT_EQ(weibull_logL(1, 1), 1.0);
+}
+
+TEST(WeibullOperations, DensityAndDistributionFunctions) {
+    const double b = kScale, c = kShape;
+    for (double x : {0.01, 0.5, 2.0, 5.0, 12.0}) {
+        const double t = x / b;
+        const double ref = c / b * std::pow(t, c - 1) * std::exp(-std::pow(t, c));
+        EXPECT_NEAR(weibull_pdf(x, b, c), ref, 1e-14 * ref);
+        EXPECT_NEAR(weibull_lnpdf(x, b, c), std::log(ref), 1e-13);
+        EXPECT_EQ(weibull_sdf(x, b, c), std::exp(-std::pow(t, c)));
+        EXPECT_EQ(weibull_cdf(x, b, c), 1.0 - weibull_sdf(x, b, c));
+        for (double y : {x, x + 1.0}) {
+            EXPECT_EQ(weibull_int(x, y, b, c), weibull_sdf(x, b, c) - weibull_sdf(y, b, c));
+            EXPECT_NEAR(weibull_int(x, y, b, c), weibull_cdf(y, b, c) - weibull_cdf(x, b, c), 1e-15);
+        }
+    }
+}
+
+TEST(WeibullOperations, EntropyAndDeviates) {
+    // weibull_logL is the entropy itself, positive sign.
+    const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 200000);
+    double s = 0;
+    for (double x : v) s += weibull_lnpdf(x, kScale, kShape);
+    EXPECT_NEAR(-s / v.size(), weibull_logL(kScale, kShape), 0.01);
+    EXPECT_EQ(weibull_logL(kScale, kShape), std::log(kScale / kShape) + (1 - 1 / kShape) * kEulerGamma + 1.0);
+    vtest::Rng r(5), ref(5);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(weibull_dev(kScale, kShape, r.get()),
+                  kScale * std::pow(-std::log(gsl_rng_uniform(ref.get())), 1 / kShape));
+}
+
+// ---- Likelihood equations and solvers ------------------------------------------
+
+TEST(WeibullEquations, SampleEquationsFollowTheirFormulas) {
+    const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 300);
+    std::vector<double> z = v;  // zeros are left out of the sums and counted in n
+    z[7] = 0.0;
+    z[100] = 0.0;
+    const std::vector<double> ones(v.size(), 1.0);
+    for (double lambda : {1.5, 2.0, 3.0})
+        for (double k : {0.8, 1.7, 3.0}) {
+            SCOPED_TRACE(testing::Message() << lambda << " " << k);
+            const std::vector<double> *samples[] = {&v, &z};
+            for (const std::vector<double> *d : samples) {
+                const vtest::Equations e = sample_equations(*d, lambda, k);
+                expect_close(e, reference_equations(*d, ones, lambda, k), 1e-11);
+                // Unit counts give the sample's equations exactly.
+                const vtest::Equations h = hist_equations(*d, ones, lambda, k);
+                for (int i = 0; i < 2; ++i) {
+                    EXPECT_TRUE(same_bits(h.fval[i], e.fval[i]));
+                    for (int j = 0; j < 2; ++j) EXPECT_TRUE(same_bits(h.jac[i][j], e.jac[i][j]));
+                }
+            }
+            // Without zeros the matrix is the exact derivative.  (With zeros
+            // jac[1][0] keeps n where the derivative of the sum of ln v has
+            // the number of non-zero data.)
+            vtest::expect_matrix_is_derivative([&](double a, double b) { return sample_equations(v, a, b); }, lambda, k,
+                                               1e-6, 1e-6);
+        }
+    // The second equation is the derivative of the log-likelihood in k.
+    const double h = 1e-6, d_k = (loglik(v, 2.0, 1.5 + h) - loglik(v, 2.0, 1.5 - h)) / (2 * h);
+    EXPECT_NEAR(sample_equations(v, 2.0, 1.5).fval[1], d_k, 1e-5 * std::fabs(d_k));
+}
+
+TEST(WeibullEquations, HistogramEquationsWeighTheBins) {
+    const std::vector<double> x = {0.0, 0.4, 1.1, 1.9, 2.6, 3.8, 5.0};
+    const std::vector<double> w = {3, 5, 12, 14, 9, 4, 1};  // the bin at 0 counts in N only
+    const std::vector<double> x1(x.begin() + 1, x.end()), w1(w.begin() + 1, w.end());
+    for (double lambda : {1.5, 2.5})
+        for (double k : {1.2, 2.0}) {
+            expect_close(hist_equations(x, w, lambda, k), reference_equations(x, w, lambda, k), 1e-11);
+            vtest::expect_matrix_is_derivative([&](double a, double b) { return hist_equations(x1, w1, a, b); }, lambda,
+                                               k, 1e-6, 1e-6);
+        }
+}
+
+TEST(WeibullSolvers, ArgumentOrderPassesAndReset) {
+    const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 400);
+    const int n = static_cast<int>(v.size());
+    double p[2] = {2.0, 1.7};
+    EXPECT_EQ(mnewt_weibullML(v.data(), n, 0, p, 1e-8, 1e-8), 0);
+    EXPECT_EQ(p[0], 2.0);
+    EXPECT_EQ(p[1], 1.7);
+    EXPECT_EQ(mnewt_weibullML(v.data(), n, 100, p, 1e-8, 1e-8), 1);
+    const vtest::Equations root = sample_equations(v, p[0], p[1]);
+    EXPECT_LT(std::fabs(root.fval[0]) + std::fabs(root.fval[1]), 1e-6);
+    // A first step from (5, 10) takes both parameters below 0: each is
+    // replaced by tol_step, and the step test still sees the full step.
+    double q[2] = {5.0, 10.0};
+    const vtest::Equations e = sample_equations(v, q[0], q[1]);
+    const double det = e.jac[0][0] * e.jac[1][1] - e.jac[0][1] * e.jac[1][0];
+    ASSERT_LT(q[0] - (e.jac[1][1] * e.fval[0] - e.jac[0][1] * e.fval[1]) / det, 0.0);
+    ASSERT_LT(q[1] - (e.jac[0][0] * e.fval[1] - e.jac[1][0] * e.fval[0]) / det, 0.0);
+    EXPECT_EQ(mnewt_weibullML(v.data(), n, 1, q, 0.25, 0.0), 0);
+    EXPECT_EQ(q[0], 0.25);
+    EXPECT_EQ(q[1], 0.25);
+    // The histogram solver with unit counts is the sample solver.
+    const std::vector<double> ones(v.size(), 1.0);
+    double r[2] = {1.5, 1.0}, s[2] = {1.5, 1.0};
+    EXPECT_EQ(mnewt_hist_weibullML(v.data(), ones.data(), n, 30, r, 1e-6, 1e-6),
+              mnewt_weibullML(v.data(), n, 30, s, 1e-6, 1e-6));
+    EXPECT_TRUE(same_bits(r[0], s[0]) && same_bits(r[1], s[1]));
+}
+
+TEST(WeibullSolvers, EquationTestIsStrict) {
+    const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 100);
+    const std::vector<double> ones(v.size(), 1.0);
+    const vtest::Equations e = sample_equations(v, 1.8, 1.5);
+    const double errf = std::fabs(e.fval[0]) + std::fabs(e.fval[1]);
+    for (double tol_f : {errf, std::nextafter(errf, INFINITY)}) {
+        const int stops = tol_f > errf;
+        double p[2] = {1.8, 1.5}, q[2] = {1.8, 1.5};
+        EXPECT_EQ(mnewt_weibullML(v.data(), 100, 1, p, 0.0, tol_f), stops);
+        EXPECT_EQ(mnewt_hist_weibullML(v.data(), ones.data(), 100, 1, q, 0.0, tol_f), stops);
+        EXPECT_EQ(p[0] == 1.8 && p[1] == 1.5, stops == 1);
+        EXPECT_EQ(q[0] == 1.8 && q[1] == 1.5, stops == 1);
+    }
+}
+
+// ---- Sample fit -------------------------------------------------------------------
+
+TEST(WeibullFit, RecoversTheLawAtTheMaximumLikelihood) {
+    const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 4000, 31);
+    const int n = static_cast<int>(v.size());
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = weibull_fit(v.data(), n, &b, &c, &logL); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_NEAR(b, kScale, 0.05);
+    EXPECT_NEAR(c, kShape, 0.05);
+    const auto ml = vtest::maximise([&](double l, double k) { return loglik(v, l, k); }, 1.0, 1.0, 0.3, 0.3);
+    EXPECT_NEAR(b, ml[0], 1e-6);
+    EXPECT_NEAR(c, ml[1], 1e-6);
+    double ref_logL = 0;
+    EXPECT_TRUE(
+        same_bits(chi, chi_sqr_adapt(v.data(), n, 0, &ref_logL, b, c, weibull_pdf, weibull_lnpdf, weibull_int)));
+    EXPECT_TRUE(same_bits(logL, ref_logL));
+    // The fit's root is the exported solver's from the same start.
+    double p[2] = {0, 0};
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    p[0] = sorted[static_cast<int>(std::floor(n * 0.632120559))];
+    p[1] = -0.36651292058166435 / std::log(sorted[n / 2] / p[0]);
+    ASSERT_EQ(mnewt_weibullML(v.data(), n, 100, p, 1e-8, 1e-8), 1);
+    EXPECT_TRUE(same_bits(b, p[0]) && same_bits(c, p[1]));
+}
+
+TEST(WeibullFit, ZerosAreAcceptedAndNegativeDataRejected) {
+    std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 2000, 8);
+    v[3] = 0.0;
+    v[500] = -0.0;
+    double b = 0, c = 0, logL = 0;
+    weibull_fit(v.data(), static_cast<int>(v.size()), &b, &c, &logL);
+    EXPECT_NEAR(b, kScale, 0.1);
+    EXPECT_NEAR(c, kShape, 0.1);
+    EXPECT_EQ(logL, -INFINITY);  // ln 0 in the log density
+    vtest::expect_rejected(weibull_fit, {1, 2, -0.5, 3}, "\n ERROR345: weibull distributed data must be >= 0.0 ");
+    vtest::expect_rejected(weibull_fit, {}, "\n ERROR: weibull_fit(): no data to fit ");
+}
+
+TEST(WeibullFit, WithoutConvergenceTheQuantileStartIsReported) {
+    // One datum: the start shape is -infinity (ln 1 = 0 below ln ln 2); the
+    // solver starts from 1e-8 in its place and does not converge, so the
+    // unreplaced start is the estimate.
+    std::vector<double> v = {2.5};
+    double b = 0, c = 0, logL = 0;
+    weibull_fit(v.data(), 1, &b, &c, &logL);
+    EXPECT_EQ(b, 2.5);
+    EXPECT_EQ(c, -INFINITY);
+}
+
+// ---- Histogram fit ------------------------------------------------------------------
+
+TEST(WeibullHistFit, RecoversTheLawOfABinnedSample) {
+    // 40 bins of width 0.25 over the drawn sample.
+    const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 20000, 12);
+    std::vector<double> x(40), w(40, 0.0);
+    for (int i = 0; i < 40; ++i) x[i] = 0.125 + 0.25 * i;
+    for (double d : v)
+        if (d < 10) w[static_cast<int>(d / 0.25)] += 1;
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = weibull_histfit(x.data(), w.data(), 40, &b, &c, &logL); });
+    EXPECT_NEAR(b, kScale, 0.05);
+    EXPECT_NEAR(c, kShape, 0.05);
+    double ref_logL = 0, ref = 0;
+    auto ref_con = capture(
+        [&] { ref = chi_sqr_hist(x.data(), w.data(), 40, &ref_logL, b, c, weibull_pdf, weibull_lnpdf, weibull_int); });
+    EXPECT_TRUE(same_bits(chi, ref));
+    EXPECT_TRUE(same_bits(logL, ref_logL));
+    EXPECT_EQ(con.out, ref_con.out);
+    EXPECT_EQ(con.err, ref_con.err);  // the trace line of the histogram statistic only
+}
+
+TEST(WeibullHistFit, WithoutConvergenceTheQuantileStartIsReported) {
+    // One bin: as for one datum, the start shape is -infinity and is reported.
+    double x = 1.5, w = 10;
+    double b = 0, c = 0, logL = 0;
+    capture([&] { weibull_histfit(&x, &w, 1, &b, &c, &logL); });
+    EXPECT_EQ(b, 1.5);
+    EXPECT_EQ(c, -INFINITY);
+}
+
+TEST(WeibullHistFit, EmptyHistogramIsRejected) {
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = weibull_histfit(nullptr, nullptr, 0, &b, &c, &logL); });
+    EXPECT_EQ(chi, -1.0);
+    EXPECT_EQ(con.err, "\n ERROR: weibull_histfit(): no bins to fit ");
+    EXPECT_EQ(con.out, "");
+    EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
+}
