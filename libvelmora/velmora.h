@@ -149,6 +149,23 @@ VELMORA_API double invchisqr_int(double x, double y, double b, double c);
 VELMORA_API double invchisqr_fit(const double *data, int num, double *b, double *c, double *logL);
 VELMORA_API void evalinvchisqrML(double a, double k, double *fx, double *dfx);
 
+/* ---- Inverse gamma: b = scale, c = shape ------------------------------ */
+VELMORA_API double invgamma_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double invgamma_pdf(double x, double b, double c);
+VELMORA_API double invgamma_lnpdf(double x, double b, double c);
+VELMORA_API double invgamma_cdf(double x, double b, double c);
+VELMORA_API double invgamma_sdf(double x, double b, double c);
+VELMORA_API double invgamma_int(double x, double y, double b, double c);
+/* The expected log density of one variate (minus the entropy), and the
+ * log-likelihood of a sample. */
+VELMORA_API double invgamma_ent(double b, double c);
+VELMORA_API double invgamma_logL(const double *data, int num, double b, double c);
+/* Expectations of Y, ln Y and 1/Y for an inverse gamma Y known to lie below
+ * the threshold x; ExpInvXn is the one for shape 1/2, whatever c is. */
+VELMORA_API double ExpXn(double b, double c, double x);
+VELMORA_API double ExpLogXn(double b, double c, double x);
+VELMORA_API double ExpInvXn(double b, double c, double x);
+
 #ifdef __cplusplus
 }
 #endif

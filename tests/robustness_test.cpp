@@ -40,6 +40,8 @@ const Family kFamilies[] = {
      chisqrgen_logL},
     {"invchisqr", invchisqr_dev, invchisqr_pdf, invchisqr_lnpdf, invchisqr_cdf, invchisqr_sdf, invchisqr_int,
      nullptr},
+    // Inverse gamma (its expected log density is invgamma_ent)
+    {"invgamma", invgamma_dev, invgamma_pdf, invgamma_lnpdf, invgamma_cdf, invgamma_sdf, invgamma_int, invgamma_ent},
 };
 
 using FitFn = double (*)(const double *, int, double *, double *, double *);
@@ -187,6 +189,22 @@ TEST(Robustness, EvaluatorsOnHostileArguments) {
                 for (double c : kValues)
                     for (Eval3Fn e : kEvaluators3) e(a, k, c, &fx, &dfx);
             }
+    });
+}
+
+// The exported expectations below a threshold, of shape (b, c, x).
+using Expectation3Fn = double (*)(double, double, double);
+const Expectation3Fn kExpectations3[] = {
+    // Inverse gamma
+    ExpXn, ExpLogXn, ExpInvXn,
+};
+
+TEST(Robustness, ExpectationsOnHostileArguments) {
+    sweep("expectations", [] {
+        for (double b : kValues)
+            for (double c : kValues)
+                for (double x : kValues)
+                    for (Expectation3Fn e : kExpectations3) e(b, c, x);
     });
 }
 

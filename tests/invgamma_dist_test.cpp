@@ -1,0 +1,179 @@
+// The inverse gamma family: operation set, expectations below a threshold,
+// the maximum-likelihood fits and the fits on the reciprocals, the EM fits of
+// samples with values known only to lie below a threshold, and the
+// constrained fits.
+#include <gtest/gtest.h>
+#include <gsl/gsl_sf_gamma.h>
+#include <gsl/gsl_sf_psi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "velmora.h"
+
+using vtest::capture;
+using vtest::is_sentinel;
+using vtest::same_bits;
+using vtest::sentinel;
+
+namespace {
+
+int size_of(const std::vector<double> &v) { return static_cast<int>(v.size()); }
+
+// A literal text as a POSIX extended regular expression matching exactly it.
+std::string literal_regex(const std::string &text) {
+    std::string r = "^";
+    for (char ch : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos) r += '\\';
+        r += ch;
+    }
+    return r + "$";
+}
+
+// Composite Simpson rule of f over [lo, hi] with n (even) intervals.
+double simpson(const std::function<double(double)> &f, double lo, double hi, int n) {
+    const double h = (hi - lo) / n;
+    double s = f(lo) + f(hi);
+    for (int i = 1; i < n; ++i) s += (i % 2 ? 4 : 2) * f(lo + i * h);
+    return s * h / 3;
+}
+
+// The inverse gamma density, written out independently of the library.
+double density(double y, double b, double c) {
+    if (y <= 0) return 0.0;
+    return std::exp(c * std::log(b) - std::lgamma(c) - (c + 1) * std::log(y) - b / y);
+}
+
+// E[g(Y) given Y < x] by quadrature of the density over (0, x).
+double expectation_below(const std::function<double(double)> &g, double b, double c, double x) {
+    auto num = [&](double y) { return y <= 0 ? 0.0 : g(y) * density(y, b, c); };
+    auto den = [&](double y) { return density(y, b, c); };
+    return simpson(num, 0, x, 200000) / simpson(den, 0, x, 200000);
+}
+
+}  // namespace
+
+// ---- Operation set ------------------------------------------------------------
+
+TEST(InvgammaOperations, DensityAndItsSupport) {
+    for (double x : {0.0, -0.0, -1.0, -double(INFINITY)}) {
+        EXPECT_EQ(invgamma_pdf(x, 2, 3), 0.0);
+        EXPECT_EQ(invgamma_lnpdf(x, 2, 3), -INFINITY);
+    }
+    EXPECT_TRUE(std::isnan(invgamma_pdf(NAN, 2, 3)));
+    EXPECT_TRUE(std::isnan(invgamma_lnpdf(NAN, 2, 3)));
+    for (double c : {0.5, 2.5, 30.0})
+        for (double x : {1e-3, 0.4, 2.0, 50.0}) {
+            const double b = 1.7;
+            // The same expression, once exponentiated.
+            EXPECT_TRUE(same_bits(invgamma_pdf(x, b, c), std::exp(invgamma_lnpdf(x, b, c)))) << x << " " << c;
+            const double ref = std::pow(b, c) / std::tgamma(c) * std::pow(x, -c - 1) * std::exp(-b / x);
+            EXPECT_NEAR(invgamma_pdf(x, b, c), ref, 1e-12 * ref + 1e-300) << x << " " << c;
+        }
+}
+
+TEST(InvgammaOperations, DistributionFunctions) {
+    const double b = 1.5, c = 2.5;
+    for (double x : {0.05, 0.3, 1.0, 4.0, 100.0}) {
+        EXPECT_TRUE(same_bits(invgamma_cdf(x, b, c), gsl_sf_gamma_inc_Q(c, b / x)));
+        EXPECT_EQ(invgamma_sdf(x, b, c), 1.0 - invgamma_cdf(x, b, c));
+        EXPECT_EQ(invgamma_int(x, x, b, c), 0.0);
+        // The distribution function is the integral of the density.
+        EXPECT_NEAR(invgamma_cdf(x, b, c), simpson([&](double y) { return density(y, b, c); }, 0, x, 20000), 1e-9);
+        for (double y : {x + 0.5, x + 10})
+            EXPECT_EQ(invgamma_int(x, y, b, c), invgamma_cdf(y, b, c) - invgamma_cdf(x, b, c));
+    }
+    // Nothing lies below the support; a NaN stays NaN.
+    for (double x : {0.0, -1e-300, -2.0, -double(INFINITY)}) {
+        EXPECT_EQ(invgamma_cdf(x, b, c), 0.0);
+        EXPECT_EQ(invgamma_sdf(x, b, c), 1.0);
+        EXPECT_EQ(invgamma_int(x, 2.0, b, c), invgamma_cdf(2.0, b, c));
+    }
+    EXPECT_EQ(invgamma_cdf(INFINITY, b, c), 1.0);
+    EXPECT_TRUE(std::isnan(invgamma_cdf(NAN, b, c)));
+    EXPECT_TRUE(std::isnan(invgamma_sdf(NAN, b, c)));
+}
+
+TEST(InvgammaOperations, EntropyAndSampleLogLikelihood) {
+    const double b = 2.0, c = 3.0;
+    // Minus the entropy: the mean log density of many draws.
+    std::vector<double> v = vtest::draw(invgamma_dev, b, c, 200000);
+    double s = 0;
+    for (double x : v) s += invgamma_lnpdf(x, b, c);
+    EXPECT_NEAR(s / v.size(), invgamma_ent(b, c), 0.01);
+    for (double cc : {0.01, 1.0, 40.0}) {
+        EXPECT_TRUE(std::isfinite(invgamma_ent(b, cc)));
+        EXPECT_NEAR(invgamma_ent(2 * b, cc), invgamma_ent(b, cc) - std::log(2.0), 1e-12);
+    }
+    // The sample log-likelihood is the sum of the log densities.
+    std::vector<double> w(v.begin(), v.begin() + 1000);
+    double ref = 0;
+    for (double x : w) ref += invgamma_lnpdf(x, b, c);
+    EXPECT_NEAR(invgamma_logL(w.data(), 1000, b, c), ref, 1e-10 * std::fabs(ref));
+    EXPECT_NEAR(invgamma_logL(w.data(), 1, b, c), invgamma_lnpdf(w[0], b, c), 1e-13);
+    EXPECT_EQ(invgamma_logL(nullptr, 0, b, c), 0.0);
+    // Nothing is screened: a negative value makes the logarithm NaN.
+    const double bad[] = {1.0, -1.0};
+    EXPECT_TRUE(std::isnan(invgamma_logL(bad, 2, b, c)));
+}
+
+TEST(InvgammaOperations, DeviatesAreReciprocalGammaVariates) {
+    const double b = 2.0, c = 4.0;
+    std::vector<double> v = vtest::draw(invgamma_dev, b, c, 100000);
+    double s = 0;
+    for (double x : v) s += x;
+    EXPECT_NEAR(s / v.size(), b / (c - 1), 0.01);
+    // The same stream of gamma variates, inverted.
+    std::vector<double> g = vtest::draw(gamma_dev, 1 / b, c, 10);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(v[i], 1 / g[i]);
+}
+
+// ---- Expectations below a threshold ----------------------------------------------
+
+TEST(InvgammaExpectations, AgreeWithQuadratureOfTheDensity) {
+    struct Case {
+        double b, c, x;
+    };
+    for (const Case &k : {Case{2.0, 3.0, 0.8}, Case{1.0, 0.5, 1.5}, Case{3.0, 2.5, 2.0}, Case{0.5, 6.0, 0.2}}) {
+        SCOPED_TRACE(testing::Message() << k.b << " " << k.c << " " << k.x);
+        const double e_log = expectation_below([](double y) { return std::log(y); }, k.b, k.c, k.x);
+        EXPECT_NEAR(ExpLogXn(k.b, k.c, k.x), e_log, 1e-6);
+        EXPECT_LT(ExpLogXn(k.b, k.c, k.x), std::log(k.x));
+        const double e_y = expectation_below([](double y) { return y; }, k.b, k.c, k.x);
+        EXPECT_NEAR(ExpXn(k.b, k.c, k.x), e_y, 1e-9 * e_y);
+        EXPECT_LT(ExpXn(k.b, k.c, k.x), k.x);
+    }
+}
+
+TEST(InvgammaExpectations, ReciprocalIsTheOneForShapeOneHalf) {
+    for (double x : {0.4, 1.5, 6.0}) {
+        const double b = 1.2;
+        const double ref = expectation_below([](double y) { return 1 / y; }, b, 0.5, x);
+        EXPECT_NEAR(ExpInvXn(b, 0.5, x), ref, 1e-7 * ref);
+        // c is not used.
+        EXPECT_TRUE(same_bits(ExpInvXn(b, 0.5, x), ExpInvXn(b, 7.0, x)));
+    }
+    // The constant 1.772453850880186 is not sqrt(pi) to the last digit.
+    // (volatile: the compiler's correctly rounded exp and erfc may differ from the run-time library's)
+    volatile double vb = 1.0, vx = 2.0;
+    const double b = vb, x = vx, z = b / x;
+    EXPECT_EQ(ExpInvXn(b, 1, x), std::sqrt(z) * std::exp(-z) / (b * 1.772453850880186 * std::erfc(std::sqrt(z))) + 0.5 / b);
+    EXPECT_NE(ExpInvXn(b, 1, x), std::sqrt(z) * std::exp(-z) / (b * 1.7724538509055159 * std::erfc(std::sqrt(z))) + 0.5 / b);
+    // From z = b/x = 100 on, the large-z limit.
+    for (double c : {0.5, 3.0}) {
+        EXPECT_EQ(ExpInvXn(100, c, 1), 1 / 1.0 + 1 / 100.0);
+        EXPECT_EQ(ExpInvXn(300, c, 2), 1 / 2.0 + 1 / 300.0);
+    }
+    EXPECT_TRUE(std::isnan(ExpInvXn(1, 1, NAN)));
+}
+
+TEST(InvgammaExpectations, BeyondTheFiniteRangeGiveIeeeValues) {
+    // Gamma(c) overflows for c > 171.6: no error handler, a non-finite value.
+    EXPECT_FALSE(std::isfinite(ExpLogXn(1.0, 200.0, 0.01)));
+    for (double v : {ExpXn(1, NAN, 1), ExpLogXn(1, NAN, 1), ExpXn(-1, 2, 1), ExpLogXn(1, 2, -1)})
+        EXPECT_TRUE(std::isnan(v));
+}
