@@ -111,3 +111,169 @@ double ExpInvXn(double b, double c, double x) {
     if (z < 100) return std::sqrt(z) * std::exp(-z) / (b * kSqrtPi * std::erfc(std::sqrt(z))) + 0.5 / b;
     return 1 / x + 1 / b;
 }
+
+// ---- Maximum-likelihood fits ------------------------------------------------
+
+namespace {
+
+const char kNegativeData[] = "\n ERROR345: inverse gamma distributed data must be >= 0.0 ";
+const char kNotPositive[] = "\n ERROR345: inverse gamma distributed data must be > 0.0 ";
+
+// Sums over the positive values of a sample on the support x >= 0: zeros are
+// counted apart and left out.
+struct PositiveSums {
+    double log_sum = 0.0, inv_sum = 0.0;
+    int zeros = 0;
+};
+
+// One pass in the sample's order; false at the first value that is neither
+// positive nor exactly 0 (a negative value or a NaN).
+bool positive_sums(const double *data, int num, PositiveSums *out) {
+    PositiveSums s;
+    for (int i = 0; i < num; ++i) {
+        const double x = data[i];
+        if (x > 0) {
+            s.log_sum += std::log(x);
+            s.inv_sum += 1 / x;
+        } else if (x == 0) {
+            ++s.zeros;
+        } else {
+            return false;
+        }
+    }
+    *out = s;
+    return true;
+}
+
+// The moment estimate of the shape from the reciprocals of the positive
+// values, whose mean is m: m^2 over their unbiased variance.
+double reciprocal_moment_shape(const double *data, int num, int n, double m) {
+    double ss = 0.0;
+    for (int i = 0; i < num; ++i)
+        if (data[i] > 0) ss += mysquare(1 / data[i] - m);
+    return mysquare(m) / (ss / minus_1(n));
+}
+
+}  // namespace
+
+double invgamma_fit(const double *data, int num, double *b, double *c, double *logL) {
+    constexpr int kPasses = 300;
+    constexpr double kTol = 1e-9;
+    PositiveSums s;
+    if (!positive_sums(data, num, &s)) return velmora::report_invalid_data(kNegativeData);
+    const int n = num - s.zeros;
+    const double L = s.log_sum / n;
+    const double m = s.inv_sum / n;
+    const double H = n / s.inv_sum;
+    double shape = reciprocal_moment_shape(data, num, n, m);
+    double scale = shape * H;
+    *c = shape;
+    *b = scale;
+    int pass = 0;
+    for (; pass < kPasses; ++pass) {
+        double fx, dfx;
+        evalinvgammaML(L, H, shape, &fx, &dfx);
+        const double step = fx / dfx;
+        if (std::fabs(fx) < kTol && std::fabs(step) < kTol) break;
+        shape = shape - step;
+        if (shape <= 0) shape = 0.1;
+        scale = shape * H;
+        *c = shape;
+        *b = scale;
+    }
+    if (pass == kPasses) std::puts("\n\n ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.");
+    return invgamma_goodness_of_fit(data, num, logL, scale, shape);
+}
+
+void evalinvgammaML2(int num, double S, double b, double c, double *fx, double *dfx) {
+    *fx = num * std::log(b) - S - num * velmora::sf_psi(c);
+    // -num formed wide, so that it cannot overflow.
+    *dfx = static_cast<double>(-static_cast<std::int64_t>(num)) * velmora::sf_psi_1(c);
+}
+
+// ---- Gamma fits of the reciprocals ------------------------------------------------
+
+namespace {
+
+// Which values of the sample have their reciprocals handed to the gamma fit.
+enum class Reciprocals {
+    kEvery,             // every value, unscreened
+    kPositive,          // the values > 0, the others skipped silently
+    kPositiveReported,  // the values > 0, each other one reported; at most one left ends the process
+};
+
+// Fills r with the reciprocals the screening keeps and returns their number.
+int fill_reciprocals(const double *data, int num, Reciprocals which, double *r) {
+    int k = 0;
+    for (int i = 0; i < num; ++i) {
+        const double x = data[i];
+        if (which == Reciprocals::kEvery || x > 0) {
+            r[k++] = 1 / x;
+        } else if (which == Reciprocals::kPositiveReported) {
+            std::fputs("\n WARNING345: Inverse gamma distributed data must be > 0.0 ", stderr);
+            std::fprintf(stderr, "\n WARNING345: Continuing but omitting data[%d] = %e \n\n", i, x);
+        }
+    }
+    if (which == Reciprocals::kPositiveReported && k <= 1) {
+        std::fprintf(stderr, "\n ERROR346: Number of data points > 0.0 is only %d ", k);
+        std::fputs("\n ERROR346: Aborting calculation \n\n", stderr);
+        std::exit(1);
+    }
+    return k;
+}
+
+// The estimates of a gamma fit of the reciprocals: its scale and the shape
+// that goes on to the goodness of fit.
+struct GammaOfReciprocals {
+    double scale, shape;
+};
+
+// The skeleton of the fits on the reciprocals: the gamma fit fit(r, k, &g)
+// runs on the k reciprocals and returns false when it rejects them (its
+// scale is then not set, and nothing is written here either); otherwise the
+// inverse gamma scale is the reciprocal of the gamma scale, and the fit ends
+// with the goodness of fit on the caller's whole sample.
+template <class GammaFit>
+double fit_on_reciprocals(const double *data, int num, double *b, double *logL, Reciprocals which,
+                          GammaFit fit) {
+    GammaOfReciprocals g;
+    {
+        velmora::Scratch<double> r(num > 0 ? static_cast<std::size_t>(num) : 0);
+        const int k = fill_reciprocals(data, num, which, r.get());
+        if (!fit(r.get(), k, &g)) return velmora::kInvalidDataResult;
+    }
+    *b = 1 / g.scale;
+    return invgamma_goodness_of_fit(data, num, logL, *b, g.shape);
+}
+
+// A gamma fit with a goodness of fit signals rejected data by -1.0, a value
+// no chi-square takes.
+bool accepted(double gamma_result) { return gamma_result != velmora::kInvalidDataResult; }
+
+}  // namespace
+
+double invgamma_gamma_fit(const double *data, int num, double *b, double *c, double *logL) {
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositiveReported,
+                              [c](const double *r, int k, GammaOfReciprocals *g) {
+                                  gamma_fit_no_stats(r, k, &g->scale, c);
+                                  g->shape = *c;
+                                  return true;
+                              });
+}
+
+double invgamma1_fit(const double *data, int num, double *b, double *c, double *logL) {
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositive,
+                              [c, logL](const double *r, int k, GammaOfReciprocals *g) {
+                                  g->shape = 1.0;
+                                  return accepted(gamma1_fit(r, k, &g->scale, c, logL));
+                              });
+}
+
+double invgamma_fit_guess(const double *data, int num, double *b, double *c, double *logL) {
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery,
+                              [num, c, logL](const double *r, int, GammaOfReciprocals *g) {
+                                  if (!accepted(gamma_fit_guess(r, num, &g->scale, c, logL))) return false;
+                                  g->shape = *c;
+                                  return true;
+                              });
+}

@@ -166,6 +166,19 @@ VELMORA_API double ExpXn(double b, double c, double x);
 VELMORA_API double ExpLogXn(double b, double c, double x);
 VELMORA_API double ExpInvXn(double b, double c, double x);
 
+/* Maximum likelihood by Newton-Raphson on the shape; zeros are accepted and
+ * left out of the estimates. */
+VELMORA_API double invgamma_fit(const double *data, int num, double *b, double *c, double *logL);
+/* d/dc of the log-likelihood of num values with log sum S at the fixed scale
+ * b (*fx), and its derivative in c (*dfx). */
+VELMORA_API void evalinvgammaML2(int num, double S, double b, double c, double *fx, double *dfx);
+/* Gamma fits of the reciprocals: maximum likelihood of the positive values
+ * (ends the process, status 1, with fewer than two), the shape fixed at 1
+ * (*c left as it is), and maximum likelihood from the caller's *c. */
+VELMORA_API double invgamma_gamma_fit(const double *data, int num, double *b, double *c, double *logL);
+VELMORA_API double invgamma1_fit(const double *data, int num, double *b, double *c, double *logL);
+VELMORA_API double invgamma_fit_guess(const double *data, int num, double *b, double *c, double *logL);
+
 #ifdef __cplusplus
 }
 #endif

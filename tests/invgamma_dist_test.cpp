@@ -177,3 +177,204 @@ TEST(InvgammaExpectations, BeyondTheFiniteRangeGiveIeeeValues) {
     for (double v : {ExpXn(1, NAN, 1), ExpLogXn(1, NAN, 1), ExpXn(-1, 2, 1), ExpLogXn(1, 2, -1)})
         EXPECT_TRUE(std::isnan(v));
 }
+
+// ---- Maximum-likelihood fits and the gamma fits of the reciprocals -----------------
+
+namespace {
+
+const char kNegativeData[] = "\n ERROR345: inverse gamma distributed data must be >= 0.0 ";
+const char kGammaNotPositive[] = "\n ERROR345: gamma distributed data must be > 0.0 ";
+const char kNoConvergence[] = "\n\n ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.\n";
+
+// The drawn law of the fitted samples: scale 2, shape 3.
+constexpr double kScale = 2.0, kShape = 3.0;
+
+double harmonic_mean(const std::vector<double> &v) {
+    double s = 0;
+    int n = 0;
+    for (double x : v)
+        if (x > 0) s += 1 / x, ++n;
+    return n / s;
+}
+
+// The goodness of fit every fit ends with, computed through the exported routine.
+void expect_goodness_of_fit(const std::vector<double> &v, double b, double c, double chi, double logL) {
+    double ref_logL = 0;
+    const double ref = chi_sqr_adapt(v.data(), size_of(v), 0, &ref_logL, b, c, invgamma_pdf, invgamma_lnpdf, invgamma_int);
+    EXPECT_TRUE(same_bits(chi, ref)) << chi << " " << ref;
+    EXPECT_TRUE(same_bits(logL, ref_logL)) << logL << " " << ref_logL;
+}
+
+class InvgammaSample : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { data_ = new std::vector<double>(vtest::draw(invgamma_dev, kScale, kShape, 4000)); }
+    static void TearDownTestSuite() {
+        delete data_;
+        data_ = nullptr;
+    }
+    static const std::vector<double> &v() { return *data_; }
+    static const double *d() { return data_->data(); }
+    static int n() { return size_of(*data_); }
+    static void ml(double *b, double *c) {
+        double logL;
+        invgamma_fit(d(), n(), b, c, &logL);
+    }
+
+private:
+    static std::vector<double> *data_;
+};
+std::vector<double> *InvgammaSample::data_ = nullptr;
+
+}  // namespace
+
+TEST_F(InvgammaSample, MaximumLikelihoodFitsAgree) {
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = invgamma_fit(d(), n(), &b, &c, &logL); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_NEAR(b, kScale, 0.1 * kScale);
+    EXPECT_NEAR(c, kShape, 0.1 * kShape);
+    EXPECT_EQ(b, c * harmonic_mean(v()));
+    expect_goodness_of_fit(v(), b, c, chi, logL);
+    // The root of ln(c H) - psi(c) - L = 0.
+    double L = 0;
+    for (double x : v()) L += std::log(x);
+    L /= n();
+    EXPECT_NEAR(std::log(c * harmonic_mean(v())) - gsl_sf_psi(c) - L, 0.0, 1e-12);
+
+    // The gamma fit of the reciprocals and the one from a starting shape.
+    double b2 = sentinel(), c2 = sentinel(), logL2 = sentinel();
+    con = capture([&] { chi = invgamma_gamma_fit(d(), n(), &b2, &c2, &logL2); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_NEAR(c2, c, 1e-6 * c);
+    EXPECT_NEAR(b2, b, 1e-6 * b);
+    expect_goodness_of_fit(v(), b2, c2, chi, logL2);
+    double b3 = sentinel(), c3 = 1.0, logL3 = sentinel();
+    chi = invgamma_fit_guess(d(), n(), &b3, &c3, &logL3);
+    EXPECT_NEAR(c3, c, 1e-9 * c);
+    EXPECT_NEAR(b3, b, 1e-9 * b);
+    expect_goodness_of_fit(v(), b3, c3, chi, logL3);
+}
+
+TEST_F(InvgammaSample, ZerosAreLeftOutOfTheEstimatesOnly) {
+    double b, c;
+    ml(&b, &c);
+    std::vector<double> w = v();
+    w.insert(w.begin() + 10, 0.0);
+    w.push_back(0.0);
+    double bz = sentinel(), cz = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = invgamma_fit(w.data(), size_of(w), &bz, &cz, &logL); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_EQ(bz, b);
+    EXPECT_EQ(cz, c);
+    expect_goodness_of_fit(w, bz, cz, chi, logL);
+    EXPECT_EQ(logL, -INFINITY);  // the zeros' log density
+}
+
+TEST(InvgammaFit, NegativeOrNanDatumIsRejected) {
+    for (std::vector<double> bad : {std::vector<double>{1, 2, -0.5, 4}, {-1}, {3, NAN, 2}, {1, 2, -INFINITY}})
+        vtest::expect_rejected(invgamma_fit, bad, kNegativeData);
+}
+
+TEST(InvgammaFit, TooFewPositiveValuesDoNotConverge) {
+    // One positive value: the moment start is 0/0, no pass meets the test.
+    for (std::vector<double> v : {std::vector<double>{2.0}, {0.0, 2.0, 0.0}}) {
+        double b = 0, c = 0, logL = 0;
+        auto con = capture([&] { invgamma_fit(v.data(), size_of(v), &b, &c, &logL); });
+        EXPECT_EQ(con.out, kNoConvergence);
+        EXPECT_EQ(con.err, "");
+        EXPECT_TRUE(std::isnan(b) && std::isnan(c));
+    }
+}
+
+TEST(InvgammaFit, NewtonStepsFromTheMomentStart) {
+    // Three values: the iteration from the moment start converges, and the
+    // result solves the shape equation with b = c H.
+    std::vector<double> v = {0.5, 1.0, 4.0};
+    double b = 0, c = 0, logL = 0;
+    auto con = capture([&] { invgamma_fit(v.data(), 3, &b, &c, &logL); });
+    EXPECT_EQ(con.out, "");
+    const double H = harmonic_mean(v), L = (std::log(0.5) + std::log(4.0)) / 3;
+    EXPECT_EQ(b, c * H);
+    EXPECT_NEAR(std::log(c * H) - gsl_sf_psi(c) - L, 0.0, 1e-9);
+}
+
+TEST(InvgammaReciprocalFits, GammaFitReportsAndOmitsNonPositiveValues) {
+    std::vector<double> v = {0.5, -1.0, 1.0, 0.0, 4.0, 2.0};
+    std::vector<double> positive = {0.5, 1.0, 4.0, 2.0};
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = invgamma_gamma_fit(v.data(), size_of(v), &b, &c, &logL); });
+    EXPECT_EQ(con.err,
+              "\n WARNING345: Inverse gamma distributed data must be > 0.0 "
+              "\n WARNING345: Continuing but omitting data[1] = -1.000000e+00 \n\n"
+              "\n WARNING345: Inverse gamma distributed data must be > 0.0 "
+              "\n WARNING345: Continuing but omitting data[3] = 0.000000e+00 \n\n");
+    EXPECT_EQ(con.out, "");
+    // The gamma fit of the positive values' reciprocals, inverted.
+    std::vector<double> r;
+    for (double x : positive) r.push_back(1 / x);
+    double bg, cg;
+    gamma_fit_no_stats(r.data(), size_of(r), &bg, &cg);
+    EXPECT_EQ(c, cg);
+    EXPECT_EQ(b, 1 / bg);
+    expect_goodness_of_fit(v, b, c, chi, logL);  // the whole sample
+}
+
+TEST(InvgammaReciprocalFitsDeathTest, GammaFitNeedsTwoPositiveValues) {
+    std::vector<double> v = {-1.0, 3.0, 0.0};
+    double b = 0, c = 0, logL = 0;
+    EXPECT_EXIT(invgamma_gamma_fit(v.data(), 3, &b, &c, &logL), ::testing::ExitedWithCode(1),
+                literal_regex("\n WARNING345: Inverse gamma distributed data must be > 0.0 "
+                              "\n WARNING345: Continuing but omitting data[0] = -1.000000e+00 \n\n"
+                              "\n WARNING345: Inverse gamma distributed data must be > 0.0 "
+                              "\n WARNING345: Continuing but omitting data[2] = 0.000000e+00 \n\n"
+                              "\n ERROR346: Number of data points > 0.0 is only 1 "
+                              "\n ERROR346: Aborting calculation \n\n"));
+}
+
+TEST(InvgammaReciprocalFits, UnitShapeGivesTheHarmonicMean) {
+    std::vector<double> v = {0.5, 0.0, 2.0, -3.0, 4.0};
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = invgamma1_fit(v.data(), size_of(v), &b, &c, &logL); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_NEAR(b, 3 / (2 + 0.5 + 0.25), 1e-15);
+    EXPECT_TRUE(is_sentinel(c));
+    expect_goodness_of_fit(v, b, 1.0, chi, logL);
+}
+
+TEST(InvgammaReciprocalFits, RejectedReciprocalsWriteNothing) {
+    // A negative value's reciprocal is negative: the gamma fit from a starting
+    // shape rejects it before setting its scale, and the wrapper stops there.
+    std::vector<double> v = {1.0, -2.0, 3.0};
+    double b = sentinel(), c = 2.0, logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = invgamma_fit_guess(v.data(), 3, &b, &c, &logL); });
+    EXPECT_EQ(chi, -1.0);
+    EXPECT_EQ(con.err, kGammaNotPositive);
+    EXPECT_TRUE(is_sentinel(b) && is_sentinel(logL));
+    EXPECT_EQ(c, 2.0);
+    // An infinite value has the reciprocal 0, which the unit-shape gamma fit rejects.
+    v = {1.0, INFINITY, 3.0};
+    c = sentinel();
+    con = capture([&] { chi = invgamma1_fit(v.data(), 3, &b, &c, &logL); });
+    EXPECT_EQ(chi, -1.0);
+    EXPECT_EQ(con.err, kGammaNotPositive);
+    EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
+}
+
+TEST_F(InvgammaSample, EvaluatorOfTheShapeAtAFixedScale) {
+    double S = 0;
+    for (double x : v()) S += std::log(x);
+    const double b = 1.7;
+    for (double c : {0.8, 3.0, 12.0}) {
+        double fx = sentinel(), dfx = sentinel();
+        evalinvgammaML2(n(), S, b, c, &fx, &dfx);
+        // The derivative in c of the log-likelihood, and its own derivative.
+        const double h = 1e-5;
+        const double num_fx = (invgamma_logL(d(), n(), b, c + h) - invgamma_logL(d(), n(), b, c - h)) / (2 * h);
+        EXPECT_NEAR(fx, num_fx, 1e-5 * std::fabs(num_fx) + 1e-4);
+        EXPECT_EQ(dfx, -n() * gsl_sf_psi_1(c));
+    }
+    double fx, dfx;
+    evalinvgammaML2(0, 2.5, 1.7, 3.0, &fx, &dfx);
+    EXPECT_EQ(fx, -2.5);
+    EXPECT_TRUE(same_bits(dfx, 0.0));
+}

@@ -112,6 +112,32 @@ const std::vector<Fit> &fits() {
         standard("chisqr_fit", chisqr_fit),
         standard("chisqrgen_fit", chisqrgen_fit),
         standard("invchisqr_fit", invchisqr_fit),
+        // Inverse gamma
+        standard("invgamma_fit", invgamma_fit),
+        standard("invgamma1_fit", invgamma1_fit),
+        standard("invgamma_fit_guess", invgamma_fit_guess),
+        // These end the process with fewer than two values > 0, or when a
+        // reciprocal is one the gamma fit ends the process on: they run on the
+        // other samples only.
+        Fit{"invgamma_gamma_fit, invgamma_bayes_fit",
+            [](const double *d, int n) {
+                int positive = 0;
+                for (int i = 0; i < n; ++i)
+                    if (d[i] > 0) {
+                        if (!std::isfinite(1 / d[i]) || !(1 / d[i] > 0)) return;
+                        ++positive;
+                    }
+                if (positive < 2) return;
+                for (auto fn : {invgamma_gamma_fit}) {
+                    double b = 1, c = 1, logL = 0;
+                    fn(d, n, &b, &c, &logL);
+                }
+            }},
+        Fit{"invgamma_logL",
+            [](const double *d, int n) {
+                for (double b : {1.0, double(NAN), 0.0})
+                    for (double c : {1.0, -1.0, double(INFINITY)}) invgamma_logL(d, n, b, c);
+            }},
     };
     return all;
 }
