@@ -277,3 +277,176 @@ double invgamma_fit_guess(const double *data, int num, double *b, double *c, dou
                                   return true;
                               });
 }
+
+double invgamma_bayes_fit(const double *data, int num, double *b, double *c, double *logL) {
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositiveReported,
+                              [c](const double *r, int k, GammaOfReciprocals *g) {
+                                  gamma_bayes_ref_fit_no_stats(r, k, &g->scale, c);
+                                  g->shape = *c;
+                                  return true;
+                              });
+}
+
+// ---- EM fits of samples whose nsmall smallest values lie below a threshold ----------
+
+namespace {
+
+// The smallest normal double: observed values of invgamma_EMsmall_fit must lie above it.
+constexpr double kSmallestNormal = 2.2250738585072014e-308;
+
+// The relative change of the scale that ends the fixed-shape updates (2^-23)
+// and their cap.
+constexpr double kScaleTol = 1.1920928955078125e-07;
+constexpr int kScaleUpdates = 100;
+
+// Every EM fit needs 0 <= nsmall < num, so that the threshold is an observed
+// value.  Otherwise a one-line message and false.
+bool valid_split(const char *fit, int num, int nsmall) {
+    if (nsmall >= 0 && nsmall < num) return true;
+    std::fprintf(stderr, "\n ERROR457: %s() needs 0 <= nsmall < num, not nsmall = %d with num = %d \n", fit, nsmall,
+                 num);
+    return false;
+}
+
+// What becomes of an observed value that is not > 0.
+enum class BadObserved { kEndProcess, kOmit };
+
+// The sum of 1/y over y[from .. to - 1], the observed values; a value not > 0
+// is reported with its position and either ends the process or is left out.
+double observed_reciprocal_sum(const double *y, int from, int to, BadObserved bad) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) {
+        if (y[i] > 0) {
+            sum += 1 / y[i];
+            continue;
+        }
+        std::fputs("\n WARNING456: Inverse gamma distributed data must be > 0.0 ", stderr);
+        if (bad == BadObserved::kEndProcess) {
+            std::fprintf(stderr, "\n WARNING456: NOT Continuing but omitting data[%d] = %e; chi^2 will be wrong \n\n", i,
+                         y[i]);
+            std::exit(1);
+        }
+        std::fprintf(stderr, "\n WARNING456: Continuing but omitting data[%d] = %e; chi^2 will be wrong \n\n", i, y[i]);
+    }
+    return sum;
+}
+
+// The updates of the scale for a fixed shape: b = update(b), stored after
+// each, until the change is small relative to the new b (at most 100).
+template <class Update>
+void fixed_shape_updates(double *b, Update update) {
+    double scale = *b;
+    for (int i = 0; i < kScaleUpdates; ++i) {
+        const double previous = scale;
+        scale = update(scale);
+        *b = scale;
+        if (std::fabs(scale * kScaleTol) > std::fabs(scale - previous)) break;
+    }
+}
+
+// The skeleton of the fixed-shape fits of a sample in ascending order: the
+// observed values are data[nsmall .. num - 1] and the threshold is
+// data[nsmall]; update(b, x, sum) is the new scale from the sum of the
+// observed reciprocals.
+template <class Update>
+double fixed_shape_fit(const char *fit, const double *data, int num, int nsmall, double *b, BadObserved bad,
+                       Update update) {
+    if (!valid_split(fit, num, nsmall)) return velmora::kInvalidDataResult;
+    const double sum = observed_reciprocal_sum(data, nsmall, num, bad);
+    const double x = data[nsmall];
+    fixed_shape_updates(b, [&](double scale) { return update(scale, x, sum); });
+    return 0.0;
+}
+
+}  // namespace
+
+double invgamma_fixed_c_EM_fit(const double *data, int num, int nsmall, double *b, double c, double *logL) {
+    (void)logL;
+    return fixed_shape_fit("invgamma_fixed_c_EM_fit", data, num, nsmall, b, BadObserved::kEndProcess,
+                           [num, nsmall, c](double scale, double x, double sum) {
+                               return num * c / (nsmall * ExpInvXn(scale, c, x) + sum);
+                           });
+}
+
+double invgamma_fixed_c_EM_fit_bayes(const double *data, int num, int nsmall, double *b, double c, double *logL) {
+    (void)logL;
+    // The prior density 1/b takes one from the numerator.
+    return fixed_shape_fit("invgamma_fixed_c_EM_fit_bayes", data, num, nsmall, b, BadObserved::kOmit,
+                           [num, nsmall, c](double scale, double x, double sum) {
+                               return (num * c - 1.0) / (nsmall * ExpInvXn(scale, c, x) + sum);
+                           });
+}
+
+double invgamma_fixed_c_ML_fit(const double *data, int num, int nsmall, double *b, double c, double *logL) {
+    (void)logL;
+    // The threshold itself stands in for each small value's reciprocal.
+    return fixed_shape_fit("invgamma_fixed_c_ML_fit", data, num, nsmall, b, BadObserved::kEndProcess,
+                           [num, nsmall, c](double, double x, double sum) { return num * c / (nsmall * x + sum); });
+}
+
+double invgamma_fixed_c_EM_fit_old(const double *data, int num, int nsmall, double *b, double c, double *logL) {
+    if (!valid_split("invgamma_fixed_c_EM_fit_old", num, nsmall)) return velmora::kInvalidDataResult;
+    // The largest num - nsmall values, first in a descending copy, are the observed ones.
+    velmora::Scratch<double> y(static_cast<std::size_t>(num));
+    for (int i = 0; i < num; ++i) y[i] = data[i];
+    velmora::sort_descending(y.get(), static_cast<std::size_t>(num));
+    const int observed = num - nsmall;
+    const double sum = observed_reciprocal_sum(y.get(), 0, observed, BadObserved::kOmit);
+    const double x = y[observed - 1];
+    fixed_shape_updates(b, [&](double scale) { return num * c / (nsmall * ExpInvXn(scale, c, x) + sum); });
+    return invgamma_goodness_of_fit(y.get(), observed, logL, *b, c);
+}
+
+double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, double *c, double *logL) {
+    (void)logL;
+    constexpr int kPasses = 500;
+    constexpr double kTol = 1e-6;
+    if (!valid_split("invgamma_EMsmall_fit", num, nsmall)) return velmora::kInvalidDataResult;
+    velmora::Scratch<double> y(static_cast<std::size_t>(num));
+    for (int i = 0; i < num; ++i) y[i] = data[i];
+    velmora::sort_descending(y.get(), static_cast<std::size_t>(num));
+    // Sums over the observed values; from the first one that is not above the
+    // smallest normal double on, every value counts as small.
+    double log_sum = 0.0, inv_sum = 0.0;
+    for (int i = 0; i < num - nsmall; ++i) {
+        if (!(y[i] > kSmallestNormal)) {
+            std::fputs("\n ERROR348: inverse gamma distributed data must be >= 0.0 \n\n", stderr);
+            nsmall = num - i;
+            break;
+        }
+        log_sum += std::log(y[i]);
+        inv_sum += 1 / y[i];
+    }
+    if (nsmall == num) {
+        std::fprintf(stderr, "\n ERROR457: invgamma_EMsmall_fit() has no observed value > %.17g \n", kSmallestNormal);
+        return velmora::kInvalidDataResult;
+    }
+    const double x = y[num - nsmall - 1];
+    std::fflush(nullptr);
+    double scale = *b, shape = *c, fx = 0, dfx = 1, step = 0;
+    int pass = 0;
+    for (; pass < kPasses; ++pass) {
+        // E-step: the small values' expected reciprocal and logarithm.
+        const double e_inv = ExpInvXn(scale, shape, x);
+        const double e_log = ExpLogXn(scale, shape, x);
+        const double L = (nsmall * e_log + log_sum) / num;
+        const double H = num / (nsmall * e_inv + inv_sum);
+        // One Newton step on the shape.
+        evalinvgammaML(L, H, shape, &fx, &dfx);
+        step = fx / dfx;
+        if (std::fabs(fx) < kTol && std::fabs(step) < kTol) break;
+        shape = shape - step;
+        if (shape <= 0) shape = 0.1;
+        scale = shape * H;
+        *c = shape;
+        *b = scale;
+    }
+    if (pass == kPasses) {
+        std::printf("\n\n>->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->");
+        std::puts("\n ERROR545: Newton-Raphson ML fit in invgamma_EMsmall_fit() did not converge.");
+        std::printf("\n                b             c            fx           dfx        fx/dfx");
+        std::printf("\n %3d % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e ", pass, scale, shape, fx, dfx, step);
+        std::puts("\n>->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->\n");
+    }
+    return 0.0;
+}

@@ -179,6 +179,26 @@ VELMORA_API double invgamma_gamma_fit(const double *data, int num, double *b, do
 VELMORA_API double invgamma1_fit(const double *data, int num, double *b, double *c, double *logL);
 VELMORA_API double invgamma_fit_guess(const double *data, int num, double *b, double *c, double *logL);
 
+/* Posterior mode of the positive values, as a gamma fit of the reciprocals
+ * (ends the process, status 1, with fewer than two). */
+VELMORA_API double invgamma_bayes_fit(const double *data, int num, double *b, double *c, double *logL);
+/* EM fits of a sample whose nsmall smallest values are known only to lie below
+ * the smallest of the others (0 <= nsmall < num).  The first three take the
+ * sample in ascending order and fit the scale *b (read as the start) for the
+ * fixed shape c, returning 0.0; invgamma_fixed_c_EM_fit_old takes any order
+ * and returns the chi-square of the observed values; invgamma_EMsmall_fit
+ * fits *b and *c (both read as the start) and returns 0.0. */
+VELMORA_API double invgamma_fixed_c_EM_fit(const double *data, int num, int nsmall, double *b, double c,
+                                           double *logL);
+VELMORA_API double invgamma_fixed_c_EM_fit_bayes(const double *data, int num, int nsmall, double *b, double c,
+                                                 double *logL);
+VELMORA_API double invgamma_fixed_c_ML_fit(const double *data, int num, int nsmall, double *b, double c,
+                                           double *logL);
+VELMORA_API double invgamma_fixed_c_EM_fit_old(const double *data, int num, int nsmall, double *b, double c,
+                                               double *logL);
+VELMORA_API double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, double *c,
+                                        double *logL);
+
 #ifdef __cplusplus
 }
 #endif

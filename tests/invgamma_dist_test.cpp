@@ -378,3 +378,243 @@ TEST_F(InvgammaSample, EvaluatorOfTheShapeAtAFixedScale) {
     EXPECT_EQ(fx, -2.5);
     EXPECT_TRUE(same_bits(dfx, 0.0));
 }
+
+// ---- Posterior-mode fit of the reciprocals ---------------------------------------
+
+TEST_F(InvgammaSample, PosteriorModeFitOfTheReciprocals) {
+    std::vector<double> r;
+    for (double x : v()) r.push_back(1 / x);
+    double bg, cg;
+    gamma_bayes_ref_fit_no_stats(r.data(), size_of(r), &bg, &cg);
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = invgamma_bayes_fit(d(), n(), &b, &c, &logL); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_EQ(c, cg);
+    EXPECT_EQ(b, 1 / bg);
+    EXPECT_NEAR(c, kShape, 0.1 * kShape);
+    expect_goodness_of_fit(v(), b, c, chi, logL);
+}
+
+TEST(InvgammaReciprocalFitsDeathTest, PosteriorModeFitNeedsTwoPositiveValues) {
+    std::vector<double> v = {0.0, 0.0};
+    double b = 0, c = 0, logL = 0;
+    EXPECT_EXIT(invgamma_bayes_fit(v.data(), 2, &b, &c, &logL), ::testing::ExitedWithCode(1),
+                literal_regex("\n WARNING345: Inverse gamma distributed data must be > 0.0 "
+                              "\n WARNING345: Continuing but omitting data[0] = 0.000000e+00 \n\n"
+                              "\n WARNING345: Inverse gamma distributed data must be > 0.0 "
+                              "\n WARNING345: Continuing but omitting data[1] = 0.000000e+00 \n\n"
+                              "\n ERROR346: Number of data points > 0.0 is only 0 "
+                              "\n ERROR346: Aborting calculation \n\n"));
+}
+
+// ---- EM fits of samples with values known only to lie below a threshold ----------
+
+namespace {
+
+using FixedShapeFn = double (*)(const double *, int, int, double *, double, double *);
+
+struct FixedShapeCase {
+    const char *name;
+    FixedShapeFn fit;
+};
+const FixedShapeCase kFixedShapeFits[] = {
+    {"invgamma_fixed_c_EM_fit", invgamma_fixed_c_EM_fit},
+    {"invgamma_fixed_c_EM_fit_bayes", invgamma_fixed_c_EM_fit_bayes},
+    {"invgamma_fixed_c_ML_fit", invgamma_fixed_c_ML_fit},
+    {"invgamma_fixed_c_EM_fit_old", invgamma_fixed_c_EM_fit_old},
+};
+
+double reciprocal_sum(const double *y, int n) {
+    double s = 0;
+    for (int i = 0; i < n; ++i) s += 1 / y[i];
+    return s;
+}
+
+// A sorted sample of the law above, 2000 values.
+std::vector<double> ascending_sample() {
+    std::vector<double> v = vtest::draw(invgamma_dev, kScale, kShape, 2000, 777);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+TEST(InvgammaFixedShapeFits, CompleteSampleGivesTheClosedForm) {
+    const std::vector<double> v = ascending_sample();
+    const int n = size_of(v);
+    const double c = 2.5, s = reciprocal_sum(v.data(), n);
+    for (double start : {1.0, 40.0}) {
+        double b = start, logL = sentinel(), result = -7;
+        auto con = capture([&] { result = invgamma_fixed_c_EM_fit(v.data(), n, 0, &b, c, &logL); });
+        EXPECT_EQ(con.out + con.err, "");
+        EXPECT_EQ(result, 0.0);
+        EXPECT_EQ(b, n * c / s);
+        EXPECT_TRUE(is_sentinel(logL));
+        b = start;
+        invgamma_fixed_c_EM_fit_bayes(v.data(), n, 0, &b, c, &logL);
+        EXPECT_EQ(b, (n * c - 1.0) / s);
+        EXPECT_TRUE(is_sentinel(logL));
+    }
+}
+
+TEST(InvgammaFixedShapeFits, CensoredSample) {
+    const std::vector<double> v = ascending_sample();
+    const int n = size_of(v), nsmall = 300;
+    const double c = kShape;
+    const double s = reciprocal_sum(v.data() + nsmall, n - nsmall), x = v[nsmall];
+    double b_em = 1.0, b_bayes = 1.0, logL = sentinel();
+    invgamma_fixed_c_EM_fit(v.data(), n, nsmall, &b_em, c, &logL);
+    invgamma_fixed_c_EM_fit_bayes(v.data(), n, nsmall, &b_bayes, c, &logL);
+    EXPECT_TRUE(is_sentinel(logL));
+    // At the fixed point b = num c / (nsmall E[1/Y | Y < x] + sum), within 2^-23.
+    EXPECT_NEAR(b_em, n * c / (nsmall * ExpInvXn(b_em, c, x) + s), 1e-6 * b_em);
+    EXPECT_LT(b_bayes, b_em);
+    EXPECT_NEAR(b_bayes, (n * c - 1.0) / (nsmall * ExpInvXn(b_bayes, c, x) + s), 1e-6 * b_bayes);
+    // The ML variant puts the threshold itself in, whatever the start.
+    for (double start : {1.0, 1e6, double(NAN)}) {
+        double b = start;
+        invgamma_fixed_c_ML_fit(v.data(), n, nsmall, &b, c, &logL);
+        EXPECT_EQ(b, n * c / (nsmall * x + s)) << start;
+    }
+}
+
+TEST(InvgammaFixedShapeFits, UnsortedVariantAgreesWithTheSortedFit) {
+    const std::vector<double> v = ascending_sample();
+    const int n = size_of(v), nsmall = 300;
+    std::vector<double> shuffled = v;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::swap(shuffled[3], shuffled[1500]);
+    std::swap(shuffled[10], shuffled[1999]);
+    double b_sorted = 1.0, b_old = 1.0, logL_sorted = sentinel(), logL = sentinel(), chi = 0;
+    invgamma_fixed_c_EM_fit(v.data(), n, nsmall, &b_sorted, kShape, &logL_sorted);
+    auto con = capture([&] { chi = invgamma_fixed_c_EM_fit_old(shuffled.data(), n, nsmall, &b_old, kShape, &logL); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_NEAR(b_old, b_sorted, 1e-6 * b_sorted);
+    // The goodness of fit of the num - nsmall largest values, summed from the largest.
+    std::vector<double> largest(v.rbegin(), v.rbegin() + (n - nsmall));
+    expect_goodness_of_fit(largest, b_old, kShape, chi, logL);
+}
+
+TEST(InvgammaFixedShapeFits, UnsortedVariantOmitsNonPositiveObservedValues) {
+    std::vector<double> v = {2.0, -1.0, 0.5, 3.0, 1.0};
+    double b = 1.0, logL = 0;
+    auto con = capture([&] { invgamma_fixed_c_EM_fit_old(v.data(), 5, 0, &b, 2.0, &logL); });
+    EXPECT_EQ(con.err, "\n WARNING456: Inverse gamma distributed data must be > 0.0 "
+                       "\n WARNING456: Continuing but omitting data[4] = -1.000000e+00; chi^2 will be wrong \n\n");
+    // The value left out is still the threshold, below the support: the
+    // expectation there is not a number, and so is the scale.
+    EXPECT_TRUE(std::isnan(b));
+    // The posterior-mode variant reports and omits as well.
+    std::vector<double> asc = {-1.0, 0.5, 1.0};
+    b = 1.0;
+    con = capture([&] { invgamma_fixed_c_EM_fit_bayes(asc.data(), 3, 0, &b, 2.0, &logL); });
+    EXPECT_EQ(con.err, "\n WARNING456: Inverse gamma distributed data must be > 0.0 "
+                       "\n WARNING456: Continuing but omitting data[0] = -1.000000e+00; chi^2 will be wrong \n\n");
+    EXPECT_TRUE(std::isnan(b));
+    // Values below the threshold are not read.
+    asc = {-1.0, 0.5, 1.0, 2.0};
+    b = 1.0;
+    con = capture([&] { invgamma_fixed_c_EM_fit_bayes(asc.data(), 4, 1, &b, 2.0, &logL); });
+    EXPECT_EQ(con.err, "");
+    EXPECT_NEAR(b, (4 * 2.0 - 1.0) / (ExpInvXn(b, 2.0, 0.5) + 2.0 + 1.0 + 0.5), 1e-6 * b);
+}
+
+TEST(InvgammaFixedShapeFitsDeathTest, NonPositiveObservedValueEndsTheProcess) {
+    const std::string err = literal_regex("\n WARNING456: Inverse gamma distributed data must be > 0.0 "
+                                          "\n WARNING456: NOT Continuing but omitting data[2] = 0.000000e+00; "
+                                          "chi^2 will be wrong \n\n");
+    std::vector<double> v = {-5.0, 0.5, 0.0, 2.0};  // data[0] is a small value and not read
+    for (FixedShapeFn fit : {invgamma_fixed_c_EM_fit, invgamma_fixed_c_ML_fit}) {
+        double b = 1.0, logL = 0;
+        EXPECT_EXIT(fit(v.data(), 4, 1, &b, 2.0, &logL), ::testing::ExitedWithCode(1), err);
+    }
+}
+
+TEST(InvgammaEMFits, SplitOutsideTheSampleIsRejected) {
+    std::vector<double> v = {0.5, 1.0, 2.0};
+    struct Split {
+        int num, nsmall;
+    };
+    for (const FixedShapeCase &fc : kFixedShapeFits)
+        for (Split s : {Split{3, -1}, Split{3, 3}, Split{3, 7}, Split{0, 0}}) {
+            SCOPED_TRACE(fc.name);
+            double b = sentinel(), logL = sentinel(), result = 0;
+            auto con = capture([&] { result = fc.fit(v.data(), s.num, s.nsmall, &b, 2.0, &logL); });
+            EXPECT_EQ(result, -1.0);
+            EXPECT_EQ(con.err, std::string("\n ERROR457: ") + fc.name + "() needs 0 <= nsmall < num, not nsmall = " +
+                                   std::to_string(s.nsmall) + " with num = " + std::to_string(s.num) + " \n");
+            EXPECT_EQ(con.out, "");
+            EXPECT_TRUE(is_sentinel(b) && is_sentinel(logL));
+        }
+    double b = sentinel(), c = sentinel(), logL = sentinel(), result = 0;
+    auto con = capture([&] { result = invgamma_EMsmall_fit(v.data(), 3, 3, &b, &c, &logL); });
+    EXPECT_EQ(result, -1.0);
+    EXPECT_EQ(con.err, "\n ERROR457: invgamma_EMsmall_fit() needs 0 <= nsmall < num, not nsmall = 3 with num = 3 \n");
+    // No value above the smallest normal double: nothing is left to observe.
+    std::vector<double> low = {0.0, -1.0, 1e-310};
+    con = capture([&] { result = invgamma_EMsmall_fit(low.data(), 3, 0, &b, &c, &logL); });
+    EXPECT_EQ(result, -1.0);
+    EXPECT_EQ(con.err, "\n ERROR348: inverse gamma distributed data must be >= 0.0 \n\n"
+                       "\n ERROR457: invgamma_EMsmall_fit() has no observed value > 2.2250738585072014e-308 \n");
+    EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
+}
+
+TEST(InvgammaEMFits, BothParametersOfACensoredSample) {
+    // ExpInvXn is the expectation for shape one half: a law of that shape.
+    const double b0 = 1.5, c0 = 0.5;
+    std::vector<double> v = vtest::draw(invgamma_dev, b0, c0, 20000, 99);
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    const int nsmall = 4000;
+    // The caller passes the values in any order; the smallest nsmall are censored.
+    double b = 1.0, c = 1.0, logL = sentinel(), result = -7;
+    auto con = capture([&] { result = invgamma_EMsmall_fit(v.data(), size_of(v), nsmall, &b, &c, &logL); });
+    EXPECT_EQ(con.out + con.err, "");
+    EXPECT_EQ(result, 0.0);
+    EXPECT_TRUE(is_sentinel(logL));
+    EXPECT_NEAR(b, b0, 0.05 * b0);
+    EXPECT_NEAR(c, c0, 0.05 * c0);
+    // At the stopping point the completed shape equation holds, with b = c H.
+    const double x = sorted[nsmall];
+    double ls = 0, is = 0;
+    for (int i = nsmall; i < size_of(v); ++i) ls += std::log(sorted[i]), is += 1 / sorted[i];
+    const int n = size_of(v);
+    const double H = n / (nsmall * ExpInvXn(b, c, x) + is);
+    EXPECT_NEAR(b, c * H, 1e-5 * b);
+    const double L = (nsmall * ExpLogXn(b, c, x) + ls) / n;
+    EXPECT_NEAR(std::log(c * H) - gsl_sf_psi(c) - L, 0.0, 1e-5);
+}
+
+TEST(InvgammaEMFits, NonPositiveValuesBecomeSmallValues) {
+    const double b0 = 1.5, c0 = 0.5;
+    std::vector<double> v = vtest::draw(invgamma_dev, b0, c0, 5000, 5);
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    // The 1000 smallest replaced by zeros and negative values: with
+    // nsmall = 0 they are taken as the small values.
+    std::vector<double> w = v;
+    for (double &x : w)
+        if (x < sorted[1000]) x = (&x - w.data()) % 2 ? 0.0 : -x;
+    double b = 1.0, c = 1.0, logL = 0;
+    auto con = capture([&] { invgamma_EMsmall_fit(w.data(), size_of(w), 0, &b, &c, &logL); });
+    EXPECT_EQ(con.err, "\n ERROR348: inverse gamma distributed data must be >= 0.0 \n\n");
+    double b_ref = 1.0, c_ref = 1.0;
+    capture([&] { invgamma_EMsmall_fit(v.data(), size_of(v), 1000, &b_ref, &c_ref, &logL); });
+    EXPECT_EQ(b, b_ref);
+    EXPECT_EQ(c, c_ref);
+}
+
+TEST(InvgammaEMFits, NonConvergenceBlock) {
+    std::vector<double> v = {0.5, 1.0, 2.0, 4.0};
+    double b = NAN, c = 1.0, logL = 0, result = -7;
+    auto con = capture([&] { result = invgamma_EMsmall_fit(v.data(), 4, 1, &b, &c, &logL); });
+    EXPECT_EQ(result, 0.0);
+    const std::string arrows = ">->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->";
+    const std::string head = "\n\n" + arrows + "\n ERROR545: Newton-Raphson ML fit in invgamma_EMsmall_fit() did not converge.\n" +
+                             "\n                b             c            fx           dfx        fx/dfx\n 500 ";
+    const std::string tail = " \n" + arrows + "\n\n";
+    ASSERT_GE(con.out.size(), head.size() + tail.size());
+    EXPECT_EQ(con.out.substr(0, head.size()), head);
+    EXPECT_EQ(con.out.substr(con.out.size() - tail.size()), tail);
+    EXPECT_TRUE(std::isnan(b) && std::isnan(c));
+}

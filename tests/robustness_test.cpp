@@ -128,10 +128,32 @@ const std::vector<Fit> &fits() {
                         ++positive;
                     }
                 if (positive < 2) return;
-                for (auto fn : {invgamma_gamma_fit}) {
+                for (auto fn : {invgamma_gamma_fit, invgamma_bayes_fit}) {
                     double b = 1, c = 1, logL = 0;
                     fn(d, n, &b, &c, &logL);
                 }
+            }},
+        // The fixed-shape fits that end the process on an observed value <= 0
+        // run only where every observed value is > 0.
+        Fit{"invgamma EM fits",
+            [](const double *d, int n) {
+                for (int nsmall : {-1, 0, 1, n - 1, n, n + 1})
+                    for (double start : {1.0, double(NAN), 0.0}) {
+                        double b = start, c = 2.0, logL = 0;
+                        invgamma_fixed_c_EM_fit_bayes(d, n, nsmall, &b, 2.0, &logL);
+                        b = start;
+                        invgamma_fixed_c_EM_fit_old(d, n, nsmall, &b, 2.0, &logL);
+                        b = start;
+                        invgamma_EMsmall_fit(d, n, nsmall, &b, &c, &logL);
+                        bool observed_positive = true;
+                        for (int i = nsmall < 0 ? 0 : nsmall; i < n; ++i)
+                            if (!(d[i] > 0)) observed_positive = false;
+                        if (!observed_positive) continue;
+                        b = start;
+                        invgamma_fixed_c_EM_fit(d, n, nsmall, &b, 2.0, &logL);
+                        b = start;
+                        invgamma_fixed_c_ML_fit(d, n, nsmall, &b, 2.0, &logL);
+                    }
             }},
         Fit{"invgamma_logL",
             [](const double *d, int n) {
