@@ -450,3 +450,147 @@ double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, 
     }
     return 0.0;
 }
+
+// ---- Bounded-shape fits of the reciprocals --------------------------------------
+
+double invgamma_minc_fit(const double *data, int num, double *b, double *c, double minc, double *logL) {
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery,
+                              [num, c, minc, logL](const double *r, int, GammaOfReciprocals *g) {
+                                  if (!accepted(gamma_minc_fit(r, num, &g->scale, c, minc, logL))) return false;
+                                  g->shape = *c;
+                                  return true;
+                              });
+}
+
+double invgamma_minc_opt_fit(const double *data, int num, double *b, double *c, double minc, double *logL) {
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery,
+                              [num, c, minc, logL](const double *r, int, GammaOfReciprocals *g) {
+                                  if (!accepted(gamma_minc_opt_fit(r, num, &g->scale, c, minc, logL))) return false;
+                                  g->shape = *c;
+                                  return true;
+                              });
+}
+
+// ---- Constrained fits ------------------------------------------------------------
+
+namespace {
+
+const char kRow[] = "% 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n";
+
+}  // namespace
+
+double invgamma_mode_fit(const double *data, int num, double *b, double *c, double mode, double *logL) {
+    constexpr int kPasses = 40;
+    constexpr double kTol = 1e-9;
+    double sum = 0.0, log_sum = 0.0, inv_sum = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const double x = data[i];
+        if (!(x > 0)) return velmora::report_invalid_data(kNotPositive);
+        sum += x;
+        log_sum += std::log(x);
+        inv_sum += 1 / x;
+    }
+    const double mean = sum / num, L = log_sum / num, V = inv_sum / num, M = mode;
+    // The law whose mean is the sample mean and whose mode is M.
+    double scale = mean > M ? 2 * M * mean / (mean - M) : 1.0;
+    double shape = scale > M ? (scale - M) / M : 1.0;
+    *b = scale;
+    *c = shape;
+    double fx = 0, dfx = 1, step = 0;
+    int updates = 0;
+    for (; updates < kPasses; ++updates) {
+        std::printf(kRow, scale, shape, fx, dfx, step);
+        velmora::evalinvgammaML_mode(L, V, scale, M, &fx, &dfx);
+        step = fx / dfx;
+        if (std::fabs(fx) < kTol && std::fabs(step) < kTol) break;
+        scale = scale - step;
+        if (scale <= 0) scale = 0.1;
+        shape = scale > M ? (scale - M) / M : 1.0;
+        *b = scale;
+        *c = shape;
+    }
+    std::printf("iter = %d\n", updates);
+    if (updates == kPasses) std::puts("\n\n ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.");
+    return invgamma_goodness_of_fit(data, num, logL, scale, shape);
+}
+
+double invgamma_eq_bc_fit(const double *data, int num, double *b, double *c, double *logL, int start_from_b) {
+    constexpr int kPasses = 300;
+    constexpr double kTol = 1e-9;
+    PositiveSums s;
+    if (!positive_sums(data, num, &s)) return velmora::report_invalid_data(kNotPositive);
+    const int n = num - s.zeros;
+    const double L = s.log_sum / n, V = s.inv_sum / n;
+    double shape = start_from_b ? *b : reciprocal_moment_shape(data, num, n, V);
+    double scale = shape;
+    if (!std::isfinite(scale) || !std::isfinite(shape)) {
+        std::printf("\n ERROR04: b(%e) or c(%e) parameter in invgamma_eq_bc_fit() not finite\n", scale, shape);
+        std::fflush(nullptr);
+        std::exit(1);
+    }
+    *b = scale;
+    *c = shape;
+    std::puts("            b             c            fx           dfx ~");
+    std::printf(kRow, scale, shape, 0.0, 1.0, 0.0);
+    int i = 0;
+    for (; i < kPasses; ++i) {
+        double fx, dfx;
+        velmora::evalinvgammaML_eq_bc(L, V, shape, &fx, &dfx);
+        if (!std::isfinite(shape)) {
+            std::printf("\n ERROR05: c(%e) parameter in invgamma_eq_bc_fit() not finite\n", shape);
+            std::printf("\n%3d: % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n\n", i, scale, shape, fx, dfx, fx / dfx);
+            std::fflush(nullptr);
+            std::exit(1);
+        }
+        const double step = fx / dfx;
+        // Either test suffices.
+        if (std::fabs(fx) < kTol || std::fabs(step) < kTol) break;
+        shape = shape - step;
+        if (shape <= 0) shape = (shape + step) * 0.5;
+        scale = shape;
+        *b = scale;
+        *c = shape;
+        std::printf("%3d: % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", i, scale, shape, fx, dfx, fx / dfx);
+    }
+    if (i == kPasses) std::puts("\n\n ERROR543: Newton-Raphson ML fit in invgamma_eq_bc_fit() did not converge.");
+    return invgamma_goodness_of_fit(data, num, logL, scale, shape);
+}
+
+double invgamma_cond_alt_fit(const double *data, int num, double *b, double *c, double *logL) {
+    constexpr int kPasses = 300;
+    constexpr double kTol = 1e-9;
+    // Zeros are skipped, but L and H are formed with the full num.
+    double log_sum = 0.0, inv_sum = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const double x = data[i];
+        if (x < 0) return velmora::report_invalid_data(kNegativeData);
+        if (x == 0) continue;
+        log_sum += std::log(x);
+        inv_sum += 1 / x;
+    }
+    const double L = log_sum / num, H = num / inv_sum;
+    // The start, and the fall-back when the alternation does not settle.
+    double shape = 1.0, scale = shape * H;
+    std::puts("            b             c            fx           dfx @");
+    double fx = 0, dfx = 1;
+    int i = 0;
+    for (; i < kPasses; ++i) {
+        std::printf(kRow, scale, shape, fx, dfx, fx / dfx);
+        velmora::evalinvgammaML_cond_alt(L, scale, shape, &fx, &dfx);
+        if (std::fabs(fx) < kTol) break;
+        shape = shape - fx / dfx;
+        if (shape <= 0) shape = 0.1;
+        scale = shape * H;
+    }
+    std::printf("iter = %d\n", i);
+    std::fflush(nullptr);
+    if (i == kPasses) {
+        SCREAMS("no convergence!!!!!!!!!!!!!!!!");
+        std::fflush(nullptr);
+        scale = H;
+        shape = 1.0;
+    }
+    *b = scale;
+    *c = shape;
+    return invgamma_goodness_of_fit(data, num, logL, scale, shape);
+}

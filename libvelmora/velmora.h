@@ -199,6 +199,19 @@ VELMORA_API double invgamma_fixed_c_EM_fit_old(const double *data, int num, int 
 VELMORA_API double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, double *c,
                                         double *logL);
 
+/* Constrained fits: the shape bounded below by minc, as gamma fits of the
+ * reciprocals (invgamma_minc_opt_fit starts from the caller's *c); the mode
+ * b/(c + 1) held at mode; b = c (starting from the caller's *b when
+ * start_from_b is nonzero; ends the process, status 1, on values that are not
+ * finite); and alternating steps on the shape and the scale. */
+VELMORA_API double invgamma_minc_fit(const double *data, int num, double *b, double *c, double minc, double *logL);
+VELMORA_API double invgamma_minc_opt_fit(const double *data, int num, double *b, double *c, double minc,
+                                         double *logL);
+VELMORA_API double invgamma_mode_fit(const double *data, int num, double *b, double *c, double mode, double *logL);
+VELMORA_API double invgamma_eq_bc_fit(const double *data, int num, double *b, double *c, double *logL,
+                                      int start_from_b);
+VELMORA_API double invgamma_cond_alt_fit(const double *data, int num, double *b, double *c, double *logL);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "test_support.h"
 #include "velmora.h"
@@ -617,4 +620,241 @@ TEST(InvgammaEMFits, NonConvergenceBlock) {
     EXPECT_EQ(con.out.substr(0, head.size()), head);
     EXPECT_EQ(con.out.substr(con.out.size() - tail.size()), tail);
     EXPECT_TRUE(std::isnan(b) && std::isnan(c));
+}
+
+// ---- Bounded-shape fits of the reciprocals -------------------------------------
+
+TEST_F(InvgammaSample, BoundedShapeFits) {
+    double b_ml, c_ml;
+    ml(&b_ml, &c_ml);
+    for (double minc : {0.5, 10.0}) {
+        SCOPED_TRACE(minc);
+        double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+        auto con = capture([&] { chi = invgamma_minc_fit(d(), n(), &b, &c, minc, &logL); });
+        EXPECT_EQ(con.err, "");
+        EXPECT_GE(c, minc);
+        EXPECT_NEAR(c, std::max(minc, c_ml), 1e-6 * c);
+        expect_goodness_of_fit(v(), b, c, chi, logL);
+        if (minc < c_ml) {
+            // From a start above the bound, the same maximum.
+            double b2 = sentinel(), c2 = 4.0, logL2 = sentinel();
+            con = capture([&] { chi = invgamma_minc_opt_fit(d(), n(), &b2, &c2, minc, &logL2); });
+            EXPECT_EQ(con.err, "");
+            EXPECT_NEAR(c2, c_ml, 1e-6 * c_ml);
+            EXPECT_NEAR(b2, b_ml, 1e-6 * b_ml);
+            expect_goodness_of_fit(v(), b2, c2, chi, logL2);
+        }
+    }
+    // The bound holds against the likelihood: the scale follows the shape.
+    double b = 0, c = 0, logL = 0;
+    capture([&] { invgamma_minc_fit(d(), n(), &b, &c, 10.0, &logL); });
+    EXPECT_EQ(c, 10.0);
+    EXPECT_NEAR(b, c * harmonic_mean(v()), 1e-12 * b);
+}
+
+TEST(InvgammaBoundedShapeFits, RejectedReciprocalsWriteNothing) {
+    std::vector<double> v = {1.0, 2.0, -4.0};
+    for (auto fit : {invgamma_minc_fit, invgamma_minc_opt_fit}) {
+        double b = sentinel(), c = 2.0, logL = sentinel(), chi = 0;
+        auto con = capture([&] { chi = fit(v.data(), 3, &b, &c, 0.5, &logL); });
+        EXPECT_EQ(chi, -1.0);
+        EXPECT_EQ(con.err, kGammaNotPositive);
+        EXPECT_EQ(con.out, "");
+        EXPECT_TRUE(is_sentinel(b) && is_sentinel(logL));
+        EXPECT_EQ(c, 2.0);
+    }
+}
+
+// ---- Constrained fits --------------------------------------------------------------
+
+namespace {
+
+std::string row(double b, double c, double fx, double dfx, double step) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "% 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", b, c, fx, dfx, step);
+    return buf;
+}
+
+std::vector<std::string> lines_of(const std::string &s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t i; (i = s.find('\n', start)) != std::string::npos; start = i + 1) out.push_back(s.substr(start, i - start + 1));
+    if (start < s.size()) out.push_back(s.substr(start));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(InvgammaSample, ModeHeldAtTheCallersValue) {
+    const double M = 0.45;
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = invgamma_mode_fit(d(), n(), &b, &c, M, &logL); });
+    EXPECT_EQ(con.err, "");
+    EXPECT_GT(b, M);
+    EXPECT_NEAR(b / (c + 1), M, 1e-12);
+    expect_goodness_of_fit(v(), b, c, chi, logL);
+    // The table starts at the law with the sample mean and mode M, and ends
+    // with the number of updates.
+    double mean = 0;
+    for (double x : v()) mean += x;
+    mean /= n();
+    const double b0 = 2 * M * mean / (mean - M);
+    const std::vector<std::string> lines = lines_of(con.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], row(b0, (b0 - M) / M, 0, 1, 0));
+    EXPECT_EQ(lines.back(), "iter = " + std::to_string(lines.size() - 2) + "\n");
+    // b is a maximum of the likelihood along the constraint.
+    auto ll = [&](double s) { return invgamma_logL(d(), n(), s, s / M - 1); };
+    EXPECT_GT(ll(b), ll(b * (1 + 1e-4)));
+    EXPECT_GT(ll(b), ll(b * (1 - 1e-4)));
+}
+
+TEST(InvgammaModeFit, ModeNotBelowTheMeanAndBadData) {
+    // Mean 7/12: a mode at or above it starts from b = 1.0, and c = (1 - M)/M
+    // for M < 1, else 1.0.
+    std::vector<double> v = {0.25, 0.5, 1.0};
+    struct Start {
+        double mode, c;
+    };
+    for (Start s : {Start{7 / 12.0, (1 - 7 / 12.0) / (7 / 12.0)}, Start{0.8, (1 - 0.8) / 0.8}, Start{1.5, 1.0}}) {
+        double b = 0, c = 0, logL = 0;
+        auto con = capture([&] { invgamma_mode_fit(v.data(), 3, &b, &c, s.mode, &logL); });
+        EXPECT_EQ(lines_of(con.out)[0], row(1.0, s.c, 0, 1, 0)) << s.mode;
+    }
+    for (std::vector<double> bad : {std::vector<double>{1, 0, 2}, {1, -2}, {NAN, 1}}) {
+        double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+        auto con = capture([&] { chi = invgamma_mode_fit(bad.data(), size_of(bad), &b, &c, 0.5, &logL); });
+        EXPECT_EQ(chi, -1.0);
+        EXPECT_EQ(con.err, "\n ERROR345: inverse gamma distributed data must be > 0.0 ");
+        EXPECT_EQ(con.out, "");
+        EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
+    }
+}
+
+TEST(InvgammaModeFit, NonConvergenceIsReported) {
+    // A NaN mode keeps every pass from meeting the test.
+    std::vector<double> v = {0.25, 0.5, 1.0};
+    double b = 0, c = 0, logL = 0;
+    auto con = capture([&] { invgamma_mode_fit(v.data(), 3, &b, &c, NAN, &logL); });
+    const std::vector<std::string> lines = lines_of(con.out);
+    ASSERT_EQ(lines.size(), 40u + 4u);
+    EXPECT_EQ(lines[40], "iter = 40\n");
+    EXPECT_EQ(lines[41], "\n");
+    EXPECT_EQ(lines[42], "\n");
+    EXPECT_EQ(lines[43], " ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.\n");
+}
+
+TEST_F(InvgammaSample, EqualScaleAndShape) {
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = invgamma_eq_bc_fit(d(), n(), &b, &c, &logL, 0); });
+    EXPECT_EQ(con.err, "");
+    EXPECT_EQ(b, c);
+    expect_goodness_of_fit(v(), b, c, chi, logL);
+    // The stationary point of the log-likelihood along b = c.
+    double L = 0, V = 0;
+    for (double x : v()) L += std::log(x), V += 1 / x;
+    L /= n(), V /= n();
+    EXPECT_NEAR(std::log(c) + 1 - gsl_sf_psi(c) - L - V, 0.0, 1e-8);
+    const std::vector<std::string> lines = lines_of(con.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "            b             c            fx           dfx ~\n");
+    // From the caller's b: the first row shows it in both columns.
+    double b2 = 7.5, c2 = sentinel(), logL2 = sentinel();
+    con = capture([&] { chi = invgamma_eq_bc_fit(d(), n(), &b2, &c2, &logL2, 1); });
+    EXPECT_EQ(lines_of(con.out)[1], row(7.5, 7.5, 0, 1, 0));
+    EXPECT_EQ(lines_of(con.out)[2].substr(0, 5), "  0: ");
+    EXPECT_EQ(b2, c2);
+    EXPECT_NEAR(c2, c, 1e-8 * c);
+}
+
+TEST_F(InvgammaSample, EqualScaleAndShapeWithZeros) {
+    double b, c, logL;
+    capture([&] { invgamma_eq_bc_fit(d(), n(), &b, &c, &logL, 0); });
+    std::vector<double> w = v();
+    w.insert(w.begin() + 5, 0.0);
+    double bz, cz, logLz, chi = 0;
+    auto con = capture([&] { chi = invgamma_eq_bc_fit(w.data(), size_of(w), &bz, &cz, &logLz, 0); });
+    EXPECT_EQ(bz, b);
+    EXPECT_EQ(cz, c);
+    expect_goodness_of_fit(w, bz, cz, chi, logLz);
+    vtest::expect_rejected(
+        [](const double *dd, int nn, double *bb, double *cc, double *ll) { return invgamma_eq_bc_fit(dd, nn, bb, cc, ll, 0); },
+        {1.0, -0.5, 2.0}, "\n ERROR345: inverse gamma distributed data must be > 0.0 ");
+}
+
+TEST(InvgammaEqualScaleAndShapeDeathTest, ValuesThatAreNotFiniteEndTheProcess) {
+    // The messages go to the standard output, sent here to the error stream
+    // so that the death test sees them in order.
+    auto on_stderr = [](const std::vector<double> &v, double b, int start_from_b) {
+        std::fflush(stdout);
+        dup2(2, 1);
+        double bb = b, c = 0, logL = 0;
+        invgamma_eq_bc_fit(v.data(), size_of(v), &bb, &c, &logL, start_from_b);
+    };
+    // One positive value: the moment start is 0/0.
+    EXPECT_EXIT(on_stderr({0.0, 2.0}, 0, 0), ::testing::ExitedWithCode(1),
+                "^\n ERROR04: b\\(-?nan\\) or c\\(-?nan\\) parameter in invgamma_eq_bc_fit\\(\\) not finite\n$");
+    EXPECT_EXIT(on_stderr({1.0, 2.0}, INFINITY, 1), ::testing::ExitedWithCode(1),
+                literal_regex("\n ERROR04: b(inf) or c(inf) parameter in invgamma_eq_bc_fit() not finite\n"));
+    // An infinite value makes L infinite: the first step is infinite, the
+    // halving of c + step gives NaN, and the next pass ends the process.
+    const std::string nan = " *-?nan";
+    char first_row[200];
+    std::snprintf(first_row, sizeof first_row, "  0: @ @ % 10.6e % 10.6e % 10.6e\n", -INFINITY,
+                  1 / 2.0 - gsl_sf_psi_1(2.0), INFINITY);
+    std::string first = literal_regex(first_row);
+    first = first.substr(1, first.size() - 2);  // without the anchors
+    first.replace(first.find('@'), 1, nan);
+    first.replace(first.find('@'), 1, nan);
+    const std::string start = literal_regex(row(2, 2, 0, 1, 0));
+    EXPECT_EXIT(on_stderr({1.0, 2.0, INFINITY, 4.0}, 2.0, 1), ::testing::ExitedWithCode(1),
+                "^            b             c            fx           dfx ~\n" + start.substr(1, start.size() - 2) + first + "\n ERROR05: c\\(-?nan\\) parameter in invgamma_eq_bc_fit\\(\\) not finite\n\n  1:" + nan + nan +
+                    nan + nan + nan + "\n\n$");
+}
+
+TEST_F(InvgammaSample, AlternatingShapeAndScale) {
+    double b_ml, c_ml;
+    ml(&b_ml, &c_ml);
+    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
+    auto con = capture([&] { chi = invgamma_cond_alt_fit(d(), n(), &b, &c, &logL); });
+    EXPECT_EQ(con.err, "");
+    EXPECT_NEAR(c, c_ml, 1e-6 * c_ml);
+    EXPECT_EQ(b, c * harmonic_mean(v()));
+    expect_goodness_of_fit(v(), b, c, chi, logL);
+    const std::vector<std::string> lines = lines_of(con.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "            b             c            fx           dfx @\n");
+    EXPECT_EQ(lines[1], row(harmonic_mean(v()), 1.0, 0, 1, 0));
+    // The header, one row per pass including the one that stops, the count.
+    EXPECT_EQ(lines.back(), "iter = " + std::to_string(lines.size() - 3) + "\n");
+}
+
+TEST(InvgammaAlternatingFit, ZerosCountInTheMeans) {
+    // Small values, for which the equation with the zeros counted has a root.
+    std::vector<double> v = {0.005, 0.0, 0.01, 0.04, 0.0, 0.02};
+    double b = 0, c = 0, logL = 0;
+    auto con = capture([&] { invgamma_cond_alt_fit(v.data(), 6, &b, &c, &logL); });
+    EXPECT_EQ(con.err, "");
+    const double L = (std::log(0.005) + std::log(0.01) + std::log(0.04) + std::log(0.02)) / 6,
+                 H = 6 / (200.0 + 100.0 + 25.0 + 50.0);
+    EXPECT_NEAR(std::log(b) - gsl_sf_psi(c) - L, 0.0, 1e-9);
+    EXPECT_EQ(b, c * H);
+    vtest::expect_rejected(invgamma_cond_alt_fit, {1.0, 0.0, -3.0}, kNegativeData);
+}
+
+TEST(InvgammaAlternatingFit, FallsBackToItsStartWithoutConvergence) {
+    // An infinite value makes L infinite and fx -infinity at every pass.
+    std::vector<double> v = {0.5, 1.0, INFINITY, 2.0};
+    double b = 0, c = 0, logL = 0, chi = 0;
+    auto con = capture([&] { chi = invgamma_cond_alt_fit(v.data(), 4, &b, &c, &logL); });
+    const double H = 4 / 3.5;
+    EXPECT_EQ(b, H);
+    EXPECT_EQ(c, 1.0);
+    expect_goodness_of_fit(v, H, 1.0, chi, logL);
+    const std::vector<std::string> lines = lines_of(con.out);
+    ASSERT_EQ(lines.size(), 302u);
+    EXPECT_EQ(lines[301], "iter = 300\n");
+    EXPECT_TRUE(std::regex_match(con.err, std::regex("\n!SCREAMS! [^\n]*invgamma_dist\\.cpp:[0-9]+:"
+                                                     "\"no convergence!!!!!!!!!!!!!!!!\"= no convergence!!!!!!!!!!!!!!!!")))
+        << con.err;
 }

@@ -155,6 +155,27 @@ const std::vector<Fit> &fits() {
                         invgamma_fixed_c_ML_fit(d, n, nsmall, &b, 2.0, &logL);
                     }
             }},
+        Fit{"invgamma_minc_fit, invgamma_minc_opt_fit",
+            [](const double *d, int n) {
+                for (double minc : {0.5, 0.0, -1.0, 1e300, double(NAN), double(INFINITY)})
+                    for (double start : {0.25, 3.0, double(NAN)}) {
+                        double b = 1, c = start, logL = 0;
+                        invgamma_minc_opt_fit(d, n, &b, &c, minc, &logL);
+                        c = start;
+                        invgamma_minc_fit(d, n, &b, &c, minc, &logL);
+                    }
+            }},
+        Fit{"invgamma_mode_fit",
+            [](const double *d, int n) {
+                for (double mode : {0.5, 3.0, 0.0, -1.0, double(NAN), double(INFINITY)}) {
+                    double b = 1, c = 1, logL = 0;
+                    invgamma_mode_fit(d, n, &b, &c, mode, &logL);
+                }
+            }},
+        standard("invgamma_cond_alt_fit", invgamma_cond_alt_fit),
+        // invgamma_eq_bc_fit is not swept: on every sample here its start or
+        // an iterate is not finite, and it ends the process (its death tests
+        // cover those paths).
         Fit{"invgamma_logL",
             [](const double *d, int n) {
                 for (double b : {1.0, double(NAN), 0.0})
