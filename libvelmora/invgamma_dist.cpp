@@ -222,68 +222,59 @@ int fill_reciprocals(const double *data, int num, Reciprocals which, double *r) 
     return k;
 }
 
-// The estimates of a gamma fit of the reciprocals: its scale and the shape
-// that goes on to the goodness of fit.
-struct GammaOfReciprocals {
-    double scale, shape;
-};
+// A gamma fit with a goodness of fit signals rejected data by -1.0, a value
+// no chi-square takes; the fits without one (0.0 here) reject nothing.
+bool accepted(double gamma_result) { return gamma_result != velmora::kInvalidDataResult; }
 
-// The skeleton of the fits on the reciprocals: the gamma fit fit(r, k, &g)
-// runs on the k reciprocals and returns false when it rejects them (its
-// scale is then not set, and nothing is written here either); otherwise the
-// inverse gamma scale is the reciprocal of the gamma scale, and the fit ends
-// with the goodness of fit on the caller's whole sample.
+// The shape of invgamma1_fit.
+constexpr double kUnitShape = 1.0;
+
+// The skeleton of the fits on the reciprocals: the gamma fit fit(r, k, &scale)
+// runs on the k reciprocals and writes the gamma scale, and the gamma shape
+// wherever it keeps it; *shape is the shape that goes on to the goodness of
+// fit.  When the gamma fit rejects the reciprocals (its scale is then not
+// set), nothing is written here either and the result is -1.0.  Otherwise
+// the inverse gamma scale is the reciprocal of the gamma scale, and the fit
+// ends with the goodness of fit on the caller's whole sample.
 template <class GammaFit>
 double fit_on_reciprocals(const double *data, int num, double *b, double *logL, Reciprocals which,
-                          GammaFit fit) {
-    GammaOfReciprocals g;
+                          const double *shape, GammaFit fit) {
+    double scale;
     {
         velmora::Scratch<double> r(num > 0 ? static_cast<std::size_t>(num) : 0);
         const int k = fill_reciprocals(data, num, which, r.get());
-        if (!fit(r.get(), k, &g)) return velmora::kInvalidDataResult;
+        if (!accepted(fit(r.get(), k, &scale))) return velmora::kInvalidDataResult;
     }
-    *b = 1 / g.scale;
-    return invgamma_goodness_of_fit(data, num, logL, *b, g.shape);
+    *b = 1 / scale;
+    return invgamma_goodness_of_fit(data, num, logL, *b, *shape);
 }
-
-// A gamma fit with a goodness of fit signals rejected data by -1.0, a value
-// no chi-square takes.
-bool accepted(double gamma_result) { return gamma_result != velmora::kInvalidDataResult; }
 
 }  // namespace
 
 double invgamma_gamma_fit(const double *data, int num, double *b, double *c, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositiveReported,
-                              [c](const double *r, int k, GammaOfReciprocals *g) {
-                                  gamma_fit_no_stats(r, k, &g->scale, c);
-                                  g->shape = *c;
-                                  return true;
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositiveReported, c,
+                              [c](const double *r, int k, double *scale) {
+                                  gamma_fit_no_stats(r, k, scale, c);
+                                  return 0.0;
                               });
 }
 
 double invgamma1_fit(const double *data, int num, double *b, double *c, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositive,
-                              [c, logL](const double *r, int k, GammaOfReciprocals *g) {
-                                  g->shape = 1.0;
-                                  return accepted(gamma1_fit(r, k, &g->scale, c, logL));
-                              });
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositive, &kUnitShape,
+                              [c, logL](const double *r, int k, double *scale) { return gamma1_fit(r, k, scale, c, logL); });
 }
 
 double invgamma_fit_guess(const double *data, int num, double *b, double *c, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery,
-                              [num, c, logL](const double *r, int, GammaOfReciprocals *g) {
-                                  if (!accepted(gamma_fit_guess(r, num, &g->scale, c, logL))) return false;
-                                  g->shape = *c;
-                                  return true;
-                              });
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery, c, [c, logL](const double *r, int k, double *scale) {
+        return gamma_fit_guess(r, k, scale, c, logL);
+    });
 }
 
 double invgamma_bayes_fit(const double *data, int num, double *b, double *c, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositiveReported,
-                              [c](const double *r, int k, GammaOfReciprocals *g) {
-                                  gamma_bayes_ref_fit_no_stats(r, k, &g->scale, c);
-                                  g->shape = *c;
-                                  return true;
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositiveReported, c,
+                              [c](const double *r, int k, double *scale) {
+                                  gamma_bayes_ref_fit_no_stats(r, k, scale, c);
+                                  return 0.0;
                               });
 }
 
@@ -454,20 +445,16 @@ double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, 
 // ---- Bounded-shape fits of the reciprocals --------------------------------------
 
 double invgamma_minc_fit(const double *data, int num, double *b, double *c, double minc, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery,
-                              [num, c, minc, logL](const double *r, int, GammaOfReciprocals *g) {
-                                  if (!accepted(gamma_minc_fit(r, num, &g->scale, c, minc, logL))) return false;
-                                  g->shape = *c;
-                                  return true;
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery, c,
+                              [c, minc, logL](const double *r, int k, double *scale) {
+                                  return gamma_minc_fit(r, k, scale, c, minc, logL);
                               });
 }
 
 double invgamma_minc_opt_fit(const double *data, int num, double *b, double *c, double minc, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery,
-                              [num, c, minc, logL](const double *r, int, GammaOfReciprocals *g) {
-                                  if (!accepted(gamma_minc_opt_fit(r, num, &g->scale, c, minc, logL))) return false;
-                                  g->shape = *c;
-                                  return true;
+    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery, c,
+                              [c, minc, logL](const double *r, int k, double *scale) {
+                                  return gamma_minc_opt_fit(r, k, scale, c, minc, logL);
                               });
 }
 

@@ -20,22 +20,13 @@
 
 using vtest::capture;
 using vtest::is_sentinel;
+using vtest::literal_regex;
 using vtest::same_bits;
 using vtest::sentinel;
 
 namespace {
 
 int size_of(const std::vector<double> &v) { return static_cast<int>(v.size()); }
-
-// A literal text as a POSIX extended regular expression matching exactly it.
-std::string literal_regex(const std::string &text) {
-    std::string r = "^";
-    for (char ch : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos) r += '\\';
-        r += ch;
-    }
-    return r + "$";
-}
 
 // Composite Simpson rule of f over [lo, hi] with n (even) intervals.
 double simpson(const std::function<double(double)> &f, double lo, double hi, int n) {
