@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -845,7 +844,12 @@ TEST(InvgammaAlternatingFit, FallsBackToItsStartWithoutConvergence) {
     const std::vector<std::string> lines = lines_of(con.out);
     ASSERT_EQ(lines.size(), 302u);
     EXPECT_EQ(lines[301], "iter = 300\n");
-    EXPECT_TRUE(std::regex_match(con.err, std::regex("\n!SCREAMS! [^\n]*invgamma_dist\\.cpp:[0-9]+:"
-                                                     "\"no convergence!!!!!!!!!!!!!!!!\"= no convergence!!!!!!!!!!!!!!!!")))
-        << con.err;
+    // A trace line of kind S: where it was written, the literal with its quotes, the text.
+    const std::string head = "\n!SCREAMS! ", tail = ":\"no convergence!!!!!!!!!!!!!!!!\"= no convergence!!!!!!!!!!!!!!!!";
+    ASSERT_GT(con.err.size(), head.size() + tail.size());
+    EXPECT_EQ(con.err.substr(0, head.size()), head);
+    EXPECT_EQ(con.err.substr(con.err.size() - tail.size()), tail);
+    const std::string where = con.err.substr(head.size(), con.err.size() - head.size() - tail.size());
+    EXPECT_NE(where.find("invgamma_dist.cpp:"), std::string::npos) << where;
+    EXPECT_EQ(where.find('\n'), std::string::npos) << where;
 }
