@@ -497,17 +497,18 @@ TEST(InvgammaFixedShapeFits, UnsortedVariantOmitsNonPositiveObservedValues) {
     // The value left out is still the threshold, below the support: the
     // expectation there is not a number, and so is the scale.
     EXPECT_TRUE(std::isnan(b));
-    // The posterior-mode variant reports and omits as well.
-    std::vector<double> asc = {-1.0, 0.5, 1.0};
+    // The posterior-mode variant reads the caller's order: a value left out
+    // that is not the threshold leaves the scale finite, and still counts in num.
+    std::vector<double> w = {0.5, -1.0, 1.0};
     b = 1.0;
-    con = capture([&] { invgamma_fixed_c_EM_fit_bayes(asc.data(), 3, 0, &b, 2.0, &logL); });
+    con = capture([&] { invgamma_fixed_c_EM_fit_bayes(w.data(), 3, 0, &b, 2.0, &logL); });
     EXPECT_EQ(con.err, "\n WARNING456: Inverse gamma distributed data must be > 0.0 "
-                       "\n WARNING456: Continuing but omitting data[0] = -1.000000e+00; chi^2 will be wrong \n\n");
-    EXPECT_TRUE(std::isnan(b));
+                       "\n WARNING456: Continuing but omitting data[1] = -1.000000e+00; chi^2 will be wrong \n\n");
+    EXPECT_EQ(b, (3 * 2.0 - 1.0) / (2.0 + 1.0));
     // Values below the threshold are not read.
-    asc = {-1.0, 0.5, 1.0, 2.0};
+    w = {-1.0, 0.5, 1.0, 2.0};
     b = 1.0;
-    con = capture([&] { invgamma_fixed_c_EM_fit_bayes(asc.data(), 4, 1, &b, 2.0, &logL); });
+    con = capture([&] { invgamma_fixed_c_EM_fit_bayes(w.data(), 4, 1, &b, 2.0, &logL); });
     EXPECT_EQ(con.err, "");
     EXPECT_NEAR(b, (4 * 2.0 - 1.0) / (ExpInvXn(b, 2.0, 0.5) + 2.0 + 1.0 + 0.5), 1e-6 * b);
 }
