@@ -20,6 +20,7 @@ FAMILIES = {
     # name: (velmora fit, SciPy distribution, SciPy fit keywords, generator)
     "exponential": ("exp_fit", stats.expon, {"floc": 0}, lambda g, n: g.exponential(2.0, n)),
     "gamma": ("gamma_fit", stats.gamma, {"floc": 0}, lambda g, n: g.gamma(2.5, 1.5, n)),
+    "invgamma": ("invgamma_fit", stats.invgamma, {"floc": 0}, lambda g, n: 2.0 / g.gamma(3.0, 1.0, n)),
     "weibull": ("weibull_fit", stats.weibull_min, {"floc": 0}, lambda g, n: g.weibull(1.7, n) * 2.0),
     "cauchy": ("cauchy_fit", stats.cauchy, {}, lambda g, n: g.standard_cauchy(n) * 0.5 + 1.0),
     "normal": ("normal_fit", stats.norm, {}, lambda g, n: g.normal(1.0, 2.0, n)),

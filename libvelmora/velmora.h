@@ -272,6 +272,68 @@ VELMORA_API int mnewt_weibullML(const double *data, int num, int max_iter, doubl
                                 double tol_f);
 VELMORA_API int mnewt_hist_weibullML(const double *xbin, const double *counts, int nbins, int max_iter,
                                      double *params, double tol_step, double tol_f);
+/* ---- Inverse gamma: b = scale, c = shape ------------------------------ */
+VELMORA_API double invgamma_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double invgamma_pdf(double x, double b, double c);
+VELMORA_API double invgamma_lnpdf(double x, double b, double c);
+VELMORA_API double invgamma_cdf(double x, double b, double c);
+VELMORA_API double invgamma_sdf(double x, double b, double c);
+VELMORA_API double invgamma_int(double x, double y, double b, double c);
+/* The expected log density of one variate (minus the entropy), and the
+ * log-likelihood of a sample. */
+VELMORA_API double invgamma_ent(double b, double c);
+VELMORA_API double invgamma_logL(const double *data, int num, double b, double c);
+/* Expectations of Y, ln Y and 1/Y for an inverse gamma Y known to lie below
+ * the threshold x; ExpInvXn is the one for shape 1/2, whatever c is. */
+VELMORA_API double ExpXn(double b, double c, double x);
+VELMORA_API double ExpLogXn(double b, double c, double x);
+VELMORA_API double ExpInvXn(double b, double c, double x);
+
+/* Maximum likelihood by Newton-Raphson on the shape; zeros are accepted and
+ * left out of the estimates. */
+VELMORA_API double invgamma_fit(const double *data, int num, double *b, double *c, double *logL);
+/* d/dc of the log-likelihood of num values with log sum S at the fixed scale
+ * b (*fx), and its derivative in c (*dfx). */
+VELMORA_API void evalinvgammaML2(int num, double S, double b, double c, double *fx, double *dfx);
+/* Gamma fits of the reciprocals: maximum likelihood of the positive values
+ * (ends the process, status 1, with fewer than two), the shape fixed at 1
+ * (*c left as it is), and maximum likelihood from the caller's *c. */
+VELMORA_API double invgamma_gamma_fit(const double *data, int num, double *b, double *c, double *logL);
+VELMORA_API double invgamma1_fit(const double *data, int num, double *b, double *c, double *logL);
+VELMORA_API double invgamma_fit_guess(const double *data, int num, double *b, double *c, double *logL);
+
+/* Posterior mode of the positive values, as a gamma fit of the reciprocals
+ * (ends the process, status 1, with fewer than two). */
+VELMORA_API double invgamma_bayes_fit(const double *data, int num, double *b, double *c, double *logL);
+/* EM fits of a sample whose nsmall smallest values are known only to lie below
+ * the smallest of the others (0 <= nsmall < num).  The first three take the
+ * sample in ascending order and fit the scale *b (read as the start) for the
+ * fixed shape c, returning 0.0; invgamma_fixed_c_EM_fit_old takes any order
+ * and returns the chi-square of the observed values; invgamma_EMsmall_fit
+ * fits *b and *c (both read as the start) and returns 0.0. */
+VELMORA_API double invgamma_fixed_c_EM_fit(const double *data, int num, int nsmall, double *b, double c,
+                                           double *logL);
+VELMORA_API double invgamma_fixed_c_EM_fit_bayes(const double *data, int num, int nsmall, double *b, double c,
+                                                 double *logL);
+VELMORA_API double invgamma_fixed_c_ML_fit(const double *data, int num, int nsmall, double *b, double c,
+                                           double *logL);
+VELMORA_API double invgamma_fixed_c_EM_fit_old(const double *data, int num, int nsmall, double *b, double c,
+                                               double *logL);
+VELMORA_API double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, double *c,
+                                        double *logL);
+
+/* Constrained fits: the shape bounded below by minc, as gamma fits of the
+ * reciprocals (invgamma_minc_opt_fit starts from the caller's *c); the mode
+ * b/(c + 1) held at mode; b = c (starting from the caller's *b when
+ * start_from_b is nonzero; ends the process, status 1, on values that are not
+ * finite); and alternating steps on the shape and the scale. */
+VELMORA_API double invgamma_minc_fit(const double *data, int num, double *b, double *c, double minc, double *logL);
+VELMORA_API double invgamma_minc_opt_fit(const double *data, int num, double *b, double *c, double minc,
+                                         double *logL);
+VELMORA_API double invgamma_mode_fit(const double *data, int num, double *b, double *c, double mode, double *logL);
+VELMORA_API double invgamma_eq_bc_fit(const double *data, int num, double *b, double *c, double *logL,
+                                      int start_from_b);
+VELMORA_API double invgamma_cond_alt_fit(const double *data, int num, double *b, double *c, double *logL);
 
 #ifdef __cplusplus
 }

@@ -53,6 +53,8 @@ const Family kFamilies[] = {
     {"logistic", logistic_dev, logistic_pdf, logistic_lnpdf, logistic_cdf, logistic_sdf, logistic_int, logistic_logL},
     {"EVD", EVD_dev, EVD_pdf, EVD_lnpdf, EVD_cdf, EVD_sdf, EVD_int, nullptr},
     {"weibull", weibull_dev, weibull_pdf, weibull_lnpdf, weibull_cdf, weibull_sdf, weibull_int, weibull_logL},
+    // Inverse gamma (its expected log density is invgamma_ent)
+    {"invgamma", invgamma_dev, invgamma_pdf, invgamma_lnpdf, invgamma_cdf, invgamma_sdf, invgamma_int, invgamma_ent},
 };
 
 using FitFn = double (*)(const double *, int, double *, double *, double *);
@@ -136,6 +138,75 @@ const std::vector<Fit> &fits() {
         standard("EVD_fit", EVD_fit),
         standard("weibull_fit", weibull_fit),
         histogram("weibull_histfit", weibull_histfit),
+        // Inverse gamma
+        standard("invgamma_fit", invgamma_fit),
+        standard("invgamma1_fit", invgamma1_fit),
+        standard("invgamma_fit_guess", invgamma_fit_guess),
+        // These end the process with fewer than two values > 0, or when a
+        // reciprocal is one the gamma fit ends the process on: they run on the
+        // other samples only.
+        Fit{"invgamma_gamma_fit, invgamma_bayes_fit",
+            [](const double *d, int n) {
+                int positive = 0;
+                for (int i = 0; i < n; ++i)
+                    if (d[i] > 0) {
+                        if (!std::isfinite(1 / d[i]) || !(1 / d[i] > 0)) return;
+                        ++positive;
+                    }
+                if (positive < 2) return;
+                for (auto fn : {invgamma_gamma_fit, invgamma_bayes_fit}) {
+                    double b = 1, c = 1, logL = 0;
+                    fn(d, n, &b, &c, &logL);
+                }
+            }},
+        // The fixed-shape fits that end the process on an observed value <= 0
+        // run only where every observed value is > 0.
+        Fit{"invgamma EM fits",
+            [](const double *d, int n) {
+                for (int nsmall : {-1, 0, 1, n - 1, n, n + 1})
+                    for (double start : {1.0, double(NAN), 0.0}) {
+                        double b = start, c = 2.0, logL = 0;
+                        invgamma_fixed_c_EM_fit_bayes(d, n, nsmall, &b, 2.0, &logL);
+                        b = start;
+                        invgamma_fixed_c_EM_fit_old(d, n, nsmall, &b, 2.0, &logL);
+                        b = start;
+                        invgamma_EMsmall_fit(d, n, nsmall, &b, &c, &logL);
+                        bool observed_positive = true;
+                        for (int i = nsmall < 0 ? 0 : nsmall; i < n; ++i)
+                            if (!(d[i] > 0)) observed_positive = false;
+                        if (!observed_positive) continue;
+                        b = start;
+                        invgamma_fixed_c_EM_fit(d, n, nsmall, &b, 2.0, &logL);
+                        b = start;
+                        invgamma_fixed_c_ML_fit(d, n, nsmall, &b, 2.0, &logL);
+                    }
+            }},
+        Fit{"invgamma_minc_fit, invgamma_minc_opt_fit",
+            [](const double *d, int n) {
+                for (double minc : {0.5, 0.0, -1.0, 1e300, double(NAN), double(INFINITY)})
+                    for (double start : {0.25, 3.0, double(NAN)}) {
+                        double b = 1, c = start, logL = 0;
+                        invgamma_minc_opt_fit(d, n, &b, &c, minc, &logL);
+                        c = start;
+                        invgamma_minc_fit(d, n, &b, &c, minc, &logL);
+                    }
+            }},
+        Fit{"invgamma_mode_fit",
+            [](const double *d, int n) {
+                for (double mode : {0.5, 3.0, 0.0, -1.0, double(NAN), double(INFINITY)}) {
+                    double b = 1, c = 1, logL = 0;
+                    invgamma_mode_fit(d, n, &b, &c, mode, &logL);
+                }
+            }},
+        standard("invgamma_cond_alt_fit", invgamma_cond_alt_fit),
+        // invgamma_eq_bc_fit is not swept: on every sample here its start or
+        // an iterate is not finite, and it ends the process (its death tests
+        // cover those paths).
+        Fit{"invgamma_logL",
+            [](const double *d, int n) {
+                for (double b : {1.0, double(NAN), 0.0})
+                    for (double c : {1.0, -1.0, double(INFINITY)}) invgamma_logL(d, n, b, c);
+            }},
     };
     return all;
 }
@@ -253,6 +324,20 @@ TEST(Robustness, TwoParameterEvaluatorsAndSolversOnHostileArguments) {
             }
         });
     }
+// The exported expectations below a threshold, of shape (b, c, x).
+using Expectation3Fn = double (*)(double, double, double);
+const Expectation3Fn kExpectations3[] = {
+    // Inverse gamma
+    ExpXn, ExpLogXn, ExpInvXn,
+};
+
+TEST(Robustness, ExpectationsOnHostileArguments) {
+    sweep("expectations", [] {
+        for (double b : kValues)
+            for (double c : kValues)
+                for (double x : kValues)
+                    for (Expectation3Fn e : kExpectations3) e(b, c, x);
+    });
 }
 
 TEST(Robustness, FitsOnHostileSamples) {

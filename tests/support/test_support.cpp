@@ -51,4 +51,13 @@ void expect_rejected(FitFn fit, std::vector<double> sample, const std::string &m
     EXPECT_TRUE(is_sentinel(logL)) << "logL was written";
 }
 
+std::string literal_regex(const std::string &text) {
+    std::string r = "^";
+    for (char ch : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos) r += '\\';
+        r += ch;
+    }
+    return r + "$";
+}
+
 }  // namespace vtest

@@ -51,6 +51,10 @@ using FitFn = double (*)(const double *data, int num, double *b, double *c, doub
 // the standard output, and b, c and logL left as the caller set them.
 void expect_rejected(FitFn fit, std::vector<double> sample, const std::string &message, double error_value = -1.0);
 
+// A literal text as a POSIX extended regular expression matching exactly it
+// (for the death tests, which match the standard error stream by pattern).
+std::string literal_regex(const std::string &text);
+
 }  // namespace vtest
 
 #endif
