@@ -324,6 +324,8 @@ TEST(Robustness, TwoParameterEvaluatorsAndSolversOnHostileArguments) {
             }
         });
     }
+}
+
 // The exported expectations below a threshold, of shape (b, c, x).
 using Expectation3Fn = double (*)(double, double, double);
 const Expectation3Fn kExpectations3[] = {
