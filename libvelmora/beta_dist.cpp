@@ -1,0 +1,132 @@
+// Beta distribution on the unit interval with shapes b = alpha (the exponent
+// of x) and c = beta (the exponent of 1 - x):
+//   f(x) = x^(b-1) (1 - x)^(c-1) / B(b, c)  for 0 <= x < 1,
+//   F(x) = I_x(b, c), the regularised incomplete beta function.
+// The distribution function is the one computed directly; the survival
+// function and the interval probability are built from it.  A variate is
+// g1 / (g1 + g2) for unit-scale gamma variates with shapes b and c.
+//
+// The fit solves the two maximum-likelihood equations in the mean logarithms
+// L1 of x and L2 of 1 - x by two-dimensional Newton-Raphson from the moment
+// estimates.
+#include <cmath>
+#include <cstdio>
+
+#include "beta_equations.h"
+#include "fit_support.h"
+#include "goodness_of_fit.h"
+#include "gsl_screened.h"
+#include "newton2d.h"
+#include "numeric_support.h"
+#include "velmora.h"
+
+namespace {
+
+// The log density (b - 1) ln x - ln B(b, c) + (c - 1) ln(1 - x), prepared for
+// one (b, c): ln B is taken once.  Outside [0, 1) it is -infinity.
+struct BetaLogDensity {
+    double b_minus_1, c_minus_1, ln_beta;
+    BetaLogDensity(double b, double c) : b_minus_1(b - 1), c_minus_1(c - 1), ln_beta(velmora::sf_lnbeta(b, c)) {}
+    double operator()(double x) const {
+        if (x < 0 || x >= 1) return -INFINITY;
+        return b_minus_1 * std::log(x) - ln_beta + c_minus_1 * std::log(1 - x);
+    }
+};
+
+}  // namespace
+
+// ---- Operation set ----------------------------------------------------------
+
+double beta_dev(double b, double c, const gsl_rng *r) {
+    const double g1 = gamma_dev(1.0, b, r);
+    const double g2 = gamma_dev(1.0, c, r);
+    const double x = g1 / (g1 + g2);
+    if (x >= 1) return 1.0;
+    if (x <= 0) return 2.2250738585072014e-308;  // the smallest normal double
+    return x;
+}
+
+double beta_pdf(double x, double b, double c) {
+    if (x < 0 || x >= 1) return 0.0;
+    return std::pow(x, b - 1) * std::pow(1 - x, c - 1) / velmora::sf_beta(b, c);
+}
+
+double beta_lnpdf(double x, double b, double c) { return BetaLogDensity(b, c)(x); }
+
+// Nothing lies below 0 and everything below a point above 1.
+double beta_cdf(double x, double b, double c) {
+    if (x < 0) return 0.0;
+    if (x > 1) return 1.0;
+    return velmora::sf_beta_inc(b, c, x);
+}
+
+double beta_sdf(double x, double b, double c) { return 1.0 - beta_cdf(x, b, c); }
+
+double beta_int(double x, double y, double b, double c) { return beta_cdf(y, b, c) - beta_cdf(x, b, c); }
+
+// Minus the entropy ln B(b, c) - (b - 1) psi(b) - (c - 1) psi(c) + (b + c - 2) psi(b + c).
+double beta_logL(double b, double c) {
+    using velmora::log_gamma;
+    using velmora::sf_psi;
+    const double psi_sum = sf_psi(b + c);
+    return -(log_gamma(b) + log_gamma(c) - log_gamma(b + c) - (b - 1) * (sf_psi(b) - psi_sum) -
+             (c - 1) * (sf_psi(c) - psi_sum));
+}
+
+// ---- Fit --------------------------------------------------------------------
+
+namespace {
+
+const char kOutside[] = "\n ERROR345: beta distributed data must be >= 0.0 && <= 1.0";
+const char kTooFew[] = "\n ERROR: beta_fit needs at least 2 data values ";
+
+// What a boundary value puts into the logarithm sums in place of the
+// infinite logarithm: the value 1 counts as 1 - 2^-52, whose ln is -2^-52 to
+// double precision and whose ln(1 - x) is ln 2^-52.
+constexpr double kLnOneMinusEps = 2.2204460492503136e-16;
+constexpr double kMinusLnEps = 36.04365338911715;
+
+// Newton-Raphson on (alpha, beta) in params for the mean logarithms L1, L2;
+// a shape that a step drives to 0 or below is replaced by tol_step.
+void mnewt_betaML(int max_iter, double *params, double L1, double L2, double tol_step, double tol_f) {
+    velmora::newton2d(max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kResetToTolStep,
+                      [L1, L2](const double *p, double *fval, double **jac) {
+                          velmora::evalbetaML(p, L1, L2, fval, jac);
+                      });
+}
+
+}  // namespace
+
+double beta_fit(const double *data, int num, double *b, double *c, double *logL) {
+    if (num < 2) return velmora::report_invalid_data(kTooFew);
+    double sum = 0.0, sum_ln_x = 0.0, sum_ln_1mx = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const double x = data[i];
+        if (x < 0 || x > 1) return velmora::report_invalid_data(kOutside);
+        sum += x;
+        if (x == 1) {
+            sum_ln_x -= kLnOneMinusEps;
+            sum_ln_1mx -= kMinusLnEps;
+        } else if (x == 0) {
+            sum_ln_x -= kMinusLnEps;
+        } else {
+            sum_ln_x += std::log(x);
+            sum_ln_1mx += std::log(1 - x);
+        }
+    }
+    const double L1 = sum_ln_x / num, L2 = sum_ln_1mx / num;
+
+    // Moment estimates: mean m, variance v (divisor num - 1),
+    // k = m (1 - m) / v - 1, alpha = k m, beta = k (1 - m).
+    const double m = sum / num;
+    double ss = 0.0;
+    for (int i = 0; i < num; ++i) ss += velmora::mysquare(data[i] - m);
+    const double v = ss / (num - 1);
+    const double k = m * (1 - m) / v - 1;
+    double params[2] = {k * m, k * (1 - m)};
+
+    mnewt_betaML(100, params, L1, L2, 1e-9, 1e-9);
+    *b = params[0];
+    *c = params[1];
+    return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, beta_int, BetaLogDensity(*b, *c));
+}
