@@ -23,6 +23,9 @@ FAMILIES = {
     "weibull": ("weibull_fit", stats.weibull_min, {"floc": 0}, lambda g, n: g.weibull(1.7, n) * 2.0),
     "cauchy": ("cauchy_fit", stats.cauchy, {}, lambda g, n: g.standard_cauchy(n) * 0.5 + 1.0),
     "normal": ("normal_fit", stats.norm, {}, lambda g, n: g.normal(1.0, 2.0, n)),
+    "beta": ("beta_fit", stats.beta, {"floc": 0, "fscale": 1}, lambda g, n: g.beta(2.5, 4.0, n)),
+    "betaprime": ("betaprime_fit", stats.betaprime, {"floc": 0, "fscale": 1},
+                  lambda g, n: g.gamma(3.0, 1.0, n) / g.gamma(5.0, 1.0, n)),
 }
 
 

@@ -40,6 +40,11 @@ const Family kFamilies[] = {
      chisqrgen_logL},
     {"invchisqr", invchisqr_dev, invchisqr_pdf, invchisqr_lnpdf, invchisqr_cdf, invchisqr_sdf, invchisqr_int,
      nullptr},
+    // Beta families
+    {"beta", beta_dev, beta_pdf, beta_lnpdf, beta_cdf, beta_sdf, beta_int, beta_logL},
+    {"betaprime", betaprime_dev, betaprime_pdf, betaprime_lnpdf, betaprime_cdf, betaprime_sdf, betaprime_int,
+     nullptr},
+    {"betasym", betasym_dev, betasym_pdf, betasym_lnpdf, betasym_cdf, betasym_sdf, betasym_int, betasym_logL},
 };
 
 using FitFn = double (*)(const double *, int, double *, double *, double *);
@@ -110,6 +115,10 @@ const std::vector<Fit> &fits() {
         standard("chisqr_fit", chisqr_fit),
         standard("chisqrgen_fit", chisqrgen_fit),
         standard("invchisqr_fit", invchisqr_fit),
+        // Beta families
+        standard("beta_fit", beta_fit),
+        standard("betaprime_fit", betaprime_fit),
+        standard("betasym_fit", betasym_fit),
     };
     return all;
 }
