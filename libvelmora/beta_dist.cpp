@@ -13,10 +13,10 @@
 #include <cstdio>
 
 #include "beta_equations.h"
+#include "beta_fit.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
-#include "newton2d.h"
 #include "numeric_support.h"
 #include "velmora.h"
 
@@ -54,11 +54,7 @@ double beta_pdf(double x, double b, double c) {
 double beta_lnpdf(double x, double b, double c) { return BetaLogDensity(b, c)(x); }
 
 // Nothing lies below 0 and everything below a point above 1.
-double beta_cdf(double x, double b, double c) {
-    if (x < 0) return 0.0;
-    if (x > 1) return 1.0;
-    return velmora::sf_beta_inc(b, c, x);
-}
+double beta_cdf(double x, double b, double c) { return velmora::beta_inc_clamped(b, c, x); }
 
 double beta_sdf(double x, double b, double c) { return 1.0 - beta_cdf(x, b, c); }
 
@@ -89,44 +85,34 @@ constexpr double kMinusLnEps = 36.04365338911715;
 // Newton-Raphson on (alpha, beta) in params for the mean logarithms L1, L2;
 // a shape that a step drives to 0 or below is replaced by tol_step.
 void mnewt_betaML(int max_iter, double *params, double L1, double L2, double tol_step, double tol_f) {
-    velmora::newton2d(max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kResetToTolStep,
-                      [L1, L2](const double *p, double *fval, double **jac) {
-                          velmora::evalbetaML(p, L1, L2, fval, jac);
-                      });
+    velmora::shape_newton(max_iter, params, L1, L2, tol_step, tol_f, velmora::evalbetaML);
 }
 
 }  // namespace
 
 double beta_fit(const double *data, int num, double *b, double *c, double *logL) {
     if (num < 2) return velmora::report_invalid_data(kTooFew);
-    double sum = 0.0, sum_ln_x = 0.0, sum_ln_1mx = 0.0;
+    velmora::ShapeSums sums;  // of x, ln x and ln(1 - x)
     for (int i = 0; i < num; ++i) {
         const double x = data[i];
         if (x < 0 || x > 1) return velmora::report_invalid_data(kOutside);
-        sum += x;
+        sums.sum += x;
         if (x == 1) {
-            sum_ln_x -= kLnOneMinusEps;
-            sum_ln_1mx -= kMinusLnEps;
+            sums.log_sum1 -= kLnOneMinusEps;
+            sums.log_sum2 -= kMinusLnEps;
         } else if (x == 0) {
-            sum_ln_x -= kMinusLnEps;
+            sums.log_sum1 -= kMinusLnEps;
         } else {
-            sum_ln_x += std::log(x);
-            sum_ln_1mx += std::log(1 - x);
+            sums.log_sum1 += std::log(x);
+            sums.log_sum2 += std::log(1 - x);
         }
     }
-    const double L1 = sum_ln_x / num, L2 = sum_ln_1mx / num;
-
-    // Moment estimates: mean m, variance v (divisor num - 1),
-    // k = m (1 - m) / v - 1, alpha = k m, beta = k (1 - m).
-    const double m = sum / num;
-    double ss = 0.0;
-    for (int i = 0; i < num; ++i) ss += velmora::mysquare(data[i] - m);
-    const double v = ss / (num - 1);
-    const double k = m * (1 - m) / v - 1;
-    double params[2] = {k * m, k * (1 - m)};
-
-    mnewt_betaML(100, params, L1, L2, 1e-9, 1e-9);
-    *b = params[0];
-    *c = params[1];
-    return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, beta_int, BetaLogDensity(*b, *c));
+    // Moment estimates: k = m (1 - m) / v - 1, alpha = k m, beta = k (1 - m),
+    // taken as they come (the solver resets a shape that a step makes <= 0).
+    auto start = [](double m, double v, double *params) {
+        const double k = m * (1 - m) / v - 1;
+        params[0] = k * m;
+        params[1] = k * (1 - m);
+    };
+    return velmora::fit_two_shapes<BetaLogDensity>(data, num, sums, start, mnewt_betaML, beta_int, b, c, logL);
 }

@@ -13,10 +13,10 @@
 #include <cstdio>
 
 #include "beta_equations.h"
+#include "beta_fit.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
-#include "newton2d.h"
 #include "numeric_support.h"
 #include "velmora.h"
 
@@ -77,44 +77,35 @@ constexpr double kMinusLnEps = 36.04365338911715;
 // and L2 of 1 + x; a shape that a step drives to 0 or below is replaced by
 // tol_step.
 void mnewt_betaprimeML(int max_iter, double *params, double L1, double L2, double tol_step, double tol_f) {
-    velmora::newton2d(max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kResetToTolStep,
-                      [L1, L2](const double *p, double *fval, double **jac) {
-                          velmora::evalbetaprimeML(p, L1, L2, fval, jac);
-                      });
+    velmora::shape_newton(max_iter, params, L1, L2, tol_step, tol_f, velmora::evalbetaprimeML);
 }
 
 }  // namespace
 
 double betaprime_fit(const double *data, int num, double *b, double *c, double *logL) {
     if (num < 2) return velmora::report_invalid_data(kTooFew);
-    double sum = 0.0, sum_ln_x = 0.0, sum_ln_1px = 0.0;
+    velmora::ShapeSums sums;  // of x, ln x and ln(1 + x)
     for (int i = 0; i < num; ++i) {
         const double x = data[i];
         if (x < 0) return velmora::report_invalid_data(kNegative);
-        sum += x;
+        sums.sum += x;
         if (x == 0) {
-            sum_ln_x -= kMinusLnEps;
+            sums.log_sum1 -= kMinusLnEps;
         } else {
-            sum_ln_x += std::log(x);
-            sum_ln_1px += std::log(1 + x);
+            sums.log_sum1 += std::log(x);
+            sums.log_sum2 += std::log(1 + x);
         }
     }
-    const double L1 = sum_ln_x / num, L2 = sum_ln_1px / num;
-
-    // Moment estimates: the mean alpha / (beta - 1) and the variance match the
-    // sample's m and v (divisor num - 1).
-    const double m = sum / num;
-    double ss = 0.0;
-    for (int i = 0; i < num; ++i) ss += velmora::mysquare(data[i] - m);
-    const double v = ss / (num - 1);
-    const double alpha = (velmora::mysquare(m) + velmora::mycube(m)) / v + m;
-    const double beta = alpha / m + 1;
-    std::printf("\nalpha %e", alpha);
-    std::printf("\nbeta  %e\n\n", beta);
-
-    double params[2] = {alpha, beta};
-    mnewt_betaprimeML(100, params, L1, L2, 1e-9, 1e-9);
-    *b = params[0];
-    *c = params[1];
-    return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, betaprime_int, BetaprimeLogDensity(*b, *c));
+    // Moment estimates: the mean alpha / (beta - 1) and the variance match
+    // the sample's m and v; printed before the solver starts from them.
+    auto start = [](double m, double v, double *params) {
+        const double alpha = (velmora::mysquare(m) + velmora::mycube(m)) / v + m;
+        const double beta = alpha / m + 1;
+        std::printf("\nalpha %e", alpha);
+        std::printf("\nbeta  %e\n\n", beta);
+        params[0] = alpha;
+        params[1] = beta;
+    };
+    return velmora::fit_two_shapes<BetaprimeLogDensity>(data, num, sums, start, mnewt_betaprimeML, betaprime_int,
+                                                        b, c, logL);
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "beta_equations.h"
+#include "beta_fit.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
@@ -58,9 +59,7 @@ double betasym_lnpdf(double x, double b, double c) {
 // Nothing lies below 0 and everything below a point above 1.
 double betasym_cdf(double x, double b, double c) {
     (void)c;
-    if (x < 0) return 0.0;
-    if (x > 1) return 1.0;
-    return velmora::sf_beta_inc(b, b, x);
+    return velmora::beta_inc_clamped(b, b, x);
 }
 
 double betasym_sdf(double x, double b, double c) { return 1.0 - betasym_cdf(x, b, c); }

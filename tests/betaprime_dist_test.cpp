@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "fit_run.h"
 #include "maximise.h"
 #include "test_support.h"
 #include "velmora.h"
 
 using vtest::capture;
 using vtest::same_bits;
-using vtest::sentinel;
 
 namespace {
 
@@ -42,15 +42,8 @@ std::string start_lines(const std::vector<double> &v) {
     return buf;
 }
 
-struct Fitted {
-    double b, c, logL, chi;
-    vtest::Console con;
-};
-Fitted fit(const std::vector<double> &v) {
-    Fitted f{sentinel(), sentinel(), sentinel(), 0, {}};
-    f.con = capture([&] { f.chi = betaprime_fit(v.data(), static_cast<int>(v.size()), &f.b, &f.c, &f.logL); });
-    return f;
-}
+using Fitted = vtest::FitRun;
+Fitted fit(const std::vector<double> &v) { return vtest::run_fit(betaprime_fit, v); }
 
 }  // namespace
 
@@ -119,11 +112,11 @@ TEST(BetaprimeFit, RecoversTheLawAndIsTheMaximumOfTheLikelihood) {
     EXPECT_EQ(f.con.out, start_lines(v));
     EXPECT_NEAR(f.b, kA, 0.05 * kA);
     EXPECT_NEAR(f.c, kB, 0.05 * kB);
-    EXPECT_LT(f.chi, 3.0);
+    EXPECT_LT(f.result, 3.0);
     double ref_logL = 0;
     const double ref = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, f.c, betaprime_pdf,
                                      betaprime_lnpdf, betaprime_int);
-    EXPECT_TRUE(same_bits(f.chi, ref));
+    EXPECT_TRUE(same_bits(f.result, ref));
     EXPECT_TRUE(same_bits(f.logL, ref_logL));  // the prepared log density is betaprime_lnpdf to the bit
 
     // An independent maximisation of the log-likelihood from a rough start.

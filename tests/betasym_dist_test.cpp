@@ -5,28 +5,21 @@
 #include <cmath>
 #include <vector>
 
+#include "fit_run.h"
 #include "maximise.h"
 #include "test_support.h"
 #include "velmora.h"
 
 using vtest::capture;
 using vtest::same_bits;
-using vtest::sentinel;
 
 namespace {
 
 const char kOutside[] = "\n ERROR345: beta distributed data must be >= 0.0 && <= 1.0";
 constexpr double kEps = 2.220446049250313e-16;  // 2^-52, the shape floor
 
-struct Fitted {
-    double b, c, logL, chi;
-    vtest::Console con;
-};
-Fitted fit(const std::vector<double> &v, double c = 0.25) {
-    Fitted f{sentinel(), c, sentinel(), 0, {}};
-    f.con = capture([&] { f.chi = betasym_fit(v.data(), static_cast<int>(v.size()), &f.b, &f.c, &f.logL); });
-    return f;
-}
+using Fitted = vtest::FitRun;
+Fitted fit(const std::vector<double> &v, double c = 0.25) { return vtest::run_fit(betasym_fit, v, c); }
 
 // Draws of the family's generator; an exact 1 (which rounding gives now and
 // then for small shapes) sends the fit to its floor and is tested apart.
@@ -49,7 +42,9 @@ TEST(BetasymOperations, TheBetaLawWithEqualShapes) {
                 EXPECT_EQ(betasym_pdf(x, b, 0), ref);  // at 0 for b < 1
             else
                 EXPECT_NEAR(betasym_pdf(x, b, 0), ref, 1e-13 * ref) << b << " " << x;
-            if (x > 0) EXPECT_NEAR(betasym_lnpdf(x, b, 0), beta_lnpdf(x, b, b), 1e-13 * (1 + std::fabs(ref)));
+            if (x > 0) {
+                EXPECT_NEAR(betasym_lnpdf(x, b, 0), beta_lnpdf(x, b, b), 1e-13 * (1 + std::fabs(ref)));
+            }
             EXPECT_NEAR(betasym_cdf(x, b, 0), beta_cdf(x, b, b), 1e-15);
         }
         EXPECT_NEAR(betasym_cdf(0.5, b, 0), 0.5, 1e-14);
@@ -126,11 +121,11 @@ TEST(BetasymFit, RecoversTheShapeAndIsTheMaximumOfTheLikelihood) {
         EXPECT_EQ(f.con.out + f.con.err, "");
         EXPECT_EQ(f.c, 0.25);  // left as the caller set it
         EXPECT_NEAR(f.b, shape, 0.06 * shape);
-        EXPECT_LT(f.chi, 3.0);
+        EXPECT_LT(f.result, 3.0);
         double ref_logL = 0;
         const double ref = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, 0.25, betasym_pdf,
                                          betasym_lnpdf, betasym_int);
-        EXPECT_TRUE(same_bits(f.chi, ref));
+        EXPECT_TRUE(same_bits(f.result, ref));
         EXPECT_TRUE(same_bits(f.logL, ref_logL));
 
         // An independent maximisation of the log-likelihood per datum.
