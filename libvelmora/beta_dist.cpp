@@ -24,13 +24,15 @@ namespace {
 
 // The log density (b - 1) ln x - ln B(b, c) + (c - 1) ln(1 - x), prepared for
 // one (b, c): ln B is taken once.  Outside [0, 1) it is -infinity.
+// at(x, ln x, ln(1 - x)) is the same from the two logarithms.
 struct BetaLogDensity {
     double b_minus_1, c_minus_1, ln_beta;
     BetaLogDensity(double b, double c) : b_minus_1(b - 1), c_minus_1(c - 1), ln_beta(velmora::sf_lnbeta(b, c)) {}
-    double operator()(double x) const {
+    double at(double x, double ln_x, double ln_1mx) const {
         if (x < 0 || x >= 1) return -INFINITY;
-        return b_minus_1 * std::log(x) - ln_beta + c_minus_1 * std::log(1 - x);
+        return b_minus_1 * ln_x - ln_beta + c_minus_1 * ln_1mx;
     }
+    double operator()(double x) const { return at(x, std::log(x), std::log(1 - x)); }
 };
 
 }  // namespace
@@ -92,7 +94,7 @@ void mnewt_betaML(int max_iter, double *params, double L1, double L2, double tol
 
 double beta_fit(const double *data, int num, double *b, double *c, double *logL) {
     if (num < 2) return velmora::report_invalid_data(kTooFew);
-    velmora::ShapeSums sums;  // of x, ln x and ln(1 - x)
+    velmora::ShapeSums sums(num);  // of x, ln x and ln(1 - x)
     for (int i = 0; i < num; ++i) {
         const double x = data[i];
         if (x < 0 || x > 1) return velmora::report_invalid_data(kOutside);
@@ -100,11 +102,17 @@ double beta_fit(const double *data, int num, double *b, double *c, double *logL)
         if (x == 1) {
             sums.log_sum1 -= kLnOneMinusEps;
             sums.log_sum2 -= kMinusLnEps;
+            sums.log1[i] = 0.0;  // not read: 1 lies outside the density's support
+            sums.log2[i] = -INFINITY;
         } else if (x == 0) {
             sums.log_sum1 -= kMinusLnEps;
+            sums.log1[i] = -INFINITY;  // ln 0
+            sums.log2[i] = 0.0;        // ln 1
         } else {
-            sums.log_sum1 += std::log(x);
-            sums.log_sum2 += std::log(1 - x);
+            sums.log1[i] = std::log(x);
+            sums.log2[i] = std::log(1 - x);
+            sums.log_sum1 += sums.log1[i];
+            sums.log_sum2 += sums.log2[i];
         }
     }
     // Moment estimates: k = m (1 - m) / v - 1, alpha = k m, beta = k (1 - m),

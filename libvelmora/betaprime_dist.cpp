@@ -29,10 +29,12 @@ struct BetaprimeLogDensity {
     double b_minus_1, minus_b_minus_c, ln_beta;
     BetaprimeLogDensity(double b, double c)
         : b_minus_1(b - 1), minus_b_minus_c(-b - c), ln_beta(velmora::sf_lnbeta(b, c)) {}
-    double operator()(double x) const {
+    // The same from the two logarithms ln x and ln(1 + x).
+    double at(double x, double ln_x, double ln_1px) const {
         if (x < 0) return -INFINITY;
-        return b_minus_1 * std::log(x) - ln_beta + minus_b_minus_c * std::log(1 + x);
+        return b_minus_1 * ln_x - ln_beta + minus_b_minus_c * ln_1px;
     }
+    double operator()(double x) const { return at(x, std::log(x), std::log(1 + x)); }
 };
 
 }  // namespace
@@ -84,16 +86,20 @@ void mnewt_betaprimeML(int max_iter, double *params, double L1, double L2, doubl
 
 double betaprime_fit(const double *data, int num, double *b, double *c, double *logL) {
     if (num < 2) return velmora::report_invalid_data(kTooFew);
-    velmora::ShapeSums sums;  // of x, ln x and ln(1 + x)
+    velmora::ShapeSums sums(num);  // of x, ln x and ln(1 + x)
     for (int i = 0; i < num; ++i) {
         const double x = data[i];
         if (x < 0) return velmora::report_invalid_data(kNegative);
         sums.sum += x;
         if (x == 0) {
             sums.log_sum1 -= kMinusLnEps;
+            sums.log1[i] = -INFINITY;  // ln 0
+            sums.log2[i] = 0.0;        // ln 1
         } else {
-            sums.log_sum1 += std::log(x);
-            sums.log_sum2 += std::log(1 + x);
+            sums.log1[i] = std::log(x);
+            sums.log2[i] = std::log(1 + x);
+            sums.log_sum1 += sums.log1[i];
+            sums.log_sum2 += sums.log2[i];
         }
     }
     // Moment estimates: the mean alpha / (beta - 1) and the variance match
