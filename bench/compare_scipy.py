@@ -10,6 +10,7 @@ the same array. Run with Debian's python3 (python3-scipy):
 """
 import ctypes
 import math
+import os
 import sys
 import time
 
@@ -44,6 +45,21 @@ def scipy_work(dist, kw, x):
     return params, logl, chi
 
 
+def quietly(fn):
+    """Runs fn with the C standard output sent to /dev/null: some fits print
+    their starting values on every call (betaprime_fit)."""
+    sys.stdout.flush()
+    saved, devnull = os.dup(1), os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, 1)
+    try:
+        return fn()
+    finally:
+        ctypes.CDLL(None).fflush(None)
+        os.dup2(saved, 1)
+        os.close(saved)
+        os.close(devnull)
+
+
 def best_of(fn, repeat):
     fn()  # warm-up: first-touch page faults and clock ramp-up are not the work
     best = float("inf")
@@ -71,7 +87,8 @@ def main():
             x = np.ascontiguousarray(gen(g, n), dtype=np.float64)
             b, c, logl = ctypes.c_double(0), ctypes.c_double(0), ctypes.c_double(0)
             ptr = x.ctypes.data_as(dp)
-            ours = best_of(lambda: fit(ptr, n, ctypes.byref(b), ctypes.byref(c), ctypes.byref(logl)), 10)
+            call = lambda: fit(ptr, n, ctypes.byref(b), ctypes.byref(c), ctypes.byref(logl))
+            ours = quietly(lambda: best_of(call, 10))
             theirs = best_of(lambda: scipy_work(dist, kw, x), 3)
             print(f"{name:<12} {n:>9} {ours:>11.2f} {theirs:>9.2f} {theirs / ours:>8.1f}x")
 
