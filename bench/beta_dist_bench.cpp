@@ -25,8 +25,8 @@ void run_fit(benchmark::State &state, FitFn fit, DevFn dev, double b0, double c0
 }
 
 // The goodness of fit alone, at the estimates the fit finds.
-void run_chi(benchmark::State &state, FitFn fit, DevFn dev, double b0, double c0, dist_pdf_fn pdf,
-             dist_pdf_fn lnpdf, dist_int_fn int_fn) {
+void run_chi(benchmark::State &state, FitFn fit, DevFn dev, double b0, double c0, dist_pdf_fn pdf, dist_pdf_fn lnpdf,
+             dist_int_fn int_fn) {
     const std::vector<double> &v = vbench::sample(dev, b0, c0, state.range(0));
     const int n = static_cast<int>(v.size());
     double b = 0, c = 0, logL = 0;

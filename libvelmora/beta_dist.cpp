@@ -79,8 +79,9 @@ const char kOutside[] = "\n ERROR345: beta distributed data must be >= 0.0 && <=
 const char kTooFew[] = "\n ERROR: beta_fit needs at least 2 data values ";
 
 // What a boundary value puts into the logarithm sums in place of the
-// infinite logarithm: the value 1 counts as 1 - 2^-52, whose ln is -2^-52 to
-// double precision and whose ln(1 - x) is ln 2^-52.
+// infinite logarithm, as if it lay 2^-52 inside the interval: for a 1, ln x
+// becomes -2.2204460492503136e-16 (the double just above 2^-52, close to
+// ln(1 - 2^-52)) and ln(1 - x) becomes ln 2^-52; for a 0, ln x becomes ln 2^-52.
 constexpr double kLnOneMinusEps = 2.2204460492503136e-16;
 constexpr double kMinusLnEps = 36.04365338911715;
 

@@ -61,9 +61,7 @@ double betaprime_cdf(double x, double b, double c) {
 
 double betaprime_sdf(double x, double b, double c) { return 1.0 - betaprime_cdf(x, b, c); }
 
-double betaprime_int(double x, double y, double b, double c) {
-    return betaprime_cdf(y, b, c) - betaprime_cdf(x, b, c);
-}
+double betaprime_int(double x, double y, double b, double c) { return betaprime_cdf(y, b, c) - betaprime_cdf(x, b, c); }
 
 // ---- Fit --------------------------------------------------------------------
 
@@ -112,6 +110,6 @@ double betaprime_fit(const double *data, int num, double *b, double *c, double *
         params[0] = alpha;
         params[1] = beta;
     };
-    return velmora::fit_two_shapes<BetaprimeLogDensity>(data, num, sums, start, mnewt_betaprimeML, betaprime_int,
-                                                        b, c, logL);
+    return velmora::fit_two_shapes<BetaprimeLogDensity>(data, num, sums, start, mnewt_betaprimeML, betaprime_int, b, c,
+                                                        logL);
 }

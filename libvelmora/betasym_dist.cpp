@@ -70,7 +70,8 @@ double betasym_int(double x, double y, double b, double c) { return betasym_cdf(
 double betasym_logL(double b, double c) {
     (void)c;
     const double b_minus_1 = b - 1;
-    return -(2 * log_gamma(b) - log_gamma(2 * b) - (b_minus_1 + b_minus_1) * (velmora::sf_psi(b) - velmora::sf_psi(2 * b)));
+    return -(2 * log_gamma(b) - log_gamma(2 * b) -
+             (b_minus_1 + b_minus_1) * (velmora::sf_psi(b) - velmora::sf_psi(2 * b)));
 }
 
 // ---- Fit --------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The beta family: operation set and the maximum-likelihood fit.
-#include <gtest/gtest.h>
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_sf_psi.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
@@ -86,8 +86,7 @@ TEST(BetaOperations, DistributionFunctions) {
         EXPECT_NEAR(beta_cdf(x, 3.5, 1), std::pow(x, 3.5), 1e-15);
         EXPECT_NEAR(beta_cdf(x, 2, 2), 3 * x * x - 2 * x * x * x, 1e-15);
         EXPECT_EQ(beta_sdf(x, kA, kB), 1.0 - beta_cdf(x, kA, kB));
-        for (double y : {x, 0.6, 1.0})
-            EXPECT_EQ(beta_int(x, y, kA, kB), beta_cdf(y, kA, kB) - beta_cdf(x, kA, kB));
+        for (double y : {x, 0.6, 1.0}) EXPECT_EQ(beta_int(x, y, kA, kB), beta_cdf(y, kA, kB) - beta_cdf(x, kA, kB));
     }
     // Outside [0, 1]: nothing below 0, everything below a point above 1.
     for (double x : {-1e-300, -2.0, -double(INFINITY)}) {
@@ -100,7 +99,8 @@ TEST(BetaOperations, DistributionFunctions) {
     }
     EXPECT_EQ(beta_int(-1, 2, kA, kB), 1.0);
     EXPECT_EQ(beta_int(-1, 0.3, kA, kB), beta_cdf(0.3, kA, kB));
-    for (double v : {beta_cdf(NAN, kA, kB), beta_sdf(NAN, kA, kB), beta_int(NAN, 0.5, kA, kB), beta_int(0.5, NAN, kA, kB)})
+    for (double v :
+         {beta_cdf(NAN, kA, kB), beta_sdf(NAN, kA, kB), beta_int(NAN, 0.5, kA, kB), beta_int(0.5, NAN, kA, kB)})
         EXPECT_TRUE(std::isnan(v));
 }
 
@@ -156,8 +156,8 @@ TEST(BetaFit, RecoversTheLawAndIsTheMaximumOfTheLikelihood) {
     EXPECT_NEAR(f.c, kB, 0.05 * kB);
     EXPECT_LT(f.result, 3.0);
     double ref_logL = 0;
-    const double ref = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, f.c, beta_pdf,
-                                     beta_lnpdf, beta_int);
+    const double ref =
+        chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, f.c, beta_pdf, beta_lnpdf, beta_int);
     EXPECT_TRUE(same_bits(f.result, ref));
     EXPECT_TRUE(same_bits(f.logL, ref_logL));  // the prepared log density is beta_lnpdf to the bit
     EXPECT_NEAR(f.logL / v.size(), beta_logL(f.b, f.c), 0.01);
@@ -196,8 +196,14 @@ TEST(BetaFit, BoundaryValuesAreAccepted) {
     }
 }
 
+namespace {
+int g_gsl_errors = 0;
+void count_gsl_error(const char *, const char *, int, int) { ++g_gsl_errors; }
+}  // namespace
+
 TEST(BetaFit, NearConstantSamplesStayWithinTheArithmetic) {
-    gsl_error_handler_t *previous = gsl_set_error_handler_off();
+    gsl_error_handler_t *previous = gsl_set_error_handler(count_gsl_error);
+    g_gsl_errors = 0;
     // Values spread by 1e-9: the shapes come out huge, and the goodness of fit
     // evaluates the incomplete beta function there.
     std::vector<double> v;
@@ -210,5 +216,6 @@ TEST(BetaFit, NearConstantSamplesStayWithinTheArithmetic) {
     // Equal values: whatever the arithmetic gives, but an answer.
     const Fitted g = fit(std::vector<double>(5, 0.3));
     EXPECT_EQ(g.con.err, "");
+    EXPECT_EQ(g_gsl_errors, 0);
     gsl_set_error_handler(previous);
 }

@@ -1,6 +1,6 @@
 // The beta prime family: operation set and the maximum-likelihood fit.
-#include <gtest/gtest.h>
 #include <gsl/gsl_sf_psi.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The symmetric beta family: operation set and the one-parameter fit.
-#include <gtest/gtest.h>
 #include <gsl/gsl_sf_psi.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
@@ -65,8 +65,7 @@ TEST(BetasymOperations, DistributionFunctions) {
         EXPECT_NEAR(betasym_sdf(x, b, 0) + betasym_cdf(x, b, 0), 1.0, 1e-16);
         EXPECT_LT(betasym_sdf(x, b, 0), last);
         last = betasym_sdf(x, b, 0);
-        for (double y : {x, 0.75, 1.0})
-            EXPECT_EQ(betasym_int(x, y, b, 0), betasym_cdf(y, b, 0) - betasym_cdf(x, b, 0));
+        for (double y : {x, 0.75, 1.0}) EXPECT_EQ(betasym_int(x, y, b, 0), betasym_cdf(y, b, 0) - betasym_cdf(x, b, 0));
     }
     // Outside [0, 1]: nothing below 0, everything below a point above 1.
     EXPECT_EQ(betasym_cdf(-0.25, b, 0), 0.0);

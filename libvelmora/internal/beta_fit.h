@@ -51,8 +51,8 @@ struct ShapeSums {
 // log density LogDensity(b, c), whose at(x, log1, log2) is its value at x
 // from the kept logarithms.
 template <class LogDensity, class Start, class Solver>
-double fit_two_shapes(const double *data, int num, const ShapeSums &sums, Start start, Solver solve,
-                      dist_int_fn int_fn, double *b, double *c, double *logL) {
+double fit_two_shapes(const double *data, int num, const ShapeSums &sums, Start start, Solver solve, dist_int_fn int_fn,
+                      double *b, double *c, double *logL) {
     const double L1 = sums.log_sum1 / num, L2 = sums.log_sum2 / num;
     const double m = sums.sum / num;
     double ss = 0.0;

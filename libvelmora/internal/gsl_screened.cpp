@@ -372,7 +372,8 @@ double beta_inc_uniform(double a, double b, double x) {
         // -2 phi add up to z^2 exactly, and q / z is formed from the cubic
         // remainders of the two logarithms, so nothing cancels.
         const double z = u / sigma;
-        const double q_z = -2.0 * (y0 * std::sqrt(y0 / x0) * log1p_cubic(s) - x0 * std::sqrt(x0 / y0) * log1p_cubic(-w));
+        const double q_z =
+            -2.0 * (y0 * std::sqrt(y0 / x0) * log1p_cubic(s) - x0 * std::sqrt(x0 / y0) * log1p_cubic(-w));
         const double root = std::sqrt(1.0 + z * q_z);
         eta = z * root;
         c0 = -q_z / (root * (1.0 + root));  // 1/eta - 1/z

@@ -1,13 +1,14 @@
 // The beta families' likelihood equations: the values are the written
 // digamma expressions, and every entry of the matrix (and the symmetric
 // family's dfx) is the derivative of its equation.
+#include "beta_equations.h"
+
 #include <gsl/gsl_sf_psi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
-#include "beta_equations.h"
 #include "numeric_support.h"
 
 namespace {
@@ -37,8 +38,8 @@ void expect_matrix_is_derivative(const char *name, const Eval2 &eval) {
             eval(down, fd, scratch);
             for (int i = 0; i < 2; ++i) {
                 const double diff = (fu[i] - fd[i]) / (2 * h);
-                EXPECT_NEAR(jac[i][j], diff, 1e-6 * (1 + std::fabs(diff))) << name << " d fval[" << i << "] / d p["
-                                                                           << j << "] at " << p[0] << ", " << p[1];
+                EXPECT_NEAR(jac[i][j], diff, 1e-6 * (1 + std::fabs(diff)))
+                    << name << " d fval[" << i << "] / d p[" << j << "] at " << p[0] << ", " << p[1];
             }
         }
     }
@@ -76,9 +77,8 @@ TEST(BetaEquations, ValuesAreTheDigammaExpressions) {
 }
 
 TEST(BetaEquations, MatrixEntriesAreTheDerivatives) {
-    expect_matrix_is_derivative("evalbetaML", [](const double *p, double *f, double **j) {
-        velmora::evalbetaML(p, kL1, kL2, f, j);
-    });
+    expect_matrix_is_derivative("evalbetaML",
+                                [](const double *p, double *f, double **j) { velmora::evalbetaML(p, kL1, kL2, f, j); });
     expect_matrix_is_derivative("evalbetaprimeML", [](const double *p, double *f, double **j) {
         velmora::evalbetaprimeML(p, kL1, kL2prime, f, j);
     });
