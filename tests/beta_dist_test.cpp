@@ -196,6 +196,25 @@ TEST(BetaFit, BoundaryValuesAreAccepted) {
     }
 }
 
+TEST(BetaFit, StartBelowZeroIsResetByTheSolver) {
+    // A U-shaped sample: its variance exceeds m (1 - m), so the moment
+    // shapes are negative; the solver's reset after the first step carries
+    // the fit on to the root of the likelihood equations.
+    const std::vector<double> v = {0.001, 0.999, 0.002, 0.998, 0.01, 0.985, 0.03, 0.97};
+    double m = 0, ss = 0;
+    for (double x : v) m += x;
+    m /= v.size();
+    for (double x : v) ss += (x - m) * (x - m);
+    ASSERT_LT(m * (1 - m) / (ss / (v.size() - 1)) - 1, 0.0);
+    const Fitted f = fit(v);
+    EXPECT_GT(f.b, 0.0);
+    EXPECT_LT(f.b, 1.0);
+    EXPECT_LT(f.c, 1.0);
+    const MeanLogs ml = mean_logs(v);
+    EXPECT_NEAR(gsl_sf_psi(f.b + f.c) - gsl_sf_psi(f.b) + ml.l1, 0.0, 1e-12);
+    EXPECT_NEAR(gsl_sf_psi(f.b + f.c) - gsl_sf_psi(f.c) + ml.l2, 0.0, 1e-12);
+}
+
 namespace {
 int g_gsl_errors = 0;
 void count_gsl_error(const char *, const char *, int, int) { ++g_gsl_errors; }
