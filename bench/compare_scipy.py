@@ -10,6 +10,7 @@ the same array. Run with Debian's python3 (python3-scipy):
 """
 import ctypes
 import math
+import os
 import sys
 import time
 
@@ -32,6 +33,9 @@ FAMILIES = {
     "logistic": ("logistic_fit", stats.logistic, {}, lambda g, n: g.logistic(1.0, 0.5, n)),
     # EVD is the largest-extreme-value law (F(x) = exp(-e^(-(x - b) c))): SciPy's gumbel_r.
     "evd": ("EVD_fit", stats.gumbel_r, {}, lambda g, n: g.gumbel(1.0, 0.5, n)),
+    "beta": ("beta_fit", stats.beta, {"floc": 0, "fscale": 1}, lambda g, n: g.beta(2.5, 4.0, n)),
+    "betaprime": ("betaprime_fit", stats.betaprime, {"floc": 0, "fscale": 1},
+                  lambda g, n: g.gamma(3.0, 1.0, n) / g.gamma(5.0, 1.0, n)),
 }
 
 
@@ -48,6 +52,21 @@ def scipy_work(dist, kw, x):
     ok = expected != 0
     chi = float(np.sum((observed[ok] - expected[ok]) ** 2 / expected[ok])) / n
     return params, logl, chi
+
+
+def quietly(fn):
+    """Runs fn with the C standard output sent to /dev/null: some fits print
+    their starting values on every call (betaprime_fit)."""
+    sys.stdout.flush()
+    saved, devnull = os.dup(1), os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, 1)
+    try:
+        return fn()
+    finally:
+        ctypes.CDLL(None).fflush(None)
+        os.dup2(saved, 1)
+        os.close(saved)
+        os.close(devnull)
 
 
 def best_of(fn, repeat):
@@ -77,7 +96,8 @@ def main():
             x = np.ascontiguousarray(gen(g, n), dtype=np.float64)
             b, c, logl = ctypes.c_double(0), ctypes.c_double(0), ctypes.c_double(0)
             ptr = x.ctypes.data_as(dp)
-            ours = best_of(lambda: fit(ptr, n, ctypes.byref(b), ctypes.byref(c), ctypes.byref(logl)), 10)
+            call = lambda: fit(ptr, n, ctypes.byref(b), ctypes.byref(c), ctypes.byref(logl))
+            ours = quietly(lambda: best_of(call, 10))
             theirs = best_of(lambda: scipy_work(dist, kw, x), 3)
             print(f"{name:<12} {n:>9} {ours:>11.2f} {theirs:>9.2f} {theirs / ours:>8.1f}x")
 

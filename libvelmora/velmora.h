@@ -334,6 +334,34 @@ VELMORA_API double invgamma_mode_fit(const double *data, int num, double *b, dou
 VELMORA_API double invgamma_eq_bc_fit(const double *data, int num, double *b, double *c, double *logL,
                                       int start_from_b);
 VELMORA_API double invgamma_cond_alt_fit(const double *data, int num, double *b, double *c, double *logL);
+/* ---- Beta: b = alpha (shape of x), c = beta (shape of 1 - x) ---------- */
+VELMORA_API double beta_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double beta_pdf(double x, double b, double c);
+VELMORA_API double beta_lnpdf(double x, double b, double c);
+VELMORA_API double beta_cdf(double x, double b, double c);
+VELMORA_API double beta_sdf(double x, double b, double c);
+VELMORA_API double beta_int(double x, double y, double b, double c);
+VELMORA_API double beta_logL(double b, double c);
+VELMORA_API double beta_fit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Beta prime: b = alpha (shape of x), c = beta; no _logL ------------ */
+VELMORA_API double betaprime_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double betaprime_pdf(double x, double b, double c);
+VELMORA_API double betaprime_lnpdf(double x, double b, double c);
+VELMORA_API double betaprime_cdf(double x, double b, double c);
+VELMORA_API double betaprime_sdf(double x, double b, double c);
+VELMORA_API double betaprime_int(double x, double y, double b, double c);
+VELMORA_API double betaprime_fit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Symmetric beta: b = both shapes; c unused -------------------------- */
+VELMORA_API double betasym_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double betasym_pdf(double x, double b, double c);
+VELMORA_API double betasym_lnpdf(double x, double b, double c);
+VELMORA_API double betasym_cdf(double x, double b, double c);
+VELMORA_API double betasym_sdf(double x, double b, double c);
+VELMORA_API double betasym_int(double x, double y, double b, double c);
+VELMORA_API double betasym_logL(double b, double c);
+VELMORA_API double betasym_fit(const double *data, int num, double *b, double *c, double *logL);
 
 #ifdef __cplusplus
 }

@@ -55,6 +55,11 @@ const Family kFamilies[] = {
     {"weibull", weibull_dev, weibull_pdf, weibull_lnpdf, weibull_cdf, weibull_sdf, weibull_int, weibull_logL},
     // Inverse gamma (its expected log density is invgamma_ent)
     {"invgamma", invgamma_dev, invgamma_pdf, invgamma_lnpdf, invgamma_cdf, invgamma_sdf, invgamma_int, invgamma_ent},
+    // Beta families
+    {"beta", beta_dev, beta_pdf, beta_lnpdf, beta_cdf, beta_sdf, beta_int, beta_logL},
+    {"betaprime", betaprime_dev, betaprime_pdf, betaprime_lnpdf, betaprime_cdf, betaprime_sdf, betaprime_int,
+     nullptr},
+    {"betasym", betasym_dev, betasym_pdf, betasym_lnpdf, betasym_cdf, betasym_sdf, betasym_int, betasym_logL},
 };
 
 using FitFn = double (*)(const double *, int, double *, double *, double *);
@@ -207,6 +212,10 @@ const std::vector<Fit> &fits() {
                 for (double b : {1.0, double(NAN), 0.0})
                     for (double c : {1.0, -1.0, double(INFINITY)}) invgamma_logL(d, n, b, c);
             }},
+        // Beta families
+        standard("beta_fit", beta_fit),
+        standard("betaprime_fit", betaprime_fit),
+        standard("betasym_fit", betasym_fit),
     };
     return all;
 }

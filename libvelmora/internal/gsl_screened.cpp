@@ -318,18 +318,72 @@ BetaCf beta_cf(double a, double b, double x, unsigned max_iter) {
     return {cf, iter_count, conv};
 }
 
-// Leading terms of Temme's uniform expansion of I_x(a, b) for large a + b,
-// around the mode x0 = a / (a + b).
+// Temme's uniform expansion of I_x(a, b) for large r = a + b, about the mode
+// x0 = a / r of t^a (1 - t)^b.  With phi(x) = x0 ln(x / x0) + (1 - x0)
+// ln((1 - x) / (1 - x0)) <= 0 and eta = sign(x - x0) sqrt(-2 phi),
+//   I_x(a, b) = erfc(-eta sqrt(r/2)) / 2 + exp(-r eta^2 / 2) / sqrt(2 pi r)
+//               (c0(eta) + O(1/r)),
+//   c0 = 1/eta - sigma / (x - x0),  sigma = sqrt(x0 (1 - x0)),
+// so the error is O(r^-3/2) relative near the mode and O(eta / r) in the
+// tails.  The difference x - x0 is formed from a, b and x with the rounding
+// errors of r and x r carried, and phi without cancellation, so that eta is
+// accurate to a few ulps even where x - x0 is a tiny fraction of x0.
+namespace beta_uniform {
+
+// The exact rounding error of s = p + q: p + q = s + two_sum_err(p, q, s).
+double two_sum_err(double p, double q, double s) {
+    const double qq = s - p;
+    return (p - (s - qq)) + (q - qq);
+}
+
+// (ln(1 + y) - y + y^2/2) / y^3 = 1/3 - y/4 + y^2/5 - ..., for |y| <= 1/2.
+double log1p_cubic(double y) {
+    double sum = 0.0, pw = 1.0;
+    for (int k = 3; k < 64; ++k) {
+        const double term = pw / k;
+        sum += (k % 2 == 1) ? term : -term;
+        if (std::fabs(term) < 1e-17 * std::fabs(sum)) break;
+        pw *= y;
+    }
+    return sum;
+}
+
+}  // namespace beta_uniform
+
 double beta_inc_uniform(double a, double b, double x) {
+    using beta_uniform::log1p_cubic;
+    using beta_uniform::two_sum_err;
     const double r = a + b;
-    const double x0 = a / r;
-    const double phi = x0 * std::log(x / x0) + (1.0 - x0) * std::log1p(-(x - x0) / (1.0 - x0));
-    const double eta = (x >= x0 ? 1.0 : -1.0) * std::sqrt(std::max(0.0, -2.0 * phi));
+    const double r_err = two_sum_err(a, b, r);
+    // u = x - x0 = (x r - a) / r.
+    const double p = x * r;
+    const double p_err = std::fma(x, r, -p);
+    const double d = p - a;
+    const double d_err = two_sum_err(p, -a, d);
+    const double u = (d + (d_err + (p_err + x * r_err))) / r;
+    const double x0 = a / r, y0 = b / r;
+    const double sigma = std::sqrt(x0 * y0);
+    // s = u / x0 and w = u / (1 - x0) lie in [-1, ...] and [..., 1].
+    const double s = std::max(-1.0, u * r / a);
+    const double w = std::min(1.0, u * r / b);
+    double eta, c0;
+    if (std::fabs(s) <= 0.5 && std::fabs(w) <= 0.5) {
+        // eta^2 = z^2 (1 + q) with z = u / sigma: the quadratic terms of
+        // -2 phi add up to z^2 exactly, and q / z is formed from the cubic
+        // remainders of the two logarithms, so nothing cancels.
+        const double z = u / sigma;
+        const double q_z =
+            -2.0 * (y0 * std::sqrt(y0 / x0) * log1p_cubic(s) - x0 * std::sqrt(x0 / y0) * log1p_cubic(-w));
+        const double root = std::sqrt(1.0 + z * q_z);
+        eta = z * root;
+        c0 = -q_z / (root * (1.0 + root));  // 1/eta - 1/z
+    } else {
+        const double phi = x0 * log1p_minus(s) + y0 * log1p_minus(-w);
+        eta = (u >= 0 ? 1.0 : -1.0) * std::sqrt(std::max(0.0, -2.0 * phi));
+        c0 = 1.0 / eta - sigma / u;
+    }
     const double main = 0.5 * std::erfc(-eta * std::sqrt(0.5 * r));
-    if (std::fabs(x - x0) < 1e-8 * x0)
-        return main - (1.0 - 2.0 * x0) / (3.0 * std::sqrt(2.0 * M_PI * r * x0 * (1.0 - x0)));
-    const double corr = std::exp(-0.5 * r * eta * eta) / std::sqrt(2.0 * M_PI * r) *
-                        (1.0 / eta - std::sqrt(x0 * (1.0 - x0)) / (x - x0));
+    const double corr = std::exp(-0.5 * r * eta * eta) / std::sqrt(2.0 * M_PI * r) * c0;
     const double v = main + corr;
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
@@ -605,14 +659,15 @@ double sf_lnbeta(double a, double b) {
 // hypergeometric continuation to non-positive a, b is not used); an infinite
 // a or b gives the limit (0 or 1; NaN for both); an argument below 1e-290
 // gives the small-parameter limit (b/(a+b) when both are below 1e-20, else
-// 1 or 0).  Otherwise GSL's evaluation is retraced: its prefactor
-// exp(a log x + b log(1-x) - log B) is tested as gsl_sf_exp_err_e tests it,
-// and its continued fraction is run here step for step to see whether it
-// converges within GSL's 512 iterations and whether the result underflows.
-// Where GSL would signal, the value is formed from the same pieces (the
-// fraction run to convergence, up to 20000 steps), or from Temme's uniform
-// expansion (leading terms, relative error O(1/(a+b))) when min(a, b) > 1e8
-// or the fraction does not converge.
+// 1 or 0).  Shapes with min(a, b) > 1e8 give Temme's uniform expansion
+// (accurate to about 1e-12 relative there), in place of GSL's value, which
+// loses digits in proportion to the shapes.  Otherwise GSL's evaluation is
+// retraced: its prefactor exp(a log x + b log(1-x) - log B) is tested as
+// gsl_sf_exp_err_e tests it, and its continued fraction is run here step for
+// step to see whether it converges within GSL's 512 iterations and whether
+// the result underflows.  Where GSL would signal, the value is formed from
+// the same pieces (the fraction run to convergence, up to 20000 steps), or
+// from the uniform expansion when the fraction does not converge.
 double sf_beta_inc(double a, double b, double x) {
     if (std::isnan(a) || std::isnan(b) || std::isnan(x)) return a + b + x;
     if (x < 0.0 || x > 1.0 || a <= 0.0 || b <= 0.0) return kNaN;
@@ -626,6 +681,11 @@ double sf_beta_inc(double a, double b, double x) {
         if (a < 1e-20 && b < 1e-20) return b / (a + b);
         return a < kTiny ? 1.0 : 0.0;
     }
+    // For very large shapes GSL's prefactor, formed as a difference of terms
+    // of size a |ln x|, keeps only about 16 - log10(a) digits, and its
+    // fraction's steps differ from 1 by less than its tolerance long before
+    // it has converged: the uniform expansion is the accurate value there.
+    if (std::min(a, b) > 1e8) return beta_inc_uniform(a, b, x);
     gsl_sf_result ln_beta, ln_1mx, ln_x;
     gsl_sf_lnbeta_e(a, b, &ln_beta);
     gsl_sf_log_1plusx_e(-x, &ln_1mx);
@@ -643,9 +703,6 @@ double sf_beta_inc(double a, double b, double x) {
         if (std::fabs(r) < 2.0 * GSL_DBL_MIN) sig = true;
     }
     if (!sig) return gsl_sf_beta_inc(a, b, x);
-    // For very large parameters the fraction's steps differ from 1 by less than
-    // its tolerance long before it has converged; use the uniform expansion.
-    if (std::min(a, b) > 1e8) return beta_inc_uniform(a, b, x);
     const BetaCf full = direct ? beta_cf(a, b, x, 20000) : beta_cf(b, a, 1.0 - x, 20000);
     if (!full.converged || !(full.val > 0.0) || !std::isfinite(ln_pre) || std::fabs(ln_pre) > 1e6)
         return beta_inc_uniform(a, b, x);

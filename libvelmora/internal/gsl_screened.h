@@ -24,7 +24,9 @@ double sf_gamma_inc(double a, double x);
 double sf_gamma_inc_P(double a, double x);
 double sf_gamma_inc_Q(double a, double x);
 
-// Beta function, its logarithm and the regularised incomplete beta I_x(a, b).
+// Beta function, its logarithm and the regularised incomplete beta I_x(a, b)
+// (which for min(a, b) > 1e8 comes from a uniform asymptotic expansion in
+// place of GSL's value, whose digits run out there).
 double sf_beta(double a, double b);
 double sf_lnbeta(double a, double b);
 double sf_beta_inc(double a, double b, double x);

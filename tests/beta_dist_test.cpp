@@ -1,0 +1,240 @@
+// The beta family: operation set and the maximum-likelihood fit.
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_sf_psi.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fit_run.h"
+#include "maximise.h"
+#include "test_support.h"
+#include "velmora.h"
+
+using vtest::capture;
+using vtest::same_bits;
+
+namespace {
+
+const char kOutside[] = "\n ERROR345: beta distributed data must be >= 0.0 && <= 1.0";
+const char kTooFew[] = "\n ERROR: beta_fit needs at least 2 data values ";
+
+constexpr double kA = 2.5, kB = 4.0;  // the drawn law of the fitted samples
+
+// x^(a-1) (1 - x)^(b-1) Gamma(a + b) / (Gamma(a) Gamma(b)).
+double density(double x, double a, double b) {
+    return std::pow(x, a - 1) * std::pow(1 - x, b - 1) * std::tgamma(a + b) / (std::tgamma(a) * std::tgamma(b));
+}
+
+// Mean logarithms of x and 1 - x, with a value 1 counted as 1 - 2^-52 and a
+// value 0 as 2^-52 in ln x.
+struct MeanLogs {
+    double l1 = 0, l2 = 0;
+};
+MeanLogs mean_logs(const std::vector<double> &v) {
+    MeanLogs m;
+    const double eps = std::ldexp(1.0, -52);
+    for (double x : v) {
+        m.l1 += std::log(x == 0 ? eps : (x == 1 ? 1 - eps : x));
+        m.l2 += std::log1p(-(x == 1 ? 1 - eps : x));
+    }
+    m.l1 /= v.size();
+    m.l2 /= v.size();
+    return m;
+}
+
+// The mean log-likelihood per datum for the mean logarithms.
+double mean_loglik(const MeanLogs &m, double a, double b) {
+    return (a - 1) * m.l1 + (b - 1) * m.l2 - (std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b));
+}
+
+using Fitted = vtest::FitRun;
+Fitted fit(const std::vector<double> &v) { return vtest::run_fit(beta_fit, v); }
+
+}  // namespace
+
+// ---- Operation set ------------------------------------------------------------
+
+TEST(BetaOperations, DensityAndItsSupport) {
+    for (double x : {1e-6, 0.2, 0.5, 0.93}) {
+        for (auto p : {std::make_pair(kA, kB), std::make_pair(0.4, 0.7), std::make_pair(30.0, 3.0)}) {
+            const double ref = density(x, p.first, p.second);
+            EXPECT_NEAR(beta_pdf(x, p.first, p.second), ref, 1e-13 * ref);
+            EXPECT_NEAR(beta_pdf(x, p.first, p.second), std::exp(beta_lnpdf(x, p.first, p.second)), 1e-13 * ref);
+        }
+        EXPECT_EQ(beta_pdf(x, 1, 1), 1.0);
+    }
+    // 1 is outside the support, 0 inside it.
+    EXPECT_EQ(beta_pdf(1.0, kA, kB), 0.0);
+    EXPECT_EQ(beta_lnpdf(1.0, kA, kB), -INFINITY);
+    EXPECT_EQ(beta_pdf(0.0, 1, 1), 1.0);
+    EXPECT_EQ(beta_pdf(0.0, kA, kB), 0.0);
+    EXPECT_EQ(beta_lnpdf(0.0, 0.5, kB), INFINITY);  // the formula, (b - 1) ln 0
+    for (double x : {-1e-300, -0.5, 1.5}) {
+        EXPECT_EQ(beta_pdf(x, kA, kB), 0.0);
+        EXPECT_EQ(beta_lnpdf(x, kA, kB), -INFINITY);
+    }
+    EXPECT_TRUE(std::isnan(beta_pdf(NAN, kA, kB)));
+    EXPECT_TRUE(std::isnan(beta_lnpdf(NAN, kA, kB)));
+}
+
+TEST(BetaOperations, DistributionFunctions) {
+    for (double x : {0.0, 0.1, 0.5, 0.77, 1.0}) {
+        // Closed forms: I_x(1, c) = 1 - (1 - x)^c, I_x(b, 1) = x^b,
+        // I_x(2, 2) = 3x^2 - 2x^3.
+        EXPECT_NEAR(beta_cdf(x, 1, 3.5), 1 - std::pow(1 - x, 3.5), 1e-15);
+        EXPECT_NEAR(beta_cdf(x, 3.5, 1), std::pow(x, 3.5), 1e-15);
+        EXPECT_NEAR(beta_cdf(x, 2, 2), 3 * x * x - 2 * x * x * x, 1e-15);
+        EXPECT_EQ(beta_sdf(x, kA, kB), 1.0 - beta_cdf(x, kA, kB));
+        for (double y : {x, 0.6, 1.0}) EXPECT_EQ(beta_int(x, y, kA, kB), beta_cdf(y, kA, kB) - beta_cdf(x, kA, kB));
+    }
+    // Outside [0, 1]: nothing below 0, everything below a point above 1.
+    for (double x : {-1e-300, -2.0, -double(INFINITY)}) {
+        EXPECT_EQ(beta_cdf(x, kA, kB), 0.0);
+        EXPECT_EQ(beta_sdf(x, kA, kB), 1.0);
+    }
+    for (double x : {1.0000000000000002, 7.0, double(INFINITY)}) {
+        EXPECT_EQ(beta_cdf(x, kA, kB), 1.0);
+        EXPECT_EQ(beta_sdf(x, kA, kB), 0.0);
+    }
+    EXPECT_EQ(beta_int(-1, 2, kA, kB), 1.0);
+    EXPECT_EQ(beta_int(-1, 0.3, kA, kB), beta_cdf(0.3, kA, kB));
+    for (double v :
+         {beta_cdf(NAN, kA, kB), beta_sdf(NAN, kA, kB), beta_int(NAN, 0.5, kA, kB), beta_int(0.5, NAN, kA, kB)})
+        EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(BetaOperations, ExpectedLogLikelihoodIsMinusTheEntropy) {
+    EXPECT_EQ(beta_logL(1, 1), 0.0);  // the uniform law
+    std::vector<double> v = vtest::draw(beta_dev, kA, kB, 200000);
+    double s = 0;
+    for (double x : v) s += beta_lnpdf(x, kA, kB);
+    EXPECT_NEAR(s / v.size(), beta_logL(kA, kB), 0.005);
+}
+
+TEST(BetaOperations, Deviates) {
+    // Two gamma variates per call, shape b first.
+    vtest::Rng r1(7), r2(7);
+    for (int i = 0; i < 100; ++i) {
+        const double g1 = gamma_dev(1.0, kA, r2.get());
+        const double g2 = gamma_dev(1.0, kB, r2.get());
+        EXPECT_TRUE(same_bits(beta_dev(kA, kB, r1.get()), g1 / (g1 + g2)));
+    }
+    std::vector<double> v = vtest::draw(beta_dev, kA, kB, 100000);
+    double m = 0;
+    for (double x : v) m += x;
+    EXPECT_NEAR(m / v.size(), kA / (kA + kB), 0.002);
+    // Never 0 (the smallest normal double instead); 1 may come out exactly.
+    int smallest = 0, ones = 0;
+    for (double x : vtest::draw(beta_dev, 1e-3, 1.0, 1000)) {
+        EXPECT_GT(x, 0.0);
+        smallest += x == 2.2250738585072014e-308;
+    }
+    for (double x : vtest::draw(beta_dev, 1.0, 1e-3, 1000)) {
+        EXPECT_LE(x, 1.0);
+        ones += x == 1.0;
+    }
+    EXPECT_GT(smallest, 0);
+    EXPECT_GT(ones, 0);
+}
+
+// ---- Fit ------------------------------------------------------------------------
+
+TEST(BetaFit, RejectsValuesOutsideTheUnitInterval) {
+    vtest::expect_rejected(beta_fit, {0.2, 0.5, 1.5}, kOutside);  // the last value
+    vtest::expect_rejected(beta_fit, {-1e-300, 0.5, 0.3}, kOutside);
+    // Fewer than two values: nothing is read beyond the sample.
+    vtest::expect_rejected(beta_fit, {}, kTooFew);
+    vtest::expect_rejected(beta_fit, {0.5}, kTooFew);
+}
+
+TEST(BetaFit, RecoversTheLawAndIsTheMaximumOfTheLikelihood) {
+    const std::vector<double> v = vtest::draw(beta_dev, kA, kB, 20000);
+    const Fitted f = fit(v);
+    EXPECT_EQ(f.con.out + f.con.err, "");
+    EXPECT_NEAR(f.b, kA, 0.05 * kA);
+    EXPECT_NEAR(f.c, kB, 0.05 * kB);
+    EXPECT_LT(f.result, 3.0);
+    double ref_logL = 0;
+    const double ref =
+        chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, f.c, beta_pdf, beta_lnpdf, beta_int);
+    EXPECT_TRUE(same_bits(f.result, ref));
+    EXPECT_TRUE(same_bits(f.logL, ref_logL));  // the prepared log density is beta_lnpdf to the bit
+    EXPECT_NEAR(f.logL / v.size(), beta_logL(f.b, f.c), 0.01);
+
+    // An independent maximisation of the log-likelihood from a rough start.
+    const MeanLogs m = mean_logs(v);
+    double a = 1, b = 1;
+    vtest::coordinate_max([&](double p, double q) { return mean_loglik(m, p, q); }, &a, &b);
+    EXPECT_NEAR(f.b, a, 1e-6 * a);
+    EXPECT_NEAR(f.c, b, 1e-6 * b);
+}
+
+TEST(BetaFit, BoundaryValuesAreAccepted) {
+    std::vector<double> v = vtest::draw(beta_dev, kA, kB, 2000);
+    const Fitted plain = fit(v);
+    for (double edge : {1.0, 0.0}) {
+        SCOPED_TRACE(edge);
+        std::vector<double> w = v;
+        w[17] = edge;
+        const Fitted f = fit(w);
+        EXPECT_EQ(f.con.out + f.con.err, "");
+        // The substitute of the boundary value enters the equations: the fit
+        // is their root with 1 taken as 1 - 2^-52, and 0 as 2^-52 in ln x.
+        const MeanLogs m = mean_logs(w);
+        EXPECT_NEAR(gsl_sf_psi(f.b + f.c) - gsl_sf_psi(f.b) + m.l1, 0.0, 1e-9);
+        EXPECT_NEAR(gsl_sf_psi(f.b + f.c) - gsl_sf_psi(f.c) + m.l2, 0.0, 1e-9);
+        // A 1 pulls c, a 0 pulls b toward small values.
+        if (edge == 1.0) {
+            EXPECT_LT(f.c, 0.95 * plain.c);
+        } else {
+            EXPECT_LT(f.b, 0.95 * plain.b);
+        }
+        // At 1 the log density is -infinity (outside [0, 1)), at 0 the
+        // formula's (b - 1) ln 0: neither is finite.
+        EXPECT_TRUE(std::isinf(f.logL));
+    }
+}
+
+TEST(BetaFit, StartBelowZeroIsResetByTheSolver) {
+    // A U-shaped sample: its variance exceeds m (1 - m), so the moment
+    // shapes are negative; the solver's reset after the first step carries
+    // the fit on to the root of the likelihood equations.
+    const std::vector<double> v = {0.001, 0.999, 0.002, 0.998, 0.01, 0.985, 0.03, 0.97};
+    double m = 0, ss = 0;
+    for (double x : v) m += x;
+    m /= v.size();
+    for (double x : v) ss += (x - m) * (x - m);
+    ASSERT_LT(m * (1 - m) / (ss / (v.size() - 1)) - 1, 0.0);
+    const Fitted f = fit(v);
+    EXPECT_GT(f.b, 0.0);
+    EXPECT_LT(f.b, 1.0);
+    EXPECT_LT(f.c, 1.0);
+    const MeanLogs ml = mean_logs(v);
+    EXPECT_NEAR(gsl_sf_psi(f.b + f.c) - gsl_sf_psi(f.b) + ml.l1, 0.0, 1e-12);
+    EXPECT_NEAR(gsl_sf_psi(f.b + f.c) - gsl_sf_psi(f.c) + ml.l2, 0.0, 1e-12);
+}
+
+namespace {
+int g_gsl_errors = 0;
+void count_gsl_error(const char *, const char *, int, int) { ++g_gsl_errors; }
+}  // namespace
+
+TEST(BetaFit, NearConstantSamplesStayWithinTheArithmetic) {
+    gsl_error_handler_t *previous = gsl_set_error_handler(count_gsl_error);
+    g_gsl_errors = 0;
+    // Values spread by 1e-9: the shapes come out huge, and the goodness of fit
+    // evaluates the incomplete beta function there.
+    std::vector<double> v;
+    for (int i = 0; i < 400; ++i) v.push_back(0.3 + 1e-9 * (i % 7));
+    const Fitted f = fit(v);
+    EXPECT_GT(f.b, 1e12);
+    EXPECT_NEAR(f.b / (f.b + f.c), 0.3, 1e-8);
+    EXPECT_TRUE(std::isfinite(f.logL));
+    EXPECT_TRUE(std::isfinite(f.result));
+    // Equal values: whatever the arithmetic gives, but an answer.
+    const Fitted g = fit(std::vector<double>(5, 0.3));
+    EXPECT_EQ(g.con.err, "");
+    EXPECT_EQ(g_gsl_errors, 0);
+    gsl_set_error_handler(previous);
+}
