@@ -1,7 +1,8 @@
 // Inverse Gaussian (Wald) distribution with mean b (mu) and shape c (lambda):
 //   f(x) = sqrt(c/(2 pi x^3)) exp(-c (x - b)^2/(2 b^2 x))  for x > 0,
 //   F(x) = Phi(sqrt(c/x) (x/b - 1)) + exp(2c/b) Phi(-sqrt(c/x) (x/b + 1)),
-// with Phi(z) = (erf(z/sqrt 2) + 1)/2.  The distribution function is the one
+// with Phi(z) = (erf(z/sqrt 2) + 1)/2 (far in the tail of the second Phi its
+// logarithm from erfc is used, see below).  The distribution function is the one
 // computed directly; the survival function and the interval probability are
 // built from it.  The family has no expected log-likelihood.
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "gsl_screened.h"
 #include "numeric_support.h"
 #include "velmora.h"
 
@@ -20,6 +22,19 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kSqrt2 = 1.4142135623730951;
+constexpr double kLn2 = 0.6931471805599453;
+
+// The second term of F is exp(2c/b) Phi(z2), where z2 <= -2 sqrt(c/b).  Formed
+// as erf(z2/sqrt 2) + 1 it keeps only the digits of Phi(z2) above the rounding
+// of erf near -1 (relative error about 1e-16/(2 Phi(z2)): 2e-12 at z2 = -4,
+// 3e-9 at -5.5, 1e-7 at -6, nothing left below -8.3), and exp(2c/b)
+// overflows for c/b beyond about 355.  Below this z2 the term is taken as
+// exp(2c/b + log(erfc(-z2/sqrt 2)/2)) instead, whose exponent stays finite.
+// The cut is where, at the worst c/b for a given z2 (x = b, c/b = z2^2/4),
+// the direct form's error in F passes about 1e-9.  Above it the direct form is
+// kept: for c/b up to about 2 its absolute error, exp(2c/b) times the rounding
+// of erf, stays within a few units of 1e-15 wherever z2 lies.
+constexpr double kTailBelow = -5.5;
 
 // The two terms -c (x - b)^2/(2 b b x) and c/(x^3 2 pi) of the density,
 // prepared for one (b, c): 2 b b is taken once.
@@ -68,7 +83,9 @@ double invgauss_cdf(double x, double b, double c) {
     const double root = std::sqrt(c / x);
     const double z1 = root * (x - b) / b;
     const double z2 = -(x + b) * root / b;
-    const double p = 0.5 * (std::erf(z1 / kSqrt2) + 1.0) + 0.5 * std::exp(2 * c / b) * (std::erf(z2 / kSqrt2) + 1.0);
+    const double first = 0.5 * (std::erf(z1 / kSqrt2) + 1.0);
+    const double p = z2 < kTailBelow ? first + std::exp(2 * c / b + (velmora::sf_log_erfc(-z2 / kSqrt2) - kLn2))
+                                     : first + 0.5 * std::exp(2 * c / b) * (std::erf(z2 / kSqrt2) + 1.0);
     if (p < 0) return 0.0;
     return p;
 }

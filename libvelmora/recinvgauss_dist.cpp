@@ -40,10 +40,13 @@ double recinvgauss_pdf(double x, double b, double c) {
 
 double recinvgauss_lnpdf(double x, double b, double c) { return RecInvGaussLogDensity(b, c)(x); }
 
-// P(Y <= y) = P(X >= 1/y) for y > 0; nothing lies at or below 0.
+// P(Y <= y) = P(X >= 1/y) for y > 0; nothing lies at or below 0.  For the
+// smallest subnormal y, 1/y overflows: there P(X >= infinity) = 0.
 double recinvgauss_cdf(double x, double b, double c) {
     if (x <= 0) return 0.0;
-    return 1.0 - invgauss_cdf(1.0 / x, b, c);
+    const double inv = 1.0 / x;
+    if (std::isinf(inv)) return 0.0;
+    return 1.0 - invgauss_cdf(inv, b, c);
 }
 
 double recinvgauss_sdf(double x, double b, double c) { return 1.0 - recinvgauss_cdf(x, b, c); }

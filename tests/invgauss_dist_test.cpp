@@ -42,10 +42,57 @@ TEST(InvGaussOperations, FormulasBitForBit) {
                 const double q = c / ((x * x * x) * two_pi);
                 EXPECT_EQ(invgauss_lnpdf(x, b, c), e + 0.5 * std::log(q));
                 EXPECT_EQ(invgauss_pdf(x, b, c), std::exp(e) * std::sqrt(q));
-                const double z1 = std::sqrt(c / x) * (x - b) / b, z2 = -(x + b) * std::sqrt(c / x) / b;
-                EXPECT_EQ(invgauss_cdf(x, b, c), 0.5 * (std::erf(z1 / 1.4142135623730951) + 1.0) +
-                                                     0.5 * std::exp(2 * c / b) * (std::erf(z2 / 1.4142135623730951) + 1.0));
             }
+}
+
+TEST(InvGaussOperations, DistributionFunctionBitForBitAtModerateShape) {
+    // Phi(z1) + exp(2c/b) Phi(z2) with Phi from erf, over the body of the
+    // distribution for moderate c/b.
+    const auto direct = [](double x, double b, double c) {
+        const double z1 = std::sqrt(c / x) * (x - b) / b, z2 = -(x + b) * std::sqrt(c / x) / b;
+        return 0.5 * (std::erf(z1 / 1.4142135623730951) + 1.0) +
+               0.5 * std::exp(2 * c / b) * (std::erf(z2 / 1.4142135623730951) + 1.0);
+    };
+    for (int i = 1; i <= 50; ++i) EXPECT_EQ(invgauss_cdf(0.1 * i, 1, 1), direct(0.1 * i, 1, 1)) << 0.1 * i;
+    const double cases[][3] = {{0.2, 1.5, 2}, {1, 1.5, 2},   {8, 1.5, 2},   {0.05, 2, 0.5}, {40, 2, 0.5},
+                               {0.7, 2, 4},   {2.5, 2, 4},   {0.7, 0.3, 0.5}, {2.5, 0.3, 0.5}, {1, 1, 6}};
+    for (const auto &k : cases)
+        EXPECT_EQ(invgauss_cdf(k[0], k[1], k[2]), direct(k[0], k[1], k[2])) << k[0] << " " << k[1] << " " << k[2];
+}
+
+TEST(InvGaussOperations, DistributionFunctionAtLargeShape) {
+    // exp(2c/b) Phi(z2) grows from a vanishing tail of Phi: these are Phi(z1) +
+    // exp(2c/b) Phi(z2) evaluated with mpmath at 60 digits for the exact
+    // double arguments shown.
+    const double cases[][4] = {
+        {1, 1, 20, 0.54406526809221939},     {2, 2, 40, 0.54406526809221939},
+        {0.5, 1, 20, 0.0010629979240990316}, {3, 1, 20, 0.99999994111191303},
+        {0.9, 1, 50, 0.24926150950718583},   {1, 1, 7.6, 0.57017885002005329},
+        {1, 1, 9, 0.56477931432444685},      {1.2, 1, 8, 0.75692604064480156},
+        {0.95, 1, 400, 0.15833743795955311}, {1, 1, 400, 0.50996733518830131},
+        {1.05, 1, 400, 0.84163232950573951}, {0.99, 1, 1e4, 0.15864303403400706},
+        {1, 1, 1e4, 0.50199466153796173},    {1.01, 1, 1e4, 0.84135672399970381},
+    };
+    for (const auto &k : cases) {
+        const double x = k[0], b = k[1], c = k[2];
+        EXPECT_NEAR(invgauss_cdf(x, b, c), k[3], 1e-13 * k[3]) << x << " " << b << " " << c;
+        EXPECT_NEAR(invgauss_sdf(x, b, c), 1 - k[3], 1e-13) << x << " " << b << " " << c;
+    }
+}
+
+TEST(InvGaussOperations, DistributionFunctionStaysAProbabilityAtLargeShape) {
+    // Far past the point where exp(2c/b) overflows the function still rises
+    // through 1/2 near the mean, with no NaN on the way.
+    for (double c : {400.0, 1e4, 1e6, 1e10}) {
+        double prev = 0.0;
+        for (int i = 0; i <= 400; ++i) {
+            const double x = 2.0 * (0.8 + 0.001 * i);  // b = 2
+            const double p = invgauss_cdf(x, 2, c);
+            ASSERT_TRUE(p >= prev && p <= 1.0) << c << " " << x << " " << p;
+            prev = p;
+        }
+        EXPECT_NEAR(invgauss_cdf(2, 2, c), 0.5, 0.5 / std::sqrt(c)) << c;
+    }
 }
 
 TEST(InvGaussOperations, EdgeValues) {

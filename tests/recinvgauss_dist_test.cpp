@@ -55,6 +55,11 @@ TEST(RecInvGaussOperations, EdgeValues) {
         EXPECT_EQ(recinvgauss_cdf(y, 1.5, 2), 0.0) << y;
         EXPECT_EQ(recinvgauss_sdf(y, 1.5, 2), 1.0) << y;
     }
+    // Down to the subnormals, where 1/y overflows, the probability is 0.
+    for (double y : {1e-308, 1e-310, 4.9406564584124654e-324}) {
+        EXPECT_EQ(recinvgauss_cdf(y, 1.5, 2), 0.0) << y;
+        EXPECT_EQ(recinvgauss_sdf(y, 1.5, 2), 1.0) << y;
+    }
     EXPECT_EQ(recinvgauss_cdf(INFINITY, 1.5, 2), 1.0);
     EXPECT_EQ(recinvgauss_sdf(INFINITY, 1.5, 2), 0.0);
     EXPECT_TRUE(std::isnan(recinvgauss_cdf(NAN, 1.5, 2)));

@@ -14,6 +14,7 @@
 #include <gsl/gsl_math.h>
 #include <gsl/gsl_pow_int.h>
 #include <gsl/gsl_sf_bessel.h>
+#include <gsl/gsl_sf_erf.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_log.h>
 #include <gsl/gsl_sf_psi.h>
@@ -846,6 +847,19 @@ double sf_bessel_Inu(double nu, double x) {
         if (lnr < kLogMin + 0.01 + 1e-9) return exp_log(lnr);
     }
     return gsl_sf_bessel_Inu(nu, x);
+}
+
+// log erfc(x).  Screens: NaN gives NaN.  GSL's asymptotic form loses the
+// value for |x| beyond about 2e51 (-infinity, then NaN), so from |x| > 1e50
+// the limits are taken here: ln 2 on the left, and on the right the leading
+// terms -x^2 - ln(x sqrt(pi)) of log erfc(x) = -x^2 - ln(x sqrt(pi)) +
+// ln(1 - 1/(2 x^2) + ...), whose remainder is far below one ulp there;
+// -x^2 overflows to -infinity, as the value does, past about 1.3e154.
+double sf_log_erfc(double x) {
+    if (std::isnan(x)) return x;
+    if (x < -1e50) return M_LN2;
+    if (x > 1e50) return -x * x - std::log(x * M_SQRTPI);
+    return gsl_sf_log_erfc(x);
 }
 
 }  // namespace velmora

@@ -50,6 +50,10 @@ double sf_bessel_I0_scaled(double x);
 double sf_bessel_I1_scaled(double x);
 double sf_bessel_In_scaled(int n, double x);
 
+// log erfc(x), finite where erfc(x) itself underflows (x up to about
+// 1.3e154; beyond, -infinity).
+double sf_log_erfc(double x);
+
 }  // namespace velmora
 
 #endif

@@ -7,6 +7,7 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_pow_int.h>
 #include <gsl/gsl_sf_bessel.h>
+#include <gsl/gsl_sf_erf.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 #include <gtest/gtest.h>
@@ -158,7 +159,8 @@ const Fn1 kFn1[] = {{"sf_psi", velmora::sf_psi},
                     {"sf_bessel_I0", velmora::sf_bessel_I0},
                     {"sf_bessel_I1", velmora::sf_bessel_I1},
                     {"sf_bessel_I0_scaled", velmora::sf_bessel_I0_scaled},
-                    {"sf_bessel_I1_scaled", velmora::sf_bessel_I1_scaled}};
+                    {"sf_bessel_I1_scaled", velmora::sf_bessel_I1_scaled},
+                    {"sf_log_erfc", velmora::sf_log_erfc}};
 const Fn2 kFn2[] = {{"sf_gamma_inc", velmora::sf_gamma_inc},     {"sf_gamma_inc_P", velmora::sf_gamma_inc_P},
                     {"sf_gamma_inc_Q", velmora::sf_gamma_inc_Q}, {"sf_beta", velmora::sf_beta},
                     {"sf_lnbeta", velmora::sf_lnbeta},           {"sf_bessel_Inu", velmora::sf_bessel_Inu}};
@@ -396,6 +398,10 @@ const Exact kExact[] = {
     EXACT(sf_bessel_I1_scaled(-7.0), gsl_sf_bessel_I1_scaled(-7.0)),
     EXACT(sf_bessel_In_scaled(-3, 0.1), gsl_sf_bessel_In_scaled(-3, 0.1)),
     EXACT(sf_bessel_In_scaled(20, 1e-14), gsl_sf_bessel_In_scaled(20, 1e-14)),
+    EXACT(sf_log_erfc(-3.0), gsl_sf_log_erfc(-3.0)),
+    EXACT(sf_log_erfc(4.5), gsl_sf_log_erfc(4.5)),
+    EXACT(sf_log_erfc(30.0), gsl_sf_log_erfc(30.0)),
+    EXACT(sf_log_erfc(1e40), gsl_sf_log_erfc(1e40)),
 };
 
 INSTANTIATE_TEST_SUITE_P(InRange, SameAsGsl, ::testing::ValuesIn(kExact));
@@ -555,6 +561,12 @@ const Substitute kSubstitutes[] = {
     SUB(sf_bessel_Inu(2.5, 1e-200), 0.0, 0),
     SUB(sf_bessel_Inu(-1.0, 1.0), NAN, 0),
     SUB(sf_bessel_Inu(0.5, 800.0), INFINITY, 0),
+    SUB(sf_log_erfc(NAN), NAN, 0),
+    SUB(sf_log_erfc(-INFINITY), M_LN2, 0),
+    SUB(sf_log_erfc(-1e60), M_LN2, 0),
+    SUB(sf_log_erfc(1e100), -1e200, 1e-15),  // -x^2 - ln(x sqrt(pi))
+    SUB(sf_log_erfc(2e154), -INFINITY, 0),
+    SUB(sf_log_erfc(INFINITY), -INFINITY, 0),
 };
 
 INSTANTIATE_TEST_SUITE_P(OutOfRange, Substitutes, ::testing::ValuesIn(kSubstitutes));
@@ -592,6 +604,8 @@ const Boundary kBoundaries[] = {
     {"I1 overflow", [](double x) { return velmora::sf_bessel_I1(x); }, 709.78271289338386, 709.78271289338397, 1e-12},
     {"In_scaled(200) recurrence start", [](double x) { return velmora::sf_bessel_In_scaled(200, x); }, 60.0, 58.0, 3.0},
     {"Inu(2.5) series", [](double x) { return velmora::sf_bessel_Inu(2.5, x); }, 1.03e-102, 1.02e-102, 0.05},
+    {"log erfc large x", [](double x) { return velmora::sf_log_erfc(x); }, 0.99999999999999e50, 1.00000000000001e50,
+     1e-12},
 };
 
 INSTANTIATE_TEST_SUITE_P(Continuity, ScreenBoundaries, ::testing::ValuesIn(kBoundaries));
