@@ -13,11 +13,11 @@ using namespace velmora;
 
 namespace {
 
-double normal_pdf(double x, double mu, double sigma) {
+double gauss_pdf(double x, double mu, double sigma) {
     double z = (x - mu) / sigma;
     return std::exp(-0.5 * z * z) / (sigma * std::sqrt(2 * M_PI));
 }
-double normal_cdf(double x, double mu, double sigma) { return 0.5 * std::erfc(-(x - mu) / (sigma * std::sqrt(2.0))); }
+double gauss_cdf(double x, double mu, double sigma) { return 0.5 * std::erfc(-(x - mu) / (sigma * std::sqrt(2.0))); }
 double gamma3_pdf(double x, double, double) { return x > 0 ? 0.5 * x * x * std::exp(-x) : 0.0; }
 double nan_pdf(double, double, double) { return NAN; }
 
@@ -81,17 +81,17 @@ TEST(NumericSupport, RombergAccuracy) {
         double lo, hi;
     } cases[] = {{-3, 2}, {0, 0.1}, {-8, 8}, {1.5, 1.75}};
     for (const Case &c : cases) {
-        double exact = normal_cdf(c.hi, 0, 1) - normal_cdf(c.lo, 0, 1);
-        double r = integrate_romberg(normal_pdf, 0, 1, c.lo, c.hi);
+        double exact = gauss_cdf(c.hi, 0, 1) - gauss_cdf(c.lo, 0, 1);
+        double r = integrate_romberg(gauss_pdf, 0, 1, c.lo, c.hi);
         EXPECT_NEAR(r, exact, 1e-10 * exact) << c.lo << " " << c.hi;
     }
     double g = integrate_romberg(gamma3_pdf, 0, 0, 0, 4);
     EXPECT_NEAR(g, 1 - std::exp(-4.0) * (1 + 4 + 8), 1e-10);
-    EXPECT_EQ(integrate_romberg(normal_pdf, 0, 1, 1, 1), 0.0);
-    EXPECT_NEAR(integrate_romberg(normal_pdf, 0, 1, 1, 0), -(normal_cdf(1, 0, 1) - 0.5), 1e-10);
-    EXPECT_TRUE(std::isnan(integrate_romberg(normal_pdf, 0, 1, 0, INFINITY)));
-    EXPECT_TRUE(std::isnan(integrate_romberg(normal_pdf, 0, 1, NAN, 1)));
-    EXPECT_TRUE(std::isnan(integrate_romberg(normal_pdf, 0, 1, -1e308, 1e308)));
+    EXPECT_EQ(integrate_romberg(gauss_pdf, 0, 1, 1, 1), 0.0);
+    EXPECT_NEAR(integrate_romberg(gauss_pdf, 0, 1, 1, 0), -(gauss_cdf(1, 0, 1) - 0.5), 1e-10);
+    EXPECT_TRUE(std::isnan(integrate_romberg(gauss_pdf, 0, 1, 0, INFINITY)));
+    EXPECT_TRUE(std::isnan(integrate_romberg(gauss_pdf, 0, 1, NAN, 1)));
+    EXPECT_TRUE(std::isnan(integrate_romberg(gauss_pdf, 0, 1, -1e308, 1e308)));
     EXPECT_TRUE(std::isnan(integrate_romberg(nan_pdf, 0, 1, 0, 1)));
 }
 
