@@ -23,6 +23,9 @@ FAMILIES = {
     "weibull": ("weibull_fit", stats.weibull_min, {"floc": 0}, lambda g, n: g.weibull(1.7, n) * 2.0),
     "cauchy": ("cauchy_fit", stats.cauchy, {}, lambda g, n: g.standard_cauchy(n) * 0.5 + 1.0),
     "normal": ("normal_fit", stats.norm, {}, lambda g, n: g.normal(1.0, 2.0, n)),
+    "lognormal": ("lognormal_fit", stats.lognorm, {"floc": 0}, lambda g, n: g.lognormal(0.5, 0.8, n)),
+    "laplace": ("laplace_fit", stats.laplace, {}, lambda g, n: g.laplace(1.0, 2.0, n)),
+    "uniform": ("uniform_fit", stats.uniform, {}, lambda g, n: g.uniform(-1.0, 3.0, n)),
 }
 
 
