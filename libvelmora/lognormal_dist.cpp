@@ -27,14 +27,16 @@ constexpr double kTwoPiE = 17.079468445347132;      // 2 pi e
 constexpr int kPolarAttempts = 1000;
 
 // The log density -ln(|c| x) - ln sqrt(2 pi) - t^2/2 with t = (ln x - b)/c,
-// prepared for one (b, c) (|c| is taken once).  No support test.
+// prepared for one (b, c) (|c| is taken once).  No support test.  A fit that
+// already holds ln x passes it in.
 struct LognormalLogDensity {
     double b, c, abs_c;
     LognormalLogDensity(double b_, double c_) : b(b_), c(c_), abs_c(std::fabs(c_)) {}
-    double operator()(double x) const {
-        const double t = (std::log(x) - b) / c;
+    double operator()(double x, double log_x) const {
+        const double t = (log_x - b) / c;
         return -std::log(abs_c * x) - kLogSqrt2Pi - mysquare(t) / 2.0;
     }
+    double operator()(double x) const { return (*this)(x, std::log(x)); }
 };
 
 const char kNegativeData[] = "\n ERROR345: lognormal data must be > 0.0 ";
@@ -88,7 +90,8 @@ double lognormal_logL(double b, double c) { return -(b + 0.5 * std::log(mysquare
 // logarithm is 0: it adds nothing to the sum, still counts in num, and its
 // squared deviation is mu^2.
 double lognormal_fit(const double *data, int num, double *b, double *c, double *logL) {
-    // ln x_i, taken once for both sums.
+    // ln x_i, taken once for both sums and the log-likelihood.  A zero datum
+    // holds 0 here, for the sums; the log density takes its own ln 0.
     velmora::Scratch<double> logs(num > 0 ? static_cast<std::size_t>(num) : 0);
     double sum = 0.0;
     for (int i = 0; i < num; ++i) {
@@ -108,5 +111,11 @@ double lognormal_fit(const double *data, int num, double *b, double *c, double *
     *b = mu;
     *c = std::sqrt(var);
     const double fb = *b, fc = *c;
-    return velmora::chi_sqr_adapt_fit(data, num, logL, fb, fc, lognormal_int, LognormalLogDensity(fb, fc));
+    const double chi = velmora::adaptive_chi_square(data, num, 0, fb, fc, lognormal_int);
+    const LognormalLogDensity lnpdf(fb, fc);
+    *logL = velmora::log_likelihood_of_terms(num, [&](int i) {
+        const double x = data[i];
+        return x == 0 ? lnpdf(x) : lnpdf(x, logs[i]);
+    });
+    return chi;
 }

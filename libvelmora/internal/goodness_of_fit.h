@@ -22,14 +22,16 @@ namespace velmora {
 // of exactly one of them flags an outlier that the log-likelihood leaves out.
 constexpr double kOutlierHigh = 1.7976931348623157e308;
 
-// Sum of lnpdf(data[i]) in the caller's order, leaving out flagged outliers
-// and reporting how many there were on the standard output.
-template <class LogDensity>
-double log_likelihood(const LogDensity &lnpdf, const double *data, int num) {
+// Sum of term(i), the log density of datum i, for i = 0 .. num - 1 in
+// order, leaving out flagged outliers and reporting how many there were on
+// the standard output.  A fit that holds per-datum values such as ln x_i
+// evaluates its log density from them through term.
+template <class Term>
+double log_likelihood_of_terms(int num, const Term &term) {
     double sum = 0.0;
     int outliers = 0;
     for (int i = 0; i < num; ++i) {
-        double v = lnpdf(data[i]);
+        double v = term(i);
         if (std::fabs(v) == kOutlierHigh)  // +-1.7976931348623157e308
             ++outliers;
         else
@@ -40,6 +42,12 @@ double log_likelihood(const LogDensity &lnpdf, const double *data, int num) {
         std::fflush(nullptr);
     }
     return sum;
+}
+
+// Sum of lnpdf(data[i]) in the caller's order, as above.
+template <class LogDensity>
+double log_likelihood(const LogDensity &lnpdf, const double *data, int num) {
+    return log_likelihood_of_terms(num, [&](int i) { return lnpdf(data[i]); });
 }
 
 // The chi-square per bin over adaptive equal-count bins (nbins 0: the
