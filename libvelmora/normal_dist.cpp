@@ -30,8 +30,9 @@ double sdf(double x, double b, double c) { return std::erfc((x - b) / std::sqrt(
 double interval(double x, double y, double b, double c) {
     const double z1 = (x - b) / std::sqrt(2 * c);
     const double z2 = (y - b) / std::sqrt(2 * c);
-    // Below the mean erf keeps its digits, above it erfc does: the midpoint
-    // of the interval picks the side (a NaN takes the erfc side).
+    // The midpoint of the interval picks the side: below the mean the
+    // difference of erf, otherwise (also when a NaN fails the comparison)
+    // the difference of erfc, which keeps its digits far into the upper tail.
     if (2 * b > x + y) return (std::erf(z2) - std::erf(z1)) * 0.5;
     return (std::erfc(z1) - std::erfc(z2)) * 0.5;
 }

@@ -325,11 +325,13 @@ void order_statistics(const double *data, std::size_t n, const std::size_t *rank
     int span = 0;  // bits needed for the largest offset
     for (std::uint64_t d = kmax - kmin; d != 0; d >>= 1) ++span;
     const KeyBuckets by_key{kmin, span > bits ? span - bits : 0};
-    // The linear map needs a finite range (no NaN, no infinity, no overflow).
+    // The linear map needs a finite range (no NaN, no infinity, no overflow)
+    // and a finite factor (not for a range below 2^-1006).
     const double lo = value_of(kmin), hi = value_of(kmax);
     const double range = hi - lo;
-    const bool linear = std::isfinite(range) && range > 0;
-    const ValueBuckets by_value{lo, linear ? static_cast<double>(nbuckets) / range : 0.0, nbuckets - 1};
+    const double scale = range > 0 ? static_cast<double>(nbuckets) / range : 0.0;
+    const bool linear = std::isfinite(range) && std::isfinite(scale) && scale > 0;
+    const ValueBuckets by_value{lo, linear ? scale : 0.0, nbuckets - 1};
 
     // The key map first; a sample whose wanted buckets under it hold more
     // than an eighth of the data (one on both sides of 0, say) is counted
