@@ -19,7 +19,7 @@ namespace {
 constexpr double kSqrt2Pi = 2.5066282746310002;     // sqrt(2 pi)
 constexpr double kLogSqrt2Pi = 0.9189385332046727;  // ln sqrt(2 pi)
 constexpr double kSqrt2 = 1.4142135623730951;
-constexpr double kTwoPiE = 17.079468445347132;      // 2 pi e
+constexpr double kTwoPiE = 17.079468445347132;  // 2 pi e
 
 // A working generator rejects a pair of the polar method with probability
 // 1 - pi/4; this many rejections in a row only come from a generator that is

@@ -85,7 +85,8 @@ void init_mix_params(const double *data, int num, int ncomp, double *b, double *
     // Means spread evenly over the interior of [m - 2 sd, m + 2 sd], each
     // component with an equal share of the variance.
     for (int i = 0; i < ncomp; ++i) {
-        b[i] = (i + 1) * (4 * std::sqrt(v)) / (ncomp + 1.0) + (m - 2 * std::sqrt(v));  // ncomp + 1 exactly, without int overflow
+        // (ncomp + 1.0: the same value as ncomp + 1, without int overflow.)
+        b[i] = (i + 1) * (4 * std::sqrt(v)) / (ncomp + 1.0) + (m - 2 * std::sqrt(v));
         c[i] = v / ncomp;
     }
 }

@@ -25,8 +25,7 @@ double script_get_double(void *state) {
 }
 unsigned long script_get(void *state) { return static_cast<unsigned long>(script_get_double(state) * 4294967296.0); }
 void script_set(void *, unsigned long) {}
-const gsl_rng_type kScriptType = {"script", 0xffffffffUL, 0, sizeof(Script), script_set, script_get,
-                                  script_get_double};
+const gsl_rng_type kScriptType = {"script", 0xffffffffUL, 0, sizeof(Script), script_set, script_get, script_get_double};
 
 // A draw of laplace_dev from a generator that gives u1, then u2.
 double dev_with(double u1, double u2, double b, double c) {
@@ -57,8 +56,7 @@ TEST(LaplaceOperations, AgainstTheFormulas) {
         const double upper = x < mu ? 1 - 0.5 * std::exp((x - mu) / s) : 0.5 * std::exp((mu - x) / s);
         EXPECT_NEAR(laplace_cdf(x, mu, s), lower, 1e-15 * lower) << x;
         EXPECT_NEAR(laplace_sdf(x, mu, s), upper, 1e-15 * upper) << x;
-        for (double y : {x, x + 1})
-            EXPECT_EQ(laplace_int(x, y, mu, s), laplace_cdf(y, mu, s) - laplace_cdf(x, mu, s));
+        for (double y : {x, x + 1}) EXPECT_EQ(laplace_int(x, y, mu, s), laplace_cdf(y, mu, s) - laplace_cdf(x, mu, s));
     }
     EXPECT_EQ(laplace_cdf(2, 2, 3), 0.5);
     EXPECT_EQ(laplace_sdf(2, 2, 3), 0.5);

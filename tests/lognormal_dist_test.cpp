@@ -57,8 +57,7 @@ TEST(LognormalOperations, AgainstTheFormulas) {
         EXPECT_NEAR(lognormal_cdf(x, mu, sigma), distribution(x, mu, sigma), 2e-16) << x;
         EXPECT_NEAR(lognormal_sdf(x, mu, sigma), 1 - distribution(x, mu, sigma), 4e-16) << x;
         for (double y : {x, 2 * x})
-            EXPECT_NEAR(lognormal_int(x, y, mu, sigma), distribution(y, mu, sigma) - distribution(x, mu, sigma),
-                        4e-16);
+            EXPECT_NEAR(lognormal_int(x, y, mu, sigma), distribution(y, mu, sigma) - distribution(x, mu, sigma), 4e-16);
     }
     // Both tails come from 1 + erf: accurate to the double epsilon, absolute.
     // Phi(-4), Phi(-8) and Q(3):
@@ -87,7 +86,8 @@ TEST(LognormalDev, PolarMethod) {
             v = 2 * gsl_rng_uniform(ref.get()) - 1.0;
             s = u * u + v * v;
         } while (s > 1.0 || s == 0);
-        EXPECT_TRUE(same_bits(lognormal_dev(0.3, 1.7, r.get()), std::exp(0.3 + 1.7 * (u * std::sqrt(-2.0 * std::log(s) / s)))));
+        EXPECT_TRUE(
+            same_bits(lognormal_dev(0.3, 1.7, r.get()), std::exp(0.3 + 1.7 * (u * std::sqrt(-2.0 * std::log(s) / s)))));
     }
     // The logarithms of the draws have mean b and standard deviation c.
     std::vector<double> d = vtest::draw(lognormal_dev, -1, 0.5, 100000);

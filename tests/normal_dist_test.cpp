@@ -1,7 +1,7 @@
 // The normal family: operation set, closed-form fit, weighted fit and
 // mixture starting values.
-#include <gtest/gtest.h>
 #include <gsl/gsl_randist.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -136,8 +136,9 @@ TEST(NormalFit, SmallSample) {
     EXPECT_EQ(r.b, 2.0);
     EXPECT_EQ(r.c, 2.0 / 3.0);
     vtest::expect_adaptive_goodness_of_fit(r, v, normal_pdf, normal_lnpdf, normal_int);
-    EXPECT_NEAR(r.logL, std::log(density(1, 2, 2.0 / 3)) + std::log(density(2, 2, 2.0 / 3)) +
-                            std::log(density(3, 2, 2.0 / 3)), 1e-14);
+    EXPECT_NEAR(r.logL,
+                std::log(density(1, 2, 2.0 / 3)) + std::log(density(2, 2, 2.0 / 3)) + std::log(density(3, 2, 2.0 / 3)),
+                1e-14);
 }
 
 TEST(NormalFit, SingleDatumHasZeroVarianceAndNaNGoodness) {

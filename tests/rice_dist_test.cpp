@@ -1,7 +1,7 @@
 // The Rice family: every function but the generator is the normal one, and
 // the generator draws Rice variates.
-#include <gtest/gtest.h>
 #include <gsl/gsl_randist.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
@@ -36,8 +36,8 @@ TEST(RiceOperations, AgreeWithTheNormalOnesForEveryArgument) {
 }
 
 TEST(RiceFits, AgreeWithTheNormalFits) {
-    for (const std::vector<double> &v : {std::vector<double>{1, 2, 3}, std::vector<double>{4.5},
-                                         vtest::draw(rice_dev, 2, 1, 5000)}) {
+    for (const std::vector<double> &v :
+         {std::vector<double>{1, 2, 3}, std::vector<double>{4.5}, vtest::draw(rice_dev, 2, 1, 5000)}) {
         vtest::FitResult r = run_fit(rice_fit, v), n = run_fit(normal_fit, v);
         EXPECT_TRUE(same_value(r.chi, n.chi));
         EXPECT_TRUE(same_value(r.b, n.b));

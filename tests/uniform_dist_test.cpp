@@ -29,7 +29,8 @@ TEST(UniformOperations, NothingIsClamped) {
 
 TEST(UniformDev, ScaledDeviates) {
     vtest::Rng r(8), ref(8);
-    for (int i = 0; i < 50; ++i) EXPECT_TRUE(same_bits(uniform_dev(-1, 3, r.get()), -1 + 4 * gsl_rng_uniform(ref.get())));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(same_bits(uniform_dev(-1, 3, r.get()), -1 + 4 * gsl_rng_uniform(ref.get())));
 }
 
 TEST(UniformFit, ListedSample) {

@@ -194,7 +194,6 @@ void sort_keys(std::uint64_t *a, std::size_t m) {
     for (std::size_t i = 0; i < m; ++i) a[i] = key_of(v[i]);
 }
 
-
 // Two monotone maps of the keys onto buckets, both non-decreasing in the
 // library's order, so that the buckets hold consecutive runs of the sorted
 // sample.
