@@ -36,6 +36,9 @@ FAMILIES = {
     "beta": ("beta_fit", stats.beta, {"floc": 0, "fscale": 1}, lambda g, n: g.beta(2.5, 4.0, n)),
     "betaprime": ("betaprime_fit", stats.betaprime, {"floc": 0, "fscale": 1},
                   lambda g, n: g.gamma(3.0, 1.0, n) / g.gamma(5.0, 1.0, n)),
+    "lognormal": ("lognormal_fit", stats.lognorm, {"floc": 0}, lambda g, n: g.lognormal(0.5, 0.8, n)),
+    "laplace": ("laplace_fit", stats.laplace, {}, lambda g, n: g.laplace(1.0, 2.0, n)),
+    "uniform": ("uniform_fit", stats.uniform, {}, lambda g, n: g.uniform(-1.0, 3.0, n)),
 }
 
 

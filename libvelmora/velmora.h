@@ -362,6 +362,62 @@ VELMORA_API double betasym_sdf(double x, double b, double c);
 VELMORA_API double betasym_int(double x, double y, double b, double c);
 VELMORA_API double betasym_logL(double b, double c);
 VELMORA_API double betasym_fit(const double *data, int num, double *b, double *c, double *logL);
+/* ---- Normal: b = mean, c = variance ------------------------------------ */
+VELMORA_API double normal_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double normal_pdf(double x, double b, double c);
+VELMORA_API double normal_lnpdf(double x, double b, double c);
+VELMORA_API double normal_cdf(double x, double b, double c);
+VELMORA_API double normal_sdf(double x, double b, double c);
+VELMORA_API double normal_int(double x, double y, double b, double c);
+VELMORA_API double normal_logL(double b, double c);
+VELMORA_API double normal_fit(const double *data, int num, double *b, double *c, double *logL);
+VELMORA_API double normal_fit_w(const double *data, int num, const double *w, double *b, double *c,
+                                double *logL);
+VELMORA_API void normal_init_mix_params(const double *data, int num, int ncomp, double *b, double *c);
+
+/* ---- Rice: b = mean, c = variance (the normal formulas); rice_dev draws
+ * Rice variates of noncentrality b and scale sqrt(c) */
+VELMORA_API double rice_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double rice_pdf(double x, double b, double c);
+VELMORA_API double rice_lnpdf(double x, double b, double c);
+VELMORA_API double rice_cdf(double x, double b, double c);
+VELMORA_API double rice_sdf(double x, double b, double c);
+VELMORA_API double rice_int(double x, double y, double b, double c);
+VELMORA_API double rice_logL(double b, double c);
+VELMORA_API double rice_fit(const double *data, int num, double *b, double *c, double *logL);
+VELMORA_API double rice_fit_w(const double *data, int num, const double *w, double *b, double *c, double *logL);
+VELMORA_API void rice_init_mix_params(const double *data, int num, int ncomp, double *b, double *c);
+
+/* ---- Lognormal: b = mean of ln x, c = standard deviation of ln x ------- */
+VELMORA_API double lognormal_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double lognormal_pdf(double x, double b, double c);
+VELMORA_API double lognormal_lnpdf(double x, double b, double c);
+VELMORA_API double lognormal_cdf(double x, double b, double c);
+VELMORA_API double lognormal_sdf(double x, double b, double c);
+VELMORA_API double lognormal_int(double x, double y, double b, double c);
+VELMORA_API double lognormal_logL(double b, double c);
+VELMORA_API double lognormal_fit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Laplace: b = location, c = scale ---------------------------------- */
+VELMORA_API double laplace_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double laplace_pdf(double x, double b, double c);
+VELMORA_API double laplace_lnpdf(double x, double b, double c);
+VELMORA_API double laplace_cdf(double x, double b, double c);
+VELMORA_API double laplace_sdf(double x, double b, double c);
+VELMORA_API double laplace_int(double x, double y, double b, double c);
+VELMORA_API double laplace_logL(double b, double c);
+VELMORA_API double laplace_fit(const double *data, int num, double *b, double *c, double *logL);
+VELMORA_API double laplace_MMfit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Uniform: b = lower bound, c = upper bound ------------------------- */
+VELMORA_API double uniform_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double uniform_pdf(double x, double b, double c);
+VELMORA_API double uniform_lnpdf(double x, double b, double c);
+VELMORA_API double uniform_cdf(double x, double b, double c);
+VELMORA_API double uniform_sdf(double x, double b, double c);
+VELMORA_API double uniform_int(double x, double y, double b, double c);
+VELMORA_API double uniform_logL(double b, double c);
+VELMORA_API double uniform_fit(const double *data, int num, double *b, double *c, double *logL);
 
 #ifdef __cplusplus
 }

@@ -60,6 +60,13 @@ const Family kFamilies[] = {
     {"betaprime", betaprime_dev, betaprime_pdf, betaprime_lnpdf, betaprime_cdf, betaprime_sdf, betaprime_int,
      nullptr},
     {"betasym", betasym_dev, betasym_pdf, betasym_lnpdf, betasym_cdf, betasym_sdf, betasym_int, betasym_logL},
+    // Normal, Rice, lognormal, Laplace and uniform families
+    {"normal", normal_dev, normal_pdf, normal_lnpdf, normal_cdf, normal_sdf, normal_int, normal_logL},
+    {"rice", rice_dev, rice_pdf, rice_lnpdf, rice_cdf, rice_sdf, rice_int, rice_logL},
+    {"lognormal", lognormal_dev, lognormal_pdf, lognormal_lnpdf, lognormal_cdf, lognormal_sdf, lognormal_int,
+     lognormal_logL},
+    {"laplace", laplace_dev, laplace_pdf, laplace_lnpdf, laplace_cdf, laplace_sdf, laplace_int, laplace_logL},
+    {"uniform", uniform_dev, uniform_pdf, uniform_lnpdf, uniform_cdf, uniform_sdf, uniform_int, uniform_logL},
 };
 
 using FitFn = double (*)(const double *, int, double *, double *, double *);
@@ -216,6 +223,30 @@ const std::vector<Fit> &fits() {
         standard("beta_fit", beta_fit),
         standard("betaprime_fit", betaprime_fit),
         standard("betasym_fit", betasym_fit),
+        // Normal, Rice, lognormal, Laplace and uniform families
+        standard("normal_fit", normal_fit),
+        standard("rice_fit", rice_fit),
+        Fit{"normal_fit_w, rice_fit_w",
+            [](const double *d, int n) {
+                std::vector<double> weights(static_cast<std::size_t>(n), 0.5);
+                for (auto fn : {normal_fit_w, rice_fit_w}) {
+                    double b = 1, c = 1, logL = 0;
+                    fn(d, n, weights.data(), &b, &c, &logL);
+                }
+                for (double w : weights) EXPECT_EQ(w, 0.5) << "a weighted fit changed its weights";
+            }},
+        Fit{"normal_init_mix_params, rice_init_mix_params",
+            [](const double *d, int n) {
+                for (int ncomp : {0, 1, 3}) {
+                    double b[3], c[3];
+                    normal_init_mix_params(d, n, ncomp, b, c);
+                    rice_init_mix_params(d, n, ncomp, b, c);
+                }
+            }},
+        standard("lognormal_fit", lognormal_fit),
+        standard("laplace_fit", laplace_fit),
+        standard("laplace_MMfit", laplace_MMfit),
+        standard("uniform_fit", uniform_fit),
     };
     return all;
 }

@@ -26,8 +26,11 @@ inline double log_gamma(double x) {
 // caller must not read a then.
 int findmax(const double *a, int n);
 
-// Sorts a[0..n-1] ascending in place (NaNs last).  Callers keep the old
-// convention of a sentinel at a[n]; it is neither read nor needed.
+// Sorts a[0..n-1] ascending in place, by the library's order on doubles
+// (-0.0 before +0.0, NaNs last).  The caller has stored the largest finite
+// double, 1.7976931348623157e308, in a[n] beforehand, so that a has n + 1
+// slots -- the end marker of the classic sentinel-bounded quicksort.  This
+// sort neither needs nor writes it.  n < 2 leaves a unchanged.
 void quicksort(double *a, int n);
 
 // Modified Bessel functions of the first kind: I0(x), I1(x) and I_nu(x) for a

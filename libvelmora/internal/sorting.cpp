@@ -12,6 +12,7 @@
 #include "sorting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -193,38 +194,54 @@ void sort_keys(std::uint64_t *a, std::size_t m) {
     for (std::size_t i = 0; i < m; ++i) a[i] = key_of(v[i]);
 }
 
-}  // namespace
-
-void order_statistics(const double *data, std::size_t n, const std::size_t *ranks, std::size_t nranks,
-                      double *out) {
-    if (nranks == 0 || n == 0) return;
-    if (n < kSelectThreshold || n > 0xfffffffeu) {  // the buckets count in 32 bits
-        Scratch<double> s = sorted_copy_of(data, n);
-        for (std::size_t j = 0; j < nranks; ++j) out[j] = s[ranks[j]];
-        return;
+// Two monotone maps of the keys onto buckets, both non-decreasing in the
+// library's order, so that the buckets hold consecutive runs of the sorted
+// sample.
+//
+// By the leading bits of the key's offset from the smallest key: every binade
+// gets the same share of buckets, which suits samples spread over many orders
+// of magnitude, but a sample on both sides of 0 spans nearly all keys and
+// leaves only a few buckets per binade.
+struct KeyBuckets {
+    std::uint64_t kmin;
+    int shift;
+    std::size_t operator()(double, std::uint64_t k) const { return static_cast<std::size_t>((k - kmin) >> shift); }
+};
+// Linear in the value between the smallest and the largest (both finite):
+// suits samples of moderate range, whichever their signs.  Subtraction,
+// multiplication by a positive factor and truncation are each monotone
+// under IEEE rounding; the clamp catches a product rounded up to the top.
+struct ValueBuckets {
+    double lo, scale;
+    std::size_t last;
+    std::size_t operator()(double x, std::uint64_t) const {
+        // In [0, nbuckets] before the clamp: the signed conversion is exact.
+        const std::size_t b = static_cast<std::size_t>(static_cast<std::int64_t>((x - lo) * scale));
+        return b < last ? b : last;
     }
+};
 
-    // Buckets by the leading bits of the key's offset from the smallest key,
-    // about one bucket per datum and at most 2^16 (the table stays in cache),
-    // so that a sample crowded into a narrow range still spreads over many
-    // buckets.
-    std::uint64_t kmin = ~std::uint64_t(0), kmax = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t k = key_of(data[i]);
-        kmin = std::min(kmin, k);
-        kmax = std::max(kmax, k);
+// How many keys the buckets that hold a wanted position hold together, for
+// the bucket counts in table.
+std::size_t gathered_count(const std::uint32_t *table, const std::size_t *ranks, std::size_t nranks) {
+    std::size_t bucket = 0, first = 0, gathered = 0;  // first: the first sorted position of `bucket`
+    bool counted = false;                             // whether `bucket` is in `gathered`
+    for (std::size_t j = 0; j < nranks; ++j) {
+        while (first + table[bucket] <= ranks[j]) {
+            first += table[bucket++];
+            counted = false;
+        }
+        if (!counted) gathered += table[bucket];
+        counted = true;
     }
-    int bits = 12;
-    while (bits < 16 && (std::size_t(1) << bits) < n) ++bits;
-    int span = 0;  // bits needed for the largest offset
-    for (std::uint64_t d = kmax - kmin; d != 0; d >>= 1) ++span;
-    const int shift = span > bits ? span - bits : 0;
-    const std::size_t nbuckets = std::size_t(1) << bits;
-    auto bucket_of = [kmin, shift](std::uint64_t k) { return static_cast<std::size_t>((k - kmin) >> shift); };
-    Scratch<std::uint32_t> table(nbuckets);
-    std::fill(table.get(), table.get() + nbuckets, std::uint32_t(0));
-    for (std::size_t i = 0; i < n; ++i) ++table[bucket_of(key_of(data[i]))];
+    return gathered;
+}
 
+// Selects the wanted positions with the buckets of bucket_of, whose counts
+// are in table[0..nbuckets-1] (the table is reused).
+template <class BucketOf>
+void select_in_buckets(const double *data, std::size_t n, const std::size_t *ranks, std::size_t nranks, double *out,
+                       std::uint32_t *table, std::size_t nbuckets, BucketOf bucket_of) {
     // The buckets that hold a wanted position, each with its size, and every
     // wanted position's place in the gathered keys of those buckets.
     struct Wanted {
@@ -248,7 +265,7 @@ void order_statistics(const double *data, std::size_t n, const std::size_t *rank
     // Each wanted bucket gets the start of its segment; the others a value
     // that no segment reaches.
     constexpr std::uint32_t kUnwanted = 0xffffffffu;
-    std::fill(table.get(), table.get() + nbuckets, kUnwanted);
+    std::fill(table, table + nbuckets, kUnwanted);
     {
         std::size_t start = 0;
         for (std::size_t w = 0; w < nwanted; ++w) {
@@ -259,7 +276,7 @@ void order_statistics(const double *data, std::size_t n, const std::size_t *rank
     Scratch<std::uint64_t> keys(gathered);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t k = key_of(data[i]);
-        std::uint32_t &slot = table[bucket_of(k)];
+        std::uint32_t &slot = table[bucket_of(data[i], k)];
         if (slot != kUnwanted) keys[slot++] = k;
     }
 
@@ -281,6 +298,57 @@ void order_statistics(const double *data, std::size_t n, const std::size_t *rank
         start = end;
     }
     for (std::size_t k = 0; k < nranks; ++k) out[k] = value_of(keys[local[k]]);
+}
+
+}  // namespace
+
+void order_statistics(const double *data, std::size_t n, const std::size_t *ranks, std::size_t nranks,
+                      double *out) {
+    if (nranks == 0 || n == 0) return;
+    if (n < kSelectThreshold || n > 0xfffffffeu) {  // the buckets count in 32 bits
+        Scratch<double> s = sorted_copy_of(data, n);
+        for (std::size_t j = 0; j < nranks; ++j) out[j] = s[ranks[j]];
+        return;
+    }
+
+    // About one bucket per datum and at most 2^16 (the tables stay in cache).
+    std::uint64_t kmin = ~std::uint64_t(0), kmax = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = key_of(data[i]);
+        kmin = std::min(kmin, k);
+        kmax = std::max(kmax, k);
+    }
+    int bits = 12;
+    while (bits < 16 && (std::size_t(1) << bits) < n) ++bits;
+    const std::size_t nbuckets = std::size_t(1) << bits;
+    int span = 0;  // bits needed for the largest offset
+    for (std::uint64_t d = kmax - kmin; d != 0; d >>= 1) ++span;
+    const KeyBuckets by_key{kmin, span > bits ? span - bits : 0};
+    // The linear map needs a finite range (no NaN, no infinity, no overflow)
+    // and a finite factor (not for a range below 2^-1006).
+    const double lo = value_of(kmin), hi = value_of(kmax);
+    const double range = hi - lo;
+    const double scale = range > 0 ? static_cast<double>(nbuckets) / range : 0.0;
+    const bool linear = std::isfinite(range) && std::isfinite(scale) && scale > 0;
+    const ValueBuckets by_value{lo, linear ? scale : 0.0, nbuckets - 1};
+
+    // The key map first; a sample whose wanted buckets under it hold more
+    // than an eighth of the data (one on both sides of 0, say) is counted
+    // once more under the linear map, which is kept if it gathers fewer.
+    Scratch<std::uint32_t> key_table(nbuckets);
+    std::fill(key_table.get(), key_table.get() + nbuckets, std::uint32_t(0));
+    for (std::size_t i = 0; i < n; ++i) ++key_table[by_key(data[i], key_of(data[i]))];
+    const std::size_t key_gathered = gathered_count(key_table.get(), ranks, nranks);
+    if (linear && key_gathered > n / 8) {
+        Scratch<std::uint32_t> value_table(nbuckets);
+        std::fill(value_table.get(), value_table.get() + nbuckets, std::uint32_t(0));
+        for (std::size_t i = 0; i < n; ++i) ++value_table[by_value(data[i], 0)];
+        if (gathered_count(value_table.get(), ranks, nranks) < key_gathered) {
+            select_in_buckets(data, n, ranks, nranks, out, value_table.get(), nbuckets, by_value);
+            return;
+        }
+    }
+    select_in_buckets(data, n, ranks, nranks, out, key_table.get(), nbuckets, by_key);
 }
 
 }  // namespace velmora

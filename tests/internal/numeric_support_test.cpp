@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -13,11 +15,11 @@ using namespace velmora;
 
 namespace {
 
-double normal_pdf(double x, double mu, double sigma) {
+double gauss_pdf(double x, double mu, double sigma) {
     double z = (x - mu) / sigma;
     return std::exp(-0.5 * z * z) / (sigma * std::sqrt(2 * M_PI));
 }
-double normal_cdf(double x, double mu, double sigma) { return 0.5 * std::erfc(-(x - mu) / (sigma * std::sqrt(2.0))); }
+double gauss_cdf(double x, double mu, double sigma) { return 0.5 * std::erfc(-(x - mu) / (sigma * std::sqrt(2.0))); }
 double gamma3_pdf(double x, double, double) { return x > 0 ? 0.5 * x * x * std::exp(-x) : 0.0; }
 double nan_pdf(double, double, double) { return NAN; }
 
@@ -81,17 +83,17 @@ TEST(NumericSupport, RombergAccuracy) {
         double lo, hi;
     } cases[] = {{-3, 2}, {0, 0.1}, {-8, 8}, {1.5, 1.75}};
     for (const Case &c : cases) {
-        double exact = normal_cdf(c.hi, 0, 1) - normal_cdf(c.lo, 0, 1);
-        double r = integrate_romberg(normal_pdf, 0, 1, c.lo, c.hi);
+        double exact = gauss_cdf(c.hi, 0, 1) - gauss_cdf(c.lo, 0, 1);
+        double r = integrate_romberg(gauss_pdf, 0, 1, c.lo, c.hi);
         EXPECT_NEAR(r, exact, 1e-10 * exact) << c.lo << " " << c.hi;
     }
     double g = integrate_romberg(gamma3_pdf, 0, 0, 0, 4);
     EXPECT_NEAR(g, 1 - std::exp(-4.0) * (1 + 4 + 8), 1e-10);
-    EXPECT_EQ(integrate_romberg(normal_pdf, 0, 1, 1, 1), 0.0);
-    EXPECT_NEAR(integrate_romberg(normal_pdf, 0, 1, 1, 0), -(normal_cdf(1, 0, 1) - 0.5), 1e-10);
-    EXPECT_TRUE(std::isnan(integrate_romberg(normal_pdf, 0, 1, 0, INFINITY)));
-    EXPECT_TRUE(std::isnan(integrate_romberg(normal_pdf, 0, 1, NAN, 1)));
-    EXPECT_TRUE(std::isnan(integrate_romberg(normal_pdf, 0, 1, -1e308, 1e308)));
+    EXPECT_EQ(integrate_romberg(gauss_pdf, 0, 1, 1, 1), 0.0);
+    EXPECT_NEAR(integrate_romberg(gauss_pdf, 0, 1, 1, 0), -(gauss_cdf(1, 0, 1) - 0.5), 1e-10);
+    EXPECT_TRUE(std::isnan(integrate_romberg(gauss_pdf, 0, 1, 0, INFINITY)));
+    EXPECT_TRUE(std::isnan(integrate_romberg(gauss_pdf, 0, 1, NAN, 1)));
+    EXPECT_TRUE(std::isnan(integrate_romberg(gauss_pdf, 0, 1, -1e308, 1e308)));
     EXPECT_TRUE(std::isnan(integrate_romberg(nan_pdf, 0, 1, 0, 1)));
 }
 
@@ -137,4 +139,55 @@ TEST(NumericSupport, SharedGeneratorIsMT19937AndLosesNoDrawAcrossThreads) {
     std::sort(all.begin(), all.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(all, expected);  // every draw handed out once, none lost or repeated
+}
+
+namespace {
+
+constexpr double kEndMarker = 1.7976931348623157e308;
+
+// Bit patterns, so that -0.0 and +0.0 and the NaNs are told apart.
+std::vector<std::uint64_t> bits_of(const std::vector<double> &v) {
+    std::vector<std::uint64_t> out(v.size());
+    std::memcpy(out.data(), v.data(), v.size() * sizeof(double));
+    return out;
+}
+
+}  // namespace
+
+TEST(NumericSupport, QuicksortSortsBeforeTheEndMarker) {
+    std::mt19937_64 gen(77);
+    std::uniform_real_distribution<double> u(-5, 5);
+    // Sizes on both sides of the switch between comparison and radix sorting.
+    for (int n : {2, 3, 17, 767, 768, 5000}) {
+        std::vector<double> a(static_cast<std::size_t>(n) + 1);
+        for (int i = 0; i < n; ++i) a[i] = (i % 7 == 0) ? 1.25 : u(gen);  // with repeats
+        a[n] = kEndMarker;
+        std::vector<double> expect(a.begin(), a.end() - 1);
+        std::sort(expect.begin(), expect.end());
+        quicksort(a.data(), n);
+        EXPECT_EQ(a[n], kEndMarker) << n;
+        a.pop_back();
+        EXPECT_EQ(a, expect) << n;
+    }
+}
+
+TEST(NumericSupport, QuicksortOrdersSignedZerosInfinitiesAndNaNs) {
+    const double nan = std::nan("");
+    std::vector<double> a = {nan, 3, -0.0, INFINITY, kEndMarker, 0.0, -INFINITY, nan, -0.0, kEndMarker};
+    quicksort(a.data(), 9);
+    const std::vector<double> expect = {-INFINITY, -0.0, -0.0, 0.0, 3, kEndMarker, INFINITY, nan, nan, kEndMarker};
+    std::vector<std::uint64_t> got = bits_of(a), want = bits_of(expect);
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_TRUE(std::isnan(a[7]) && std::isnan(a[8]));
+    EXPECT_EQ(got[9], want[9]);  // the end marker
+}
+
+TEST(NumericSupport, QuicksortOfFewerThanTwoLeavesTheArray) {
+    for (int n : {-3, 0, 1}) {
+        double a[] = {2, 1, kEndMarker};
+        quicksort(a, n);
+        EXPECT_EQ(a[0], 2);
+        EXPECT_EQ(a[1], 1);
+        EXPECT_EQ(a[2], kEndMarker);
+    }
 }

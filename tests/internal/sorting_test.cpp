@@ -84,9 +84,11 @@ TEST(Sorting, OrderStatisticsMatchTheSortedSample) {
     struct Case {
         std::size_t n;
         // 0: mixed values, 1: crowded, 2: all equal, 3: with NaNs, 4: spread wide,
-        // 5: crowded with one far outlier (one bucket holds nearly everything)
+        // 5: crowded with one far outlier (one bucket holds nearly everything),
+        // 6: on both sides of 0, with signed zeros and ties (bucketed by value)
         int kind;
-    } cases[] = {{100, 0}, {5000, 0}, {200000, 0}, {50000, 1}, {20000, 2}, {30000, 3}, {40000, 4}, {300000, 5}};
+    } cases[] = {{100, 0},   {5000, 0},  {200000, 0}, {50000, 1},  {20000, 2},
+                 {30000, 3}, {40000, 4}, {300000, 5}, {250000, 6}, {4096, 6}};
     for (const Case &c : cases) {
         std::vector<double> v = mixed_values(c.n, static_cast<unsigned>(c.n));
         for (std::size_t i = 0; i < c.n; ++i) {
@@ -95,6 +97,7 @@ TEST(Sorting, OrderStatisticsMatchTheSortedSample) {
             if (c.kind == 3 && i % 7 == 0) v[i] = NAN;
             if (c.kind == 4) v[i] = std::ldexp(1.0 + (i % 13) / 16.0, static_cast<int>(i % 2001) - 1000);
             if (c.kind == 5) v[i] = (i == 17) ? 1e300 : 1.0 + std::ldexp(static_cast<double>((i * 7919) % 100003), -40);
+            if (c.kind == 6) v[i] = (i % 11 == 0) ? ((i & 1) ? -0.0 : 0.0) : (i % 5 == 0) ? 0.25 : std::ldexp(static_cast<double>((i * 7919) % 65536), -14) - 1.0;
         }
         std::vector<double> sorted = v;
         velmora::sort_ascending(sorted.data(), sorted.size());

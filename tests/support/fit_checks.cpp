@@ -1,0 +1,25 @@
+#include "fit_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace vtest {
+
+FitResult run_fit(FitFn fit, const std::vector<double> &v) {
+    FitResult r;
+    r.b = r.c = r.logL = sentinel();
+    r.chi = 0;
+    r.con = capture([&] { r.chi = fit(v.data(), static_cast<int>(v.size()), &r.b, &r.c, &r.logL); });
+    return r;
+}
+
+void expect_adaptive_goodness_of_fit(const FitResult &r, const std::vector<double> &v, dist_pdf_fn pdf,
+                                     dist_pdf_fn lnpdf, dist_int_fn int_fn) {
+    double logL = 0, chi = 0;
+    Console con = capture(
+        [&] { chi = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &logL, r.b, r.c, pdf, lnpdf, int_fn); });
+    EXPECT_TRUE(same_value(r.chi, chi)) << r.chi << " vs " << chi;
+    EXPECT_TRUE(same_value(r.logL, logL)) << r.logL << " vs " << logL;
+    EXPECT_EQ(r.con.out, con.out);
+}
+
+}  // namespace vtest
