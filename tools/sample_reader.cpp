@@ -16,6 +16,8 @@ constexpr std::size_t kChunk = 1 << 20;
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f'; }
 
+
+
 std::string_view trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && is_blank(s[b])) ++b;
@@ -107,8 +109,16 @@ public:
     bool line(std::string_view text) {
         ++lineno_;
         if (lineno_ == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        std::string_view content = text.substr(0, text.find('#'));
-        content = trim(content);
+        std::string_view content = trim(text);
+        if (content.empty()) return true;
+        double v = 0.0;
+        // Most lines are one plain value, which is then the first field and
+        // can be no header: the number is all there is to read.
+        if (options_.column <= 1 && parse_value(content, &v) == Parsed::kNumber) {
+            seen_content_ = true;
+            return store(v);
+        }
+        content = trim(content.substr(0, content.find('#')));
         if (content.empty()) return true;
         split_fields(content, &fields_);
         if (!seen_content_) {
@@ -132,7 +142,6 @@ public:
             field = fields_[static_cast<std::size_t>(options_.column) - 1];
             if (field.empty()) return fail("field " + std::to_string(options_.column) + " is empty");
         }
-        double v = 0.0;
         switch (parse_value(field, &v)) {
         case Parsed::kNumber:
             break;
@@ -147,13 +156,17 @@ public:
             }
             return fail("not a finite number: " + quoted(field) + " (--drop-nonfinite skips such values)");
         }
+        return store(v);
+    }
+
+private:
+    bool store(double v) {
         if (sample_->values.size() >= static_cast<std::size_t>(INT_MAX))
             return fail("too many values (at most " + std::to_string(INT_MAX) + ")");
         sample_->values.push_back(v);
         return true;
     }
 
-private:
     bool is_header() const {
         for (std::string_view f : fields_) {
             double v;

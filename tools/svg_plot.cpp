@@ -10,7 +10,9 @@ namespace vfit {
 
 namespace {
 
+// The best fit solid, the next two dashed, so that curves that coincide still show.
 const char *const kColours[] = {"#d62728", "#1f77b4", "#2ca02c"};
+const char *const kDashes[] = {"none", "7 5", "2 4"};
 constexpr std::size_t kCurves = 3;
 constexpr int kCurvePoints = 241;
 constexpr int kQQPoints = 200;
@@ -87,12 +89,12 @@ void axes(std::string &svg, const Panel &p, const std::string &xlabel, const std
 
 // A polyline through the finite points, broken where a value is not finite.
 void curve(std::string &svg, const Panel &p, const std::vector<double> &xs, const std::vector<double> &ys,
-           const char *colour, const char *clip) {
+           const char *colour, const char *dash, const char *clip) {
     std::string points;
     auto flush = [&] {
         if (!points.empty())
-            svg += std::string("<polyline fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\" clip-path=\"url(#" +
-                   clip + ")\" points=\"" + points + "\"/>\n";
+            svg += std::string("<polyline fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\" stroke-dasharray=\"" +
+                   dash + "\" clip-path=\"url(#" + clip + ")\" points=\"" + points + "\"/>\n";
         points.clear();
     };
     for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -193,7 +195,7 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
         svg += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(hist.width / nbins) + "\" height=\"" +
                num(hist.top + hist.height - y) + "\" fill=\"#c8d3e0\" stroke=\"#8497ad\"/>\n";
     }
-    for (std::size_t i = 0; i < best.size(); ++i) curve(svg, hist, xs, ys[i], kColours[i], "hist");
+    for (std::size_t i = 0; i < best.size(); ++i) curve(svg, hist, xs, ys[i], kColours[i], kDashes[i], "hist");
     axes(svg, hist, "value", "density");
     // Legend, top right of the histogram.
     for (std::size_t i = 0; i < best.size(); ++i) {
@@ -202,7 +204,7 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
         char aic[48];
         std::snprintf(aic, sizeof aic, "%.6g", best[i]->aic);
         svg += "<line x1=\"" + num(x) + "\" y1=\"" + num(y - 4) + "\" x2=\"" + num(x + 24) + "\" y2=\"" + num(y - 4) +
-               "\" stroke=\"" + kColours[i] + "\" stroke-width=\"2\"/>\n<text x=\"" + num(x + 30) + "\" y=\"" +
+               "\" stroke=\"" + kColours[i] + "\" stroke-width=\"2\" stroke-dasharray=\"" + kDashes[i] + "\"/>\n<text x=\"" + num(x + 30) + "\" y=\"" +
                num(y) + "\">" + xml_text(best[i]->family->name) + "  AIC = " + aic + "</text>\n";
     }
     if (best.empty())
@@ -225,6 +227,9 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
         double a = sorted.front(), z = sorted.back();
         for (double q : tq) a = std::min(a, q), z = std::max(z, q);
         if (!(z > a)) a -= 0.5, z += 0.5;
+        const double margin = 0.03 * (z - a);
+        a -= margin;
+        z += margin;
         Panel qq = qq0;
         qq.x0 = qq.y0 = a;
         qq.x1 = qq.y1 = z;
