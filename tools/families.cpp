@@ -50,6 +50,12 @@ const Family kFamilies[] = {
 // clang-format on
 const std::size_t kFamilyCount = sizeof kFamilies / sizeof kFamilies[0];
 
+const double kRejectionResults[] = {
+    -1.0,                     // every fit but gamma_fit
+    1.7976931348623157e308,   // gamma_fit
+};
+const std::size_t kRejectionResultCount = sizeof kRejectionResults / sizeof kRejectionResults[0];
+
 // clang-format off
 const char *const kNoConvergenceTexts[] = {
     "WARNING02: Newton-Raphson failed to converge",  // gamma maximum-likelihood fits

@@ -39,6 +39,11 @@ struct Family {
 extern const Family kFamilies[];
 extern const std::size_t kFamilyCount;
 
+// The values a standard fit returns for data it rejects (its message then
+// says why).
+extern const double kRejectionResults[];
+extern const std::size_t kRejectionResultCount;
+
 // Lines (or parts of lines) the library writes when a fit stops without
 // converging or falls back to its starting values.
 extern const char *const kNoConvergenceTexts[];

@@ -3,15 +3,17 @@
 #include <gsl/gsl_cdf.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace vfit {
 
 namespace {
 
-// The library's two values for "invalid data": -1.0, and DBL_MAX for gamma_fit.
-bool is_rejection(double result) { return result == -1.0 || result == DBL_MAX; }
+bool is_rejection(double result) {
+    for (std::size_t i = 0; i < kRejectionResultCount; ++i)
+        if (result == kRejectionResults[i]) return true;
+    return false;
+}
 
 // "gamma distributed data must be > 0.0" reads "data must be > 0.0" in the
 // row of the family it names.
