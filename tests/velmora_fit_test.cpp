@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "families.h"
+#include "fitting.h"
+#include "library_console.h"
+#include "svg_plot.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -523,6 +527,105 @@ TEST_F(VelmoraFitTest, LibraryLinesStayOutOfTheOutput) {
     Outcome verbose = run({"-v", kData + "negative.txt"});
     EXPECT_NE(verbose.err.find("\n ERROR345: gamma distributed data must be > 0.0 "), std::string::npos)
         << verbose.err;
+}
+
+// ---- The tool's pieces ------------------------------------------------------------
+
+TEST(VelmoraFitListen, RecognisesTheLibrarysNoConvergenceLinesAndDataMessages) {
+    struct Case {
+        const char *line;
+        bool no_convergence;
+        const char *message;
+    };
+    const Case cases[] = {
+        {" WARNING02: Newton-Raphson failed to converge in gamma_fit()", true, ""},
+        {"Newton-Raphson in gamma_fit() bonked, too many iterations: 50", true, ""},
+        {" ERROR345: gamma distributed data must be > 0.0 ", false, "gamma distributed data must be > 0.0"},
+        {" ERROR349: data are too similar to fit to a gamma distribution ", false,
+         "data are too similar to fit to a gamma distribution"},
+        {" --vv logL calculated without 3 outliers ", false, ""},
+        {"!SCREAMF! gamma_dist.cpp:468:*b= 1.000000", false, ""},
+        {"ERRORS: not a numbered message", false, ""},
+        {"", false, ""},
+    };
+    for (const Case &c : cases) {
+        vfit::Heard heard;
+        vfit::listen(c.line, &heard);
+        EXPECT_EQ(heard.no_convergence, c.no_convergence) << c.line;
+        EXPECT_EQ(heard.message, c.message) << c.line;
+    }
+    // The first numbered message is the one kept.
+    vfit::Heard heard;
+    vfit::listen(" ERROR345: first ", &heard);
+    vfit::listen(" ERROR346: second ", &heard);
+    EXPECT_EQ(heard.message, "first");
+}
+
+// A fit that writes more than a pipe holds, and a fit that reports failing to converge.
+std::vector<std::string> g_lines;
+double chatty_fit(const double *, int, double *b, double *c, double *logL) {
+    for (const std::string &line : g_lines) std::printf("%s", line.c_str());
+    std::fputs("\n ERROR999: written to the error stream ", stderr);
+    *b = 1.0;
+    *c = 2.0;
+    *logL = -3.0;
+    return 0.25;
+}
+
+TEST(VelmoraFitConsole, LibraryLinesAreReadWhileTheFitRunsAndJudgeItsRow) {
+    vfit::LibraryConsole console;
+    ASSERT_TRUE(console.open(false));
+    const vfit::Family chatty{"chatty", "a test family", chatty_fit, "b", "c", 2, exp_pdf, exp_cdf};
+    const std::vector<double> sample = {1.0, 2.0, 3.0, 4.0};
+    const vfit::SampleSummary summary = vfit::summarise(sample);
+    EXPECT_EQ(summary.distinct, 3);
+    EXPECT_EQ(summary.mean, 2.5);
+
+    g_lines.assign(20000, "a long table line of the library, written many times over\n");
+    std::vector<vfit::FitRow> rows;
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, console, &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].ranked) << rows[0].reason;
+    EXPECT_EQ(rows[0].chi2, 0.25 * 2);  // floor(sqrt(4)) bins
+    EXPECT_EQ(rows[0].dof, 1);
+    EXPECT_EQ(rows[0].p_value, gsl_cdf_chisq_Q(0.5, 1));
+    EXPECT_EQ(rows[0].weight, 1.0);
+
+    g_lines.push_back("\n WARNING02: Newton-Raphson failed to converge in gamma_fit()\n");
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, console, &rows));
+    EXPECT_FALSE(rows[0].ranked);
+    EXPECT_EQ(rows[0].reason, "did not converge");
+    EXPECT_TRUE(std::isnan(rows[0].weight));
+}
+
+TEST(VelmoraFitFamilies, EveryEntryIsComplete) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
+        const vfit::Family &f = vfit::kFamilies[i];
+        ASSERT_NE(f.name, nullptr);
+        EXPECT_TRUE(f.fit != nullptr && f.pdf != nullptr && f.cdf != nullptr) << f.name;
+        EXPECT_NE(f.b_name, nullptr) << f.name;
+        EXPECT_GE(f.k, 1) << f.name;
+        EXPECT_LE(f.k, f.c_name != nullptr ? 2 : 1) << f.name;
+        for (const std::string &n : names) EXPECT_NE(n, f.name);
+        names.push_back(f.name);
+    }
+}
+
+// Quantiles by bisection against closed forms: exponential -b ln(1 - p),
+// chi-square with 2 degrees of freedom the same with b = 2.
+TEST(VelmoraFitQuantile, MatchesClosedForms) {
+    const vfit::Family *exp_family = nullptr, *chisqr_family = nullptr;
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
+        if (std::string(vfit::kFamilies[i].name) == "exp") exp_family = &vfit::kFamilies[i];
+        if (std::string(vfit::kFamilies[i].name) == "chisqr") chisqr_family = &vfit::kFamilies[i];
+    }
+    ASSERT_TRUE(exp_family && chisqr_family);
+    for (double p : {0.001, 0.25, 0.5, 0.9, 0.999}) {
+        // Brackets that do not hold the quantile are widened.
+        EXPECT_NEAR(vfit::quantile(*exp_family, 3.0, 0.0, p, 5.0, 6.0), -3.0 * std::log1p(-p), 1e-9) << p;
+        EXPECT_NEAR(vfit::quantile(*chisqr_family, 2.0, 0.0, p, 0.1, 0.2), -2.0 * std::log1p(-p), 1e-9) << p;
+    }
 }
 
 }  // namespace
