@@ -363,6 +363,60 @@ TEST_F(VelmoraFitTest, DropNonfiniteSkipsThemAndSaysHowMany) {
     EXPECT_EQ(r.out.substr(r.out.find('\n')), plain.substr(plain.find('\n')));
 }
 
+// Large regular files are read whole and parsed in runs of lines at once:
+// the same sample, the same messages with the same line numbers, as a pipe
+// read line by line gives.
+TEST_F(VelmoraFitTest, LargeFilesReadAsPipesDo) {
+    std::string text = "\xEF\xBB\xBF" "duration (s)\r\n";
+    double sum = 0.0;
+    const int n = 600000;  // 19 bytes a line: past the size read whole
+    for (int i = 0; i < n; ++i) {
+        char line[40];
+        const double v = 1.0 + (i % 1000) / 1024.0;
+        std::snprintf(line, sizeof line, "%.17f\r\n", v);
+        text += line;
+        sum += v;
+    }
+    ASSERT_GT(text.size(), 8u << 20);
+    const std::string file = write("large.txt", text);
+    Outcome whole = run({"-f", "exp", file});
+    const std::string tool = "'" + kTool + "'";
+    Outcome piped = run_program("sh", {"-c", "cat '" + file + "' | " + tool + " -f exp -"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.out.substr(whole.out.find('\n')), piped.out.substr(piped.out.find('\n')));
+    EXPECT_EQ(lines_of(whole.out)[0], "sample: " + file + ", header \"duration (s)\" skipped");
+    char summary[80];
+    std::snprintf(summary, sizeof summary, "n = %d  min = 1  max = %.6g  mean = %.6g", n, 1.0 + 999 / 1024.0, sum / n);
+    EXPECT_EQ(lines_of(whole.out)[1], summary);
+
+    // A word in the last run; non-finite values spread over all of them.
+    std::string with_word = text;
+    const std::size_t at = with_word.find('\n', with_word.size() * 9 / 10) + 1;
+    with_word.insert(at, "12x\n");
+    const std::size_t line_of_word = std::count(with_word.begin(), with_word.begin() + at, '\n') + 1;
+    std::string bad = text;
+    for (std::size_t nan_at : {bad.size() / 5, bad.size() / 2, bad.size() * 4 / 5})
+        bad.insert(bad.find('\n', nan_at) + 1, "nan\n");
+    const std::string bad_file = write("bad.txt", with_word);
+    Outcome r = run({bad_file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "velmora-fit: " + bad_file + ":" + std::to_string(line_of_word) + ": not a number: \"12x\"\n");
+    EXPECT_EQ(run_program("sh", {"-c", "cat '" + bad_file + "' | " + tool}).err,
+              "velmora-fit: <stdin>:" + std::to_string(line_of_word) + ": not a number: \"12x\"\n");
+    // Standard input already read past its header: the rest is the sample.
+    Outcome after_header = run_program("sh", {"-c", "{ read -r header; " + tool + " -f exp; } < '" + file + "'"});
+    EXPECT_EQ(after_header.out.substr(after_header.out.find('\n')), whole.out.substr(whole.out.find('\n')));
+    EXPECT_EQ(lines_of(after_header.out)[0], "sample: <stdin>");
+    const std::string nan_file = write("nan.txt", bad);
+    Outcome first_nan = run({nan_file});
+    const std::size_t line_of_nan = std::count(bad.begin(), bad.begin() + bad.find("\nnan\n") + 1, '\n') + 1;
+    EXPECT_EQ(first_nan.err, "velmora-fit: " + nan_file + ":" + std::to_string(line_of_nan) +
+                                 ": not a finite number: \"nan\" (--drop-nonfinite skips such values)\n");
+    Outcome dropped = run({"--drop-nonfinite", "-f", "exp", nan_file});
+    EXPECT_EQ(dropped.out.substr(dropped.out.find('\n')), whole.out.substr(whole.out.find('\n')));
+    EXPECT_NE(dropped.out.find(", 3 non-finite values skipped\n"), std::string::npos) << lines_of(dropped.out)[0];
+}
+
 // ---- Formats ----------------------------------------------------------------------
 
 // Python's json module reads the output; its numbers, printed exactly as hex,
