@@ -197,7 +197,11 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     }
     for (std::size_t i = 0; i < best.size(); ++i) curve(svg, hist, xs, ys[i], kColours[i], kDashes[i], "hist");
     axes(svg, hist, "value", "density");
-    // Legend, top right of the histogram.
+    // Legend, top right of the histogram, on a pale ground.
+    if (!best.empty())
+        svg += "<rect x=\"" + num(hist.left + hist.width - 218) + "\" y=\"" + num(hist.top + 4) +
+               "\" width=\"212\" height=\"" + num(18 * static_cast<double>(best.size()) + 6) +
+               "\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"#bbb\"/>\n";
     for (std::size_t i = 0; i < best.size(); ++i) {
         const double y = hist.top + 16 + 18 * static_cast<double>(i);
         const double x = hist.left + hist.width - 210;
