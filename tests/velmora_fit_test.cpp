@@ -35,6 +35,9 @@ namespace fs = std::filesystem;
 const std::string kTool = VELMORA_FIT_TOOL;
 const std::string kData = std::string(VELMORA_SOURCE_DIR) + "/tests/data/velmora-fit/";
 const std::string kSample = std::string(VELMORA_SOURCE_DIR) + "/examples/sample_gamma.txt";
+// The families the expected tables, rankings and reasons below are about;
+// other families' rows are kept out of them.
+const std::string kSix = "exp,gamma,chi,chisqr,chisqrgen,invchisqr";
 
 struct Outcome {
     std::string out, err;
@@ -165,14 +168,14 @@ protected:
 // ---- The table ------------------------------------------------------------------
 
 TEST_F(VelmoraFitTest, SmallSampleGivesExactlyTheExpectedTable) {
-    Outcome r = run({"-"}, slurp(kData + "small.txt"));
+    Outcome r = run({"-f", kSix, "-"}, slurp(kData + "small.txt"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, slurp(kData + "small.table"));
 }
 
 TEST_F(VelmoraFitTest, TableStatesTheSampleAndTheExponentialFitFromItsFormula) {
-    Outcome r = run({kSample});
+    Outcome r = run({"-f", kSix, kSample});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<double> v = read_values(kSample);
     double sum = 0.0, lo = v[0], hi = v[0];
@@ -241,7 +244,7 @@ TEST_F(VelmoraFitTest, RowsThatCannotBeTrustedAreListedWithTheirReason) {
           {"invchisqr", "data must be >= 0.0"}}},
     };
     for (const Case &c : cases) {
-        Outcome r = run({kData + c.file});
+        Outcome r = run({"-f", kSix, kData + c.file});
         EXPECT_EQ(r.status, c.status) << c.file;
         EXPECT_EQ(r.err, "") << c.file;
         Table t = parse_table(r.out);
@@ -331,8 +334,6 @@ TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
         {"only non-finite values dropped", {"--drop-nonfinite", "@"}, "nan\ninf\n",
          "@: no numbers in the sample (2 non-finite values skipped)"},
         {"column 0", {"--column", "0", "@"}, "1\n", "--column takes a field number from 1, not \"0\""},
-        {"an unknown family", {"--family", "exp,nosuch", "@"}, "1\n",
-         "unknown family \"nosuch\" (known families: exp, gamma, chi, chisqr, chisqrgen, invchisqr)"},
         {"an unknown format", {"--format", "xml", "@"}, "1\n", "unknown format \"xml\" (formats: table, csv, json)"},
         {"an unknown option", {"--bogus", "@"}, "1\n", "unknown option --bogus (see --help)"},
         {"a missing option argument", {"--family"}, "1\n", "option --family needs an argument (see --help)"},
@@ -353,6 +354,17 @@ TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
         EXPECT_EQ(r.out, "") << c.what;
         EXPECT_EQ(r.err, "velmora-fit: " + subst(c.message) + "\n") << c.what;
     }
+}
+
+TEST_F(VelmoraFitTest, UnknownFamilyIsBadUsageNamingTheKnownOnes) {
+    Outcome r = run({"--family", "exp,nosuch", kData + "plain.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    const std::string start = "velmora-fit: unknown family \"nosuch\" (known families: exp, gamma, ";
+    EXPECT_EQ(r.err.substr(0, start.size()), start);
+    EXPECT_EQ(r.err.substr(r.err.size() - 2), ")\n");
+    for (const char *name : {", chi,", ", chisqr,", ", chisqrgen,", ", invchisqr"})
+        EXPECT_NE(r.err.find(name), std::string::npos) << name;
 }
 
 TEST_F(VelmoraFitTest, DropNonfiniteSkipsThemAndSaysHowMany) {
@@ -422,7 +434,7 @@ TEST_F(VelmoraFitTest, LargeFilesReadAsPipesDo) {
 // Python's json module reads the output; its numbers, printed exactly as hex,
 // are the library's own results and GSL's p-values bit for bit.
 TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
-    const std::string json = write("fits.json", run({"--format", "json", kSample}).out);
+    const std::string json = write("fits.json", run({"--format", "json", "-f", kSix, kSample}).out);
     const char *script =
         "import json, sys\n"
         "d = json.load(open(sys.argv[1]))\n"
@@ -466,7 +478,7 @@ TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
 }
 
 TEST_F(VelmoraFitTest, JsonWritesNonFiniteValuesAsNull) {
-    const std::string json = write("fits.json", run({"-F", "json", kData + "zeros.txt"}).out);
+    const std::string json = write("fits.json", run({"-F", "json", "-f", kSix, kData + "zeros.txt"}).out);
     const char *script =
         "import json, sys\n"
         "d = json.load(open(sys.argv[1]))\n"
@@ -479,7 +491,7 @@ TEST_F(VelmoraFitTest, JsonWritesNonFiniteValuesAsNull) {
 }
 
 TEST_F(VelmoraFitTest, CsvHasOneHeaderAndOneRecordPerFamily) {
-    Outcome r = run({"--format", "csv", kData + "pair.txt"});
+    Outcome r = run({"--format", "csv", "-f", kSix, kData + "pair.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 7u) << r.out;
@@ -495,9 +507,9 @@ TEST_F(VelmoraFitTest, CsvHasOneHeaderAndOneRecordPerFamily) {
 
 TEST_F(VelmoraFitTest, PlotIsWellFormedSvgThatRendersAtItsStatedSize) {
     const std::string svg = path("fits.svg"), png = path("fits.png");
-    Outcome r = run({"--plot", svg, kSample});
+    Outcome r = run({"--plot", svg, "-f", kSix, kSample});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, run({kSample}).out);
+    EXPECT_EQ(r.out, run({"-f", kSix, kSample}).out);
     const char *script =
         "import sys, xml.dom.minidom\n"
         "d = xml.dom.minidom.parse(sys.argv[1]).documentElement\n"
@@ -529,7 +541,7 @@ TEST_F(VelmoraFitTest, PlotIsWellFormedSvgThatRendersAtItsStatedSize) {
 
 TEST_F(VelmoraFitTest, PlotOfASampleNoFamilyFitsStillRenders) {
     const std::string svg = path("none.svg");
-    Outcome r = run({"-p", svg, kData + "negative.txt"});
+    Outcome r = run({"-p", svg, "-f", kSix, kData + "negative.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(slurp(svg).find("no family was ranked"), std::string::npos);
     EXPECT_EQ(run_program("rsvg-convert", {"-o", path("none.png"), svg}).status, 0);
