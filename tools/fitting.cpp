@@ -78,6 +78,10 @@ SampleSummary summarise(const std::vector<double> &values) {
         }
     }
     s.mean = sum / s.n;
+    if (!std::isfinite(s.mean)) {  // the sum overflowed: the mean of values that large, term by term
+        s.mean = 0.0;
+        for (double x : values) s.mean += x / s.n;
+    }
     s.mean_log = sum_log / s.n;
     return s;
 }

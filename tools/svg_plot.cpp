@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +44,14 @@ std::string label(double v) {
     return buf;
 }
 
+// Where x lies between a and b (0 at a, 1 at b), in halves so that no
+// difference of finite doubles overflows.
+double fraction(double x, double a, double b) { return (x / 2 - a / 2) / (b / 2 - a / 2); }
+
 // A step of 1, 2 or 5 times a power of ten giving about `count` ticks.
-double tick_step(double range, int count) {
+double tick_step(double lo, double hi, int count) {
+    const double range = hi - lo;
+    if (std::isinf(range) && std::isfinite(lo) && std::isfinite(hi)) return 2 * tick_step(lo / 2, hi / 2, count);
     if (!(range > 0) || !std::isfinite(range)) return 1.0;
     const double raw = range / count;
     const double p = std::pow(10.0, std::floor(std::log10(raw)));
@@ -56,14 +63,14 @@ double tick_step(double range, int count) {
 struct Panel {
     double left, top, width, height;
     double x0, x1, y0, y1;
-    double px(double x) const { return left + (x - x0) / (x1 - x0) * width; }
-    double py(double y) const { return top + height - (y - y0) / (y1 - y0) * height; }
+    double px(double x) const { return left + fraction(x, x0, x1) * width; }
+    double py(double y) const { return top + height - fraction(y, y0, y1) * height; }
 };
 
 void axes(std::string &svg, const Panel &p, const std::string &xlabel, const std::string &ylabel) {
     svg += "<rect x=\"" + num(p.left) + "\" y=\"" + num(p.top) + "\" width=\"" + num(p.width) + "\" height=\"" +
            num(p.height) + "\" fill=\"none\" stroke=\"#333\"/>\n";
-    const double xs = tick_step(p.x1 - p.x0, 5), ys = tick_step(p.y1 - p.y0, 5);
+    const double xs = tick_step(p.x0, p.x1, 5), ys = tick_step(p.y0, p.y1, 5);
     for (int i = 0; i < 40; ++i) {
         const double t = (std::ceil(p.x0 / xs) + i) * xs;
         if (!(t <= p.x1 + 1e-9 * xs)) break;
@@ -142,8 +149,8 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     double lo = sorted.front(), hi = sorted.back();
     if (!(hi > lo)) {
         const double pad = std::max(std::fabs(lo) * 0.1, 0.5);
-        lo -= pad;
-        hi += pad;
+        lo = std::max(lo - pad, -DBL_MAX);
+        hi = std::min(hi + pad, DBL_MAX);
     }
     std::vector<const FitRow *> best;
     for (const FitRow &r : rows)
@@ -151,11 +158,12 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
 
     // Histogram on the density scale, bins by the Rice rule.
     const int nbins = std::max(5, std::min(60, static_cast<int>(std::ceil(2 * std::cbrt(static_cast<double>(n))))));
-    const double bw = (hi - lo) / nbins;
+    const double bw = (hi / 2 - lo / 2) / nbins * 2;  // may be infinite for the widest samples: densities 0
     std::vector<double> counts(static_cast<std::size_t>(nbins), 0.0);
     for (double x : sorted) {
-        int j = static_cast<int>((x - lo) / bw);
-        counts[static_cast<std::size_t>(std::max(0, std::min(nbins - 1, j)))] += 1;
+        const double t = fraction(x, lo, hi) * nbins;
+        const int j = t >= 1 ? static_cast<int>(std::min<double>(t, nbins - 1)) : 0;
+        counts[static_cast<std::size_t>(j)] += 1;
     }
     double hmax = 0.0;
     for (double &c : counts) {
@@ -163,7 +171,10 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
         hmax = std::max(hmax, c);
     }
     std::vector<double> xs(kCurvePoints);
-    for (int i = 0; i < kCurvePoints; ++i) xs[i] = lo + (hi - lo) * i / (kCurvePoints - 1);
+    for (int i = 0; i < kCurvePoints; ++i) {
+        const double t = static_cast<double>(i) / (kCurvePoints - 1);
+        xs[i] = (1 - t) * lo + t * hi;
+    }
     std::vector<std::vector<double>> ys;
     double ymax = hmax;
     for (const FitRow *r : best) {
@@ -191,7 +202,7 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     svg += "<clipPath id=\"qq\"><rect x=\"" + num(qq0.left) + "\" y=\"" + num(qq0.top) + "\" width=\"" +
            num(qq0.width) + "\" height=\"" + num(qq0.height) + "\"/></clipPath></defs>\n";
     for (int j = 0; j < nbins; ++j) {
-        const double x = hist.px(lo + j * bw), y = hist.py(std::min(counts[j], hist.y1));
+        const double x = hist.left + hist.width * j / nbins, y = hist.py(std::min(counts[j], hist.y1));
         svg += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(hist.width / nbins) + "\" height=\"" +
                num(hist.top + hist.height - y) + "\" fill=\"#c8d3e0\" stroke=\"#8497ad\"/>\n";
     }
@@ -231,9 +242,9 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
         double a = sorted.front(), z = sorted.back();
         for (double q : tq) a = std::min(a, q), z = std::max(z, q);
         if (!(z > a)) a -= 0.5, z += 0.5;
-        const double margin = 0.03 * (z - a);
-        a -= margin;
-        z += margin;
+        const double margin = 0.03 * (z / 2 - a / 2);
+        a = std::max(a - margin * 2, -DBL_MAX);
+        z = std::min(z + margin * 2, DBL_MAX);
         Panel qq = qq0;
         qq.x0 = qq.y0 = a;
         qq.x1 = qq.y1 = z;
