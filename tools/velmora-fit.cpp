@@ -100,8 +100,9 @@ void usage(FILE *out) {
                  "dAIC (AIC less the best AIC), the Akaike weight among the ranked fits, and the\n"
                  "chi-square test: the statistic chi2 over `bins` equal-count bins with dof =\n"
                  "bins - 1 - k (at least 1) degrees of freedom, and its p-value.  A fit is\n"
-                 "ranked only when its parameters and logL are finite; the others follow with\n"
-                 "the reason.  csv and json give every number at full precision.\n"
+                 "ranked only when it converged to finite parameters and a finite logL; the\n"
+                 "others follow with the reason.  csv and json give every number at full\n"
+                 "precision.\n"
                  "\n"
                  "Exit status: 0 when some fit was ranked, 1 when none was, 2 for bad usage or\n"
                  "unreadable or malformed input.\n");
