@@ -1,10 +1,11 @@
-// The velmora-fit tool, run as a process: its table, its input forms, and its
-// handling of bad input and of the library's own console lines.
+// The velmora-fit tool, run as a process: reading, the rows and their
+// reasons, the formats, the plot, the options.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gsl/gsl_cdf.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,9 +14,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "families.h"
+#include "fitting.h"
+#include "library_console.h"
+#include "svg_plot.h"
+#include "test_support.h"
+#include "velmora.h"
 
 extern char **environ;
 
@@ -24,7 +33,11 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kTool = VELMORA_FIT_TOOL;
+const std::string kData = std::string(VELMORA_SOURCE_DIR) + "/tests/data/velmora-fit/";
 const std::string kSample = std::string(VELMORA_SOURCE_DIR) + "/examples/sample_gamma.txt";
+// The families the expected tables, rankings and reasons below are about;
+// other families' rows are kept out of them.
+const std::string kSix = "exp,gamma,chi,chisqr,chisqrgen,invchisqr";
 
 struct Outcome {
     std::string out, err;
@@ -38,100 +51,61 @@ std::string slurp(const std::string &path) {
     return s.str();
 }
 
-// One row of the tool's table, numbers as printed.
-struct Row {
-    std::string family;
-    bool invalid = false;
-    bool has_c = false;
-    double b = NAN, c = NAN, logL = NAN, chi = NAN, aic = NAN;
-};
-
-struct Table {
-    std::vector<std::string> lines;  // header first
-    std::vector<Row> rows;
-    const Row *find(const std::string &family) const {
-        for (const Row &r : rows)
-            if (r.family == family) return &r;
-        return nullptr;
-    }
-};
-
-bool parse_number(const std::string &token, double &v) {
-    char *end = nullptr;
-    v = std::strtod(token.c_str(), &end);
-    return !token.empty() && end == token.c_str() + token.size();
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
-// Parses stdout as the tool's table and nothing else: a header, then rows of
-// a family name and five or six numbers, or a family marked invalid.  Any
-// other line (a stray library line, say) fails the test.
+// The values of a file of one value a line, "#" lines left out.
+std::vector<double> read_values(const std::string &path) {
+    std::vector<double> v;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') v.push_back(std::strtod(line.c_str(), nullptr));
+    return v;
+}
+
+// The table's rows: "family -> the rest of its line", for ranked rows and for
+// those listed after "not ranked:".
+struct Table {
+    std::map<std::string, std::string> ranked, not_ranked;
+    std::vector<std::string> order;  // families of the ranked rows, best first
+};
+
 Table parse_table(const std::string &out) {
     Table t;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) t.lines.push_back(line);
-    EXPECT_FALSE(out.empty()) << "no table";
-    if (t.lines.empty()) return t;
-    EXPECT_EQ(out.back(), '\n');
-    std::istringstream header(t.lines[0]);
-    std::vector<std::string> names;
-    for (std::string w; header >> w;) names.push_back(w);
-    EXPECT_EQ(names, (std::vector<std::string>{"family", "b", "c", "logL", "chi2/bin", "AIC"})) << t.lines[0];
-    for (std::size_t i = 1; i < t.lines.size(); ++i) {
-        std::istringstream fields(t.lines[i]);
-        std::vector<std::string> tok;
-        for (std::string w; fields >> w;) tok.push_back(w);
-        Row r;
-        if (!tok.empty()) r.family = tok[0];
-        std::string rest = t.lines[i].size() > r.family.size() ? t.lines[i].substr(r.family.size()) : "";
-        rest.erase(0, rest.find_first_not_of(' '));
-        if (rest == "invalid data for this family") {
-            r.invalid = true;
-            t.rows.push_back(r);
+    bool in_ranked = false, in_not_ranked = false;
+    for (const std::string &line : lines_of(out)) {
+        std::istringstream fields(line);
+        std::string first, second;
+        fields >> first >> second;
+        if (first == "rank") {
+            in_ranked = true;
             continue;
         }
-        bool ok = tok.size() == 5 || tok.size() == 6;
-        std::vector<double> v(tok.size() > 1 ? tok.size() - 1 : 0);
-        for (std::size_t k = 1; ok && k < tok.size(); ++k) ok = parse_number(tok[k], v[k - 1]);
-        if (!ok) {
-            ADD_FAILURE() << "not a table row: \"" << t.lines[i] << "\"";
+        if (line == "not ranked:") {
+            in_ranked = false;
+            in_not_ranked = true;
             continue;
         }
-        r.has_c = tok.size() == 6;
-        r.b = v[0];
-        if (r.has_c) r.c = v[1];
-        r.logL = v[v.size() - 3];
-        r.chi = v[v.size() - 2];
-        r.aic = v[v.size() - 1];
-        t.rows.push_back(r);
+        if (line.empty()) {
+            in_ranked = false;
+            continue;
+        }
+        if (in_ranked) {
+            t.order.push_back(second);
+            std::string rest;
+            std::getline(fields, rest);
+            t.ranked[second] = rest.substr(rest.find_first_not_of(' '));
+        } else if (in_not_ranked) {
+            std::string rest;
+            std::getline(fields, rest);
+            t.not_ranked[first] = second + rest;
+        }
     }
     return t;
-}
-
-// Rows of numbers by AIC, best first; invalid rows after all of them.
-void expect_ranked(const Table &t) {
-    bool seen_invalid = false;
-    double last_aic = -INFINITY;
-    for (const Row &r : t.rows) {
-        if (r.invalid) {
-            seen_invalid = true;
-            continue;
-        }
-        EXPECT_FALSE(seen_invalid) << r.family << " is ranked after an invalid row";
-        EXPECT_GE(r.aic, last_aic) << r.family << " is out of AIC order";
-        last_aic = r.aic;
-    }
-}
-
-double mean_of_file(const std::string &path) {
-    std::ifstream in(path);
-    double sum = 0.0;
-    int n = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        sum += std::strtod(line.c_str(), nullptr);
-        ++n;
-    }
-    return sum / n;
 }
 
 class VelmoraFitTest : public ::testing::Test {
@@ -153,25 +127,26 @@ protected:
         return path(name);
     }
 
-    // Runs the tool with args and the given standard input.
-    Outcome run(const std::vector<std::string> &args, const std::string &input = "") const {
+    // Runs program (found on PATH unless it holds a "/") with args and the given standard input.
+    Outcome run_program(const std::string &program, const std::vector<std::string> &args,
+                        const std::string &input = "") const {
         const std::string in = write(".stdin", input), out = path(".stdout"), err = path(".stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> argv_s{kTool};
+        std::vector<std::string> argv_s{program};
         argv_s.insert(argv_s.end(), args.begin(), args.end());
         std::vector<char *> argv;
         for (std::string &a : argv_s) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid;
-        int rc = posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argv.data(), environ);
+        int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         Outcome r{"", "", -1};
         if (rc != 0) {
-            ADD_FAILURE() << "cannot run " << kTool << ": " << std::strerror(rc);
+            ADD_FAILURE() << "cannot run " << program << ": " << std::strerror(rc);
             return r;
         }
         int ws = 0;
@@ -183,191 +158,540 @@ protected:
         return r;
     }
 
+    Outcome run(const std::vector<std::string> &args, const std::string &input = "") const {
+        return run_program(kTool, args, input);
+    }
+
     std::string dir_;
 };
 
-TEST_F(VelmoraFitTest, DefaultTableRanksEveryFamilyOnTheSample) {
-    Outcome r = run({kSample});
+// ---- The table ------------------------------------------------------------------
+
+TEST_F(VelmoraFitTest, SmallSampleGivesExactlyTheExpectedTable) {
+    Outcome r = run({"-f", kSix, "-"}, slurp(kData + "small.txt"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, slurp(kData + "small.table"));
+}
+
+TEST_F(VelmoraFitTest, TableStatesTheSampleAndTheExponentialFitFromItsFormula) {
+    Outcome r = run({"-f", kSix, kSample});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<double> v = read_values(kSample);
+    double sum = 0.0, lo = v[0], hi = v[0];
+    for (double x : v) sum += x, lo = std::min(lo, x), hi = std::max(hi, x);
+    const double mean = sum / v.size();
+    char summary[200];
+    std::snprintf(summary, sizeof summary, "n = %zu  min = %.6g  max = %.6g  mean = %.6g\n", v.size(), lo, hi, mean);
+    EXPECT_NE(r.out.find(summary), std::string::npos) << r.out;
+
     Table t = parse_table(r.out);
-    expect_ranked(t);
-    const Row *exp = t.find("exp");
-    ASSERT_NE(exp, nullptr) << r.out;
-    ASSERT_FALSE(exp->invalid);
-    // The exponential's maximum-likelihood mean is the sample mean, and its
-    // log-likelihood there is -n (ln b + 1).
-    const double mean = mean_of_file(kSample);
-    EXPECT_NEAR(exp->b, mean, 5e-6 * mean);
-    EXPECT_FALSE(exp->has_c);
-    EXPECT_NEAR(exp->logL, -400.0 * (std::log(mean) + 1.0), 1e-5 * std::fabs(exp->logL));
-    EXPECT_GT(exp->chi, 0.0);
-    EXPECT_NEAR(exp->aic, 2.0 * 1 - 2.0 * exp->logL, 1e-5 * exp->aic);
-    // The sample's own law (gamma, shape 2.5, scale 1.5) is fitted and ranks
-    // at the top, level only with the scaled chi-square, which is the same
-    // family under other parameters.
-    EXPECT_EQ(t.rows.size(), 6u) << r.out;
-    const Row *gamma = t.find("gamma");
-    ASSERT_NE(gamma, nullptr) << r.out;
-    ASSERT_FALSE(gamma->invalid);
-    EXPECT_NEAR(gamma->c, 2.5, 0.25);
-    EXPECT_NEAR(gamma->b, 1.5, 0.15);
-    EXPECT_NEAR(gamma->b * gamma->c, mean, 1e-4 * mean);
-    EXPECT_LE(gamma->aic, t.rows[1].aic + 1e-6 * gamma->aic) << r.out;
-    // Columns line up: the header and every row of numbers end at the same place.
-    for (std::size_t i = 1; i < t.lines.size(); ++i)
-        if (!t.rows[i - 1].invalid) {
-            EXPECT_EQ(t.lines[i].size(), t.lines[0].size()) << t.lines[i];
+    ASSERT_EQ(t.ranked.size(), 6u) << r.out;
+    // The sample's own law (gamma, shape 2.5, scale 1.5) ranks first, level
+    // with the scaled chi-square, the same family under other names.
+    EXPECT_EQ(t.order[0], "gamma");
+    EXPECT_EQ(t.order[1], "chisqrgen");
+    // exp: mean = sample mean, logL = -n (ln mean + 1), k = 1.
+    std::istringstream exp(t.ranked["exp"]);
+    std::string params;
+    double logL, aic, bic;
+    int k;
+    exp >> params >> logL >> k >> aic >> bic;
+    char expected_params[64];
+    std::snprintf(expected_params, sizeof expected_params, "mean=%.6g", mean);
+    EXPECT_EQ(params, expected_params);
+    const double n = static_cast<double>(v.size());
+    EXPECT_NEAR(logL, -n * (std::log(mean) + 1.0), 1e-5 * std::fabs(logL));
+    EXPECT_EQ(k, 1);
+    EXPECT_NEAR(aic, 2.0 - 2.0 * logL, 1e-5 * aic);
+    EXPECT_NEAR(bic, std::log(n) - 2.0 * logL, 1e-5 * bic);
+    EXPECT_NE(t.ranked["gamma"].find("scale="), std::string::npos);
+    EXPECT_NE(t.ranked["gamma"].find(" shape="), std::string::npos);
+    EXPECT_EQ(t.ranked["chi"].rfind("dof=", 0), 0u);
+}
+
+// Each fixture with the rows it ranks and the reasons of the others.
+TEST_F(VelmoraFitTest, RowsThatCannotBeTrustedAreListedWithTheirReason) {
+    struct Case {
+        const char *file;
+        int status;
+        std::vector<std::string> ranked;
+        std::map<std::string, std::string> reasons;  // family -> start of its line
+    };
+    const std::string similar = "data are too similar to fit to a gamma distribution";
+    const std::string one_value = "no finite estimate: 1 distinct value cannot fix 2 parameters";
+    const std::string zero = "zero likelihood: a datum lies outside the support";
+    const Case cases[] = {
+        {"single.txt", 0, {"chi", "chisqr", "exp", "invchisqr"}, {{"gamma", similar}, {"chisqrgen", one_value}}},
+        {"equal.txt", 0, {"chi", "chisqr", "exp", "invchisqr"}, {{"gamma", similar}, {"chisqrgen", one_value}}},
+        {"zeros.txt",
+         0,
+         {"exp"},
+         {{"gamma", "data must be > 0.0"},
+          {"chi", zero},
+          {"chisqr", zero},
+          {"chisqrgen", "did not converge"},
+          {"invchisqr", zero}}},
+        {"pair.txt", 0, {"chi", "gamma", "chisqr", "exp", "invchisqr"}, {{"chisqrgen", "did not converge"}}},
+        {"negative.txt",
+         1,
+         {},
+         {{"exp", "data must be >= 0.0"},
+          {"gamma", "data must be > 0.0"},
+          {"chi", "data must be >= 0.0"},
+          {"chisqr", "data must be >= 0.0"},
+          {"chisqrgen", "data must be >= 0.0"},
+          {"invchisqr", "data must be >= 0.0"}}},
+    };
+    for (const Case &c : cases) {
+        Outcome r = run({"-f", kSix, kData + c.file});
+        EXPECT_EQ(r.status, c.status) << c.file;
+        EXPECT_EQ(r.err, "") << c.file;
+        Table t = parse_table(r.out);
+        EXPECT_EQ(t.order, c.ranked) << c.file << "\n" << r.out;
+        EXPECT_EQ(t.not_ranked.size(), c.reasons.size()) << c.file << "\n" << r.out;
+        for (const auto &[family, reason] : c.reasons)
+            EXPECT_EQ(t.not_ranked[family].rfind(reason, 0), 0u) << c.file << " " << family << ": " << t.not_ranked[family];
+        if (c.ranked.empty()) {
+            EXPECT_NE(r.out.find("no family was ranked\n"), std::string::npos) << r.out;
         }
-}
-
-TEST_F(VelmoraFitTest, FamilyOptionFitsThatFamilyAlone) {
-    const Table all = parse_table(run({kSample}).out);
-    const Row *exp = all.find("exp");
-    ASSERT_NE(exp, nullptr);
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--family", "exp", kSample}, {"-f", "exp", kSample}, {"--family=exp", kSample}}) {
-        Outcome r = run(args);
-        ASSERT_EQ(r.status, 0) << args[0] << "\n" << r.err;
-        Table t = parse_table(r.out);
-        ASSERT_EQ(t.rows.size(), 1u) << r.out;
-        EXPECT_EQ(t.rows[0].family, "exp");
-        EXPECT_EQ(t.rows[0].b, exp->b);
-        EXPECT_EQ(t.rows[0].aic, exp->aic);
     }
 }
 
-TEST_F(VelmoraFitTest, EveryInputFormReadsTheSameSample) {
-    // 1..10: mean 5.5.
-    const std::string plain = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
-    const std::string decorated =
-        "# a header comment\n"
-        "1, 2,3 # a trailing comment, with 99 in it\r\n"
-        "\n"
-        "  4\t5 ,6,\n"
-        "7 , 8\n"
-        "#\n"
-        "9 10";  // no final newline
-    const std::string plain_file = write("plain.txt", plain);
-    const std::string decorated_file = write("decorated.txt", decorated);
+// The fallback of the pair sample is the library's own: b is the moment
+// estimate, and b c no longer equals the mean as a converged fit makes it.
+TEST_F(VelmoraFitTest, PairSampleIsWhereTheScaledChiSquareFallsBack) {
+    const double data[] = {1.5, 3.0};
+    double b = 0, c = 0, logL = 0;
+    vtest::capture([&] { chisqrgen_fit(data, 2, &b, &c, &logL); });
+    const double mean = 2.25, var = 0.5625;
+    EXPECT_EQ(b, 2 * mean * mean / var);
+    EXPECT_GT(std::fabs(b * c - mean), 1e-3);
+}
+
+// ---- Reading ----------------------------------------------------------------------
+
+TEST_F(VelmoraFitTest, HeaderBomCrlfCommentsAndAColumnReadTheSameSample) {
+    const std::string expected = run({kData + "plain.txt"}).out.substr(run({kData + "plain.txt"}).out.find('\n'));
     struct Case {
-        const char *what;
         std::vector<std::string> args;
-        std::string input;
+        std::string header;  // as the first line names it, "" for none
     };
     const Case cases[] = {
-        {"file", {plain_file}, ""},
-        {"comments, commas, tabs and CRLF", {decorated_file}, ""},
-        {"standard input", {}, plain},
-        {"\"-\" for standard input", {"-"}, decorated},
+        {{kData + "plain.txt"}, ""},
+        {{kData + "header_bom_crlf.txt"}, ", header \"x\" skipped"},
+        {{"--column", "2", kData + "two_columns.csv"}, ", header \"id;hours\" skipped"},
+        {{"-c2", kData + "two_columns.csv"}, ", header \"id;hours\" skipped"},
     };
-    std::string first;
     for (const Case &c : cases) {
-        Outcome r = run(c.args, c.input);
-        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
-        Table t = parse_table(r.out);
-        const Row *exp = t.find("exp");
-        ASSERT_NE(exp, nullptr) << c.what;
-        EXPECT_EQ(exp->b, 5.5) << c.what;
-        if (first.empty()) first = r.out;
-        EXPECT_EQ(r.out, first) << c.what;
+        Outcome r = run(c.args);
+        ASSERT_EQ(r.status, 0) << c.args.back() << "\n" << r.err;
+        const std::size_t eol = r.out.find('\n');
+        EXPECT_EQ(r.out.substr(0, eol), "sample: " + c.args.back() + c.header);
+        EXPECT_EQ(r.out.substr(eol), expected) << c.args.back();
     }
 }
 
-TEST_F(VelmoraFitTest, BadInputIsOneMessageWithoutATable) {
+TEST_F(VelmoraFitTest, FieldsAreSeparatedByCommasSemicolonsTabsAndSpaces) {
+    // Five fields a line; field j holds j and j + 5.
+    const std::string file = write("fields.txt", "a,b;c\td e\n1,2;3\t4  5\n6 , 7;8\t9 10\n");
+    for (int column = 1; column <= 5; ++column) {
+        Outcome r = run({"-f", "exp", "-c", std::to_string(column), file});
+        ASSERT_EQ(r.status, 0) << column << ": " << r.err;
+        char mean[32];
+        std::snprintf(mean, sizeof mean, "mean=%g ", column + 2.5);
+        EXPECT_NE(r.out.find(mean), std::string::npos) << r.out;
+    }
+    Outcome beyond = run({"-c", "6", file});
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_EQ(beyond.err, "velmora-fit: " + file + ":2: 5 fields on the line, no field 6\n");
+    // Commas and semicolons each end a field, so fields can be empty.
+    const std::string gaps = write("gaps.csv", "1,,3\n");
+    Outcome empty = run({"-c", "2", gaps});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.err, "velmora-fit: " + gaps + ":1: field 2 is empty\n");
+    EXPECT_EQ(run({"-c", "3", gaps}).status, 0);
+}
+
+TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
     struct Case {
         const char *what;
-        const char *content;  // of the data file; nullptr: no such file
-        std::vector<std::string> args;  // @ stands for the data file, % for its directory
-        std::string input;
-        std::string message;  // a part of the message, with @ and % as in args
+        std::vector<std::string> args;  // @ stands for a file holding `content`
+        const char *content;
+        std::string message;  // the whole message after "velmora-fit: ", @ as in args
     };
     const Case cases[] = {
-        {"a word", "1\n2\nabc\n", {"@"}, "", "@:3: not a number: \"abc\""},
-        {"trailing garbage", "1 2\n3.5x 4\n", {"@"}, "", "@:2: not a number: \"3.5x\""},
-        {"a bad token on standard input", nullptr, {}, "1\n# fine\n1..2\n", "<stdin>:3: not a number: \"1..2\""},
-        {"an empty value between commas", "1,2\n3,,4\n", {"@"}, "", "@:2:"},
-        {"a comma with nothing after it", "1,2,\n# done\n", {"@"}, "", "@:1:"},
-        {"a comma with nothing before it", ",1\n", {"@"}, "", "@:1:"},
-        {"an overflowing number", "1\n1e999\n", {"@"}, "", "@:2:"},
-        {"no such file", nullptr, {"@"}, "", "@: cannot open"},
-        {"a directory", nullptr, {"%"}, "", "%:"},
-        {"only comments and blank lines", "# nothing here\n\n   \n", {"@"}, "", "@: no numbers"},
-        {"empty standard input", nullptr, {"-"}, "", "<stdin>: no numbers"},
-        {"an unknown family", "1 2 3\n", {"--family", "nosuch", "@"}, "", "unknown family \"nosuch\""},
-        {"an unknown option", "1 2 3\n", {"--bogus", "@"}, "", "--bogus"},
-        {"a missing option argument", nullptr, {"--family"}, "", "--family"},
-        {"two files", "1 2 3\n", {"@", "@"}, "", "more than one"},
+        {"two columns", {"@"}, "x,y\n1,5\n2,6\n",
+         "@:2: 2 fields on the line, expected one value (choose a field with --column N)"},
+        {"NaN", {"@"}, "1\n2\nnan\n", "@:3: not a finite number: \"nan\" (--drop-nonfinite skips such values)"},
+        {"infinity", {"@"}, "1\n-inf\n", "@:2: not a finite number: \"-inf\" (--drop-nonfinite skips such values)"},
+        {"overflow", {"@"}, "1\n1e400\n", "@:2: not a finite number: \"1e400\" (--drop-nonfinite skips such values)"},
+        {"underflow", {"@"}, "1\n1e-400\n", "@:2: too close to 0 for a double: \"1e-400\""},
+        {"a word", {"@"}, "1\n2\nabc\n", "@:3: not a number: \"abc\""},
+        {"trailing garbage", {"@"}, "1\n3.5x\n", "@:2: not a number: \"3.5x\""},
+        {"a second header", {"@"}, "x\n1\ny\n", "@:3: not a number: \"y\""},
+        {"no values", {"@"}, "# nothing\n\n", "@: no numbers in the sample"},
+        {"only non-finite values dropped", {"--drop-nonfinite", "@"}, "nan\ninf\n",
+         "@: no numbers in the sample (2 non-finite values skipped)"},
+        {"column 0", {"--column", "0", "@"}, "1\n", "--column takes a field number from 1, not \"0\""},
+        {"an unknown format", {"--format", "xml", "@"}, "1\n", "unknown format \"xml\" (formats: table, csv, json)"},
+        {"an unknown option", {"--bogus", "@"}, "1\n", "unknown option --bogus (see --help)"},
+        {"a missing option argument", {"--family"}, "1\n", "option --family needs an argument (see --help)"},
+        {"two files", {"@", "@"}, "1\n", "more than one input file given (see --help)"},
+        {"no such file", {"@/none"}, "1\n", "@/none: cannot open: Not a directory"},
     };
     for (const Case &c : cases) {
-        const std::string file = path("data.txt");
-        fs::remove(file);
-        if (c.content != nullptr) write("data.txt", c.content);
+        const std::string file = write("data.txt", c.content);
         auto subst = [&](const std::string &s) {
             std::string t;
-            for (char ch : s) t += ch == '@' ? file : ch == '%' ? dir_ : std::string(1, ch);
+            for (char ch : s) t += ch == '@' ? file : std::string(1, ch);
             return t;
         };
         std::vector<std::string> args;
         for (const std::string &a : c.args) args.push_back(subst(a));
-        const std::string message = subst(c.message);
-
-        Outcome r = run(args, c.input);
+        Outcome r = run(args);
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_EQ(r.out, "") << c.what;
-        EXPECT_EQ(r.err.rfind("velmora-fit: ", 0), 0u) << c.what << ": " << r.err;
-        EXPECT_NE(r.err.find(message), std::string::npos) << c.what << ": " << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.what << ": not one line: " << r.err;
+        EXPECT_EQ(r.err, "velmora-fit: " + subst(c.message) + "\n") << c.what;
     }
 }
 
-TEST_F(VelmoraFitTest, UnknownFamilyMessageListsTheKnownOnes) {
-    Outcome r = run({"--family", "nosuch", kSample});
+TEST_F(VelmoraFitTest, UnknownFamilyIsBadUsageNamingTheKnownOnes) {
+    Outcome r = run({"--family", "exp,nosuch", kData + "plain.txt"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("exp"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string start = "velmora-fit: unknown family \"nosuch\" (known families: exp, gamma, ";
+    EXPECT_EQ(r.err.substr(0, start.size()), start);
+    EXPECT_EQ(r.err.substr(r.err.size() - 2), ")\n");
+    for (const char *name : {", chi,", ", chisqr,", ", chisqrgen,", ", invchisqr"})
+        EXPECT_NE(r.err.find(name), std::string::npos) << name;
 }
 
-TEST_F(VelmoraFitTest, NegativeValueMakesExpInvalid) {
-    const std::string file = write("negative.txt", "1.5 2.5\n-0.5\n3\n");
-    Outcome all = run({file});
-    Table t = parse_table(all.out);
-    expect_ranked(t);
-    const Row *exp = t.find("exp");
-    ASSERT_NE(exp, nullptr) << all.out;
-    EXPECT_TRUE(exp->invalid);
-    // The library's own complaint stays out of sight without --verbose.
-    EXPECT_EQ(all.err, "");
-
-    Outcome alone = run({"--family", "exp", file});
-    EXPECT_EQ(alone.status, 1) << "no family could be fitted";
-    ASSERT_EQ(parse_table(alone.out).rows.size(), 1u);
-    EXPECT_TRUE(parse_table(alone.out).rows[0].invalid);
+TEST_F(VelmoraFitTest, DropNonfiniteSkipsThemAndSaysHowMany) {
+    Outcome r = run({"--drop-nonfinite", kData + "nonfinite.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out)[0], "sample: " + kData + "nonfinite.txt, 3 non-finite values skipped");
+    const std::string plain = run({kData + "plain.txt"}).out;
+    EXPECT_EQ(r.out.substr(r.out.find('\n')), plain.substr(plain.find('\n')));
 }
 
-// Without --verbose nothing but the table reaches either stream; --verbose
-// passes the library's lines to the standard error and leaves the table as it is.
-TEST_F(VelmoraFitTest, LibraryLinesStayOutOfTheTable) {
-    const std::vector<std::string> samples = {kSample, write("negative.txt", "1 -2 3\n"),
-                                              write("single.txt", "4.25\n"), write("pair.txt", "1e-300 1e300\n")};
-    for (const std::string &s : samples) {
-        Outcome quiet = run({s});
-        EXPECT_EQ(quiet.err, "") << s;
-        parse_table(quiet.out);
-        Outcome verbose = run({"--verbose", s});
-        EXPECT_EQ(verbose.status, quiet.status) << s;
-        EXPECT_EQ(verbose.out, quiet.out) << s;
+// Large regular files are read whole and parsed in runs of lines at once:
+// the same sample, the same messages with the same line numbers, as a pipe
+// read line by line gives.
+TEST_F(VelmoraFitTest, LargeFilesReadAsPipesDo) {
+    std::string text = "\xEF\xBB\xBF" "duration (s)\r\n";
+    double sum = 0.0;
+    const int n = 600000;  // 19 bytes a line: past the size read whole
+    for (int i = 0; i < n; ++i) {
+        char line[40];
+        const double v = 1.0 + (i % 1000) / 1024.0;
+        std::snprintf(line, sizeof line, "%.17f\r\n", v);
+        text += line;
+        sum += v;
     }
-    Outcome verbose = run({"-v", samples[1]});
-    EXPECT_NE(verbose.err.find("ERROR345"), std::string::npos) << verbose.err;
+    ASSERT_GT(text.size(), 8u << 20);
+    const std::string file = write("large.txt", text);
+    Outcome whole = run({"-f", "exp", file});
+    const std::string tool = "'" + kTool + "'";
+    Outcome piped = run_program("sh", {"-c", "cat '" + file + "' | " + tool + " -f exp -"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.out.substr(whole.out.find('\n')), piped.out.substr(piped.out.find('\n')));
+    EXPECT_EQ(lines_of(whole.out)[0], "sample: " + file + ", header \"duration (s)\" skipped");
+    char summary[80];
+    std::snprintf(summary, sizeof summary, "n = %d  min = 1  max = %.6g  mean = %.6g", n, 1.0 + 999 / 1024.0, sum / n);
+    EXPECT_EQ(lines_of(whole.out)[1], summary);
+
+    // A word in the last run; non-finite values spread over all of them.
+    std::string with_word = text;
+    const std::size_t at = with_word.find('\n', with_word.size() * 9 / 10) + 1;
+    with_word.insert(at, "12x\n");
+    const std::size_t line_of_word = std::count(with_word.begin(), with_word.begin() + at, '\n') + 1;
+    std::string bad = text;
+    for (std::size_t nan_at : {bad.size() / 5, bad.size() / 2, bad.size() * 4 / 5})
+        bad.insert(bad.find('\n', nan_at) + 1, "nan\n");
+    const std::string bad_file = write("bad.txt", with_word);
+    Outcome r = run({bad_file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "velmora-fit: " + bad_file + ":" + std::to_string(line_of_word) + ": not a number: \"12x\"\n");
+    EXPECT_EQ(run_program("sh", {"-c", "cat '" + bad_file + "' | " + tool}).err,
+              "velmora-fit: <stdin>:" + std::to_string(line_of_word) + ": not a number: \"12x\"\n");
+    // Standard input already read past its header: the rest is the sample.
+    Outcome after_header = run_program("sh", {"-c", "{ read -r header; " + tool + " -f exp; } < '" + file + "'"});
+    EXPECT_EQ(after_header.out.substr(after_header.out.find('\n')), whole.out.substr(whole.out.find('\n')));
+    EXPECT_EQ(lines_of(after_header.out)[0], "sample: <stdin>");
+    const std::string nan_file = write("nan.txt", bad);
+    Outcome first_nan = run({nan_file});
+    const std::size_t line_of_nan = std::count(bad.begin(), bad.begin() + bad.find("\nnan\n") + 1, '\n') + 1;
+    EXPECT_EQ(first_nan.err, "velmora-fit: " + nan_file + ":" + std::to_string(line_of_nan) +
+                                 ": not a finite number: \"nan\" (--drop-nonfinite skips such values)\n");
+    Outcome dropped = run({"--drop-nonfinite", "-f", "exp", nan_file});
+    EXPECT_EQ(dropped.out.substr(dropped.out.find('\n')), whole.out.substr(whole.out.find('\n')));
+    EXPECT_NE(dropped.out.find(", 3 non-finite values skipped\n"), std::string::npos) << lines_of(dropped.out)[0];
 }
 
-TEST_F(VelmoraFitTest, HelpPrintsUsage) {
+// ---- Formats ----------------------------------------------------------------------
+
+// Python's json module reads the output; its numbers, printed exactly as hex,
+// are the library's own results and GSL's p-values bit for bit.
+TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
+    const std::string json = write("fits.json", run({"--format", "json", "-f", kSix, kSample}).out);
+    const char *script =
+        "import json, sys\n"
+        "d = json.load(open(sys.argv[1]))\n"
+        "h = lambda v: 'null' if v is None else float(v).hex()\n"
+        "print(d['n'], h(d['mean']))\n"
+        "for f in d['fits']:\n"
+        "    p = list(f['parameters'].values()) + [None]\n"
+        "    print(f['family'], f['ranked'], h(p[0]), h(p[1]), h(f['logL']), h(f['chi2']), f['bins'], f['dof'],\n"
+        "          h(f['p_value']), h(f['AIC']))\n";
+    Outcome py = run_program("python3", {"-c", script, json});
+    ASSERT_EQ(py.status, 0) << py.err;
+    const std::vector<std::string> lines = lines_of(py.out);
+    ASSERT_EQ(lines.size(), 7u) << py.out;
+
+    const std::vector<double> v = read_values(kSample);
+    const std::map<std::string, double (*)(const double *, int, double *, double *, double *)> fits = {
+        {"exp", exp_fit},       {"gamma", gamma_fit},          {"chi", chi_fit},
+        {"chisqr", chisqr_fit}, {"chisqrgen", chisqrgen_fit}, {"invchisqr", invchisqr_fit}};
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream in(lines[i]);
+        std::string family, ranked, b, c, logL, chi2, p, aic;
+        int bins, dof;
+        in >> family >> ranked >> b >> c >> logL >> chi2 >> bins >> dof >> p >> aic;
+        ASSERT_TRUE(fits.count(family)) << lines[i];
+        EXPECT_EQ(ranked, "True") << family;
+        double fb = 0, fc = 0, fl = 0, chi = 0;
+        vtest::capture([&] { chi = fits.at(family)(v.data(), static_cast<int>(v.size()), &fb, &fc, &fl); });
+        EXPECT_EQ(std::strtod(b.c_str(), nullptr), fb) << family;
+        if (c != "null") {
+            EXPECT_EQ(std::strtod(c.c_str(), nullptr), fc) << family;
+        }
+        EXPECT_EQ(std::strtod(logL.c_str(), nullptr), fl) << family;
+        EXPECT_EQ(bins, 20) << family;  // floor(sqrt(400))
+        const double stat = chi * bins;
+        EXPECT_EQ(std::strtod(chi2.c_str(), nullptr), stat) << family;
+        const int k = c == "null" ? 1 : 2;
+        EXPECT_EQ(dof, 20 - 1 - k) << family;
+        EXPECT_EQ(std::strtod(p.c_str(), nullptr), gsl_cdf_chisq_Q(stat, dof)) << family;
+        EXPECT_EQ(std::strtod(aic.c_str(), nullptr), 2.0 * k - 2.0 * fl) << family;
+    }
+}
+
+TEST_F(VelmoraFitTest, JsonWritesNonFiniteValuesAsNull) {
+    const std::string json = write("fits.json", run({"-F", "json", "-f", kSix, kData + "zeros.txt"}).out);
+    const char *script =
+        "import json, sys\n"
+        "d = json.load(open(sys.argv[1]))\n"
+        "print(' '.join('%s:%s:%s:%s' % (f['family'], f['ranked'], f['logL'], f['reason']) for f in d['fits']))\n";
+    Outcome py = run_program("python3", {"-c", script, json});
+    ASSERT_EQ(py.status, 0) << py.err;
+    EXPECT_NE(py.out.find("gamma:False:None:data must be > 0.0"), std::string::npos) << py.out;
+    EXPECT_NE(py.out.find("chi:False:None:zero likelihood"), std::string::npos) << py.out;
+    EXPECT_EQ(py.out.rfind("exp:True:", 0), 0u) << py.out;
+}
+
+TEST_F(VelmoraFitTest, CsvHasOneHeaderAndOneRecordPerFamily) {
+    Outcome r = run({"--format", "csv", "-f", kSix, kData + "pair.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    EXPECT_EQ(lines[0],
+              "family,ranked,rank,reason,b_name,b,c_name,c,logL,k,AIC,BIC,dAIC,weight,chi2,bins,dof,p_value");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 17) << lines[i];
+    EXPECT_EQ(lines[6].rfind("chisqrgen,false,,did not converge,dof,18,scale,", 0), 0u) << lines[6];
+    EXPECT_EQ(lines[1].rfind("chi,true,1,,dof,", 0), 0u) << lines[1];
+}
+
+// ---- The plot ----------------------------------------------------------------------
+
+TEST_F(VelmoraFitTest, PlotIsWellFormedSvgThatRendersAtItsStatedSize) {
+    const std::string svg = path("fits.svg"), png = path("fits.png");
+    Outcome r = run({"--plot", svg, "-f", kSix, kSample});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, run({"-f", kSix, kSample}).out);
+    const char *script =
+        "import sys, xml.dom.minidom\n"
+        "d = xml.dom.minidom.parse(sys.argv[1]).documentElement\n"
+        "texts = ' '.join(t.firstChild.data for t in d.getElementsByTagName('text') if t.firstChild)\n"
+        "print(d.tagName, d.getAttribute('width'), d.getAttribute('height'),\n"
+        "      len(d.getElementsByTagName('polyline')), len(d.getElementsByTagName('circle')))\n"
+        "print(texts)\n";
+    Outcome py = run_program("python3", {"-c", script, svg});
+    ASSERT_EQ(py.status, 0) << py.err;
+    const std::vector<std::string> lines = lines_of(py.out);
+    ASSERT_EQ(lines.size(), 2u) << py.out;
+    EXPECT_EQ(lines[0], "svg 960 420 3 200");  // three densities; 200 points in the Q-Q plot
+    for (const char *text : {"gamma  AIC = 1700.9", "chisqrgen  AIC = 1700.9", "chisqr  AIC = 1715.54", "density",
+                             "value", "sample quantile", "Q-Q plot, gamma"})
+        EXPECT_NE(lines[1].find(text), std::string::npos) << text;
+
+    Outcome conv = run_program("rsvg-convert", {"-o", png, svg});
+    ASSERT_EQ(conv.status, 0) << conv.err;
+    const std::string p = slurp(png);
+    ASSERT_GE(p.size(), 24u);
+    EXPECT_EQ(p.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    auto be32 = [&](std::size_t at) {
+        return (unsigned char)p[at] << 24 | (unsigned char)p[at + 1] << 16 | (unsigned char)p[at + 2] << 8 |
+               (unsigned char)p[at + 3];
+    };
+    EXPECT_EQ(be32(16), 960u);
+    EXPECT_EQ(be32(20), 420u);
+}
+
+TEST_F(VelmoraFitTest, PlotOfASampleNoFamilyFitsStillRenders) {
+    const std::string svg = path("none.svg");
+    Outcome r = run({"-p", svg, "-f", kSix, kData + "negative.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(slurp(svg).find("no family was ranked"), std::string::npos);
+    EXPECT_EQ(run_program("rsvg-convert", {"-o", path("none.png"), svg}).status, 0);
+    Outcome bad = run({"-p", path("no/such/dir.svg"), kData + "plain.txt"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "velmora-fit: " + path("no/such/dir.svg") + ": cannot write the plot: No such file or directory\n");
+}
+
+// ---- Options -------------------------------------------------------------------
+
+TEST_F(VelmoraFitTest, FamilyListIsCommaSeparatedAndCaseInsensitive) {
+    const Table all = parse_table(run({kSample}).out);
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--family", "EXP,Gamma", kSample},
+                                                  {"-f", "gamma, exp", kSample},
+                                                  {"--family=exp,gamma,exp", kSample}}) {
+        Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << args[0] << "\n" << r.err;
+        Table t = parse_table(r.out);
+        EXPECT_EQ(t.order, (std::vector<std::string>{"gamma", "exp"})) << r.out;
+        // Weights and dAIC are among the chosen rows; the fit itself is the same.
+        EXPECT_EQ(t.ranked["exp"].substr(0, 40), all.ranked.at("exp").substr(0, 40));
+    }
+}
+
+TEST_F(VelmoraFitTest, HelpListsEveryFamilyWithItsParametersAndVersionPrintsOneLine) {
     Outcome r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage: velmora-fit", 0), 0u) << r.out;
-    for (const char *word : {"--family", "--verbose", "--help", "exp", "AIC"})
-        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    for (const char *text : {"  exp         exponential: b = mean (c unused)\n", "  gamma       gamma: b = scale, c = shape\n",
+                             "  chisqrgen   chi-square variate times a scale: b = dof, c = scale\n", "--column",
+                             "--drop-nonfinite", "--format", "--plot", "--version"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    Outcome v = run({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "velmora-fit (velmora) 0.1.0\n");
+}
+
+// Without --verbose nothing but the table reaches either stream; --verbose
+// passes the library's lines to the standard error and leaves the table as it is.
+TEST_F(VelmoraFitTest, LibraryLinesStayOutOfTheOutput) {
+    for (const char *file : {"negative.txt", "single.txt", "zeros.txt"}) {
+        Outcome quiet = run({kData + file});
+        EXPECT_EQ(quiet.err, "") << file;
+        Outcome verbose = run({"--verbose", kData + file});
+        EXPECT_EQ(verbose.status, quiet.status) << file;
+        EXPECT_EQ(verbose.out, quiet.out) << file;
+    }
+    Outcome verbose = run({"-v", kData + "negative.txt"});
+    EXPECT_NE(verbose.err.find("\n ERROR345: gamma distributed data must be > 0.0 "), std::string::npos)
+        << verbose.err;
+}
+
+// ---- The tool's pieces ------------------------------------------------------------
+
+TEST(VelmoraFitListen, RecognisesTheLibrarysNoConvergenceLinesAndDataMessages) {
+    struct Case {
+        const char *line;
+        bool no_convergence;
+        const char *message;
+    };
+    const Case cases[] = {
+        {" WARNING02: Newton-Raphson failed to converge in gamma_fit()", true, ""},
+        {"Newton-Raphson in gamma_fit() bonked, too many iterations: 50", true, ""},
+        {" ERROR345: gamma distributed data must be > 0.0 ", false, "gamma distributed data must be > 0.0"},
+        {" ERROR349: data are too similar to fit to a gamma distribution ", false,
+         "data are too similar to fit to a gamma distribution"},
+        {" --vv logL calculated without 3 outliers ", false, ""},
+        {"!SCREAMF! gamma_dist.cpp:468:*b= 1.000000", false, ""},
+        {"ERRORS: not a numbered message", false, ""},
+        {"", false, ""},
+    };
+    for (const Case &c : cases) {
+        vfit::Heard heard;
+        vfit::listen(c.line, &heard);
+        EXPECT_EQ(heard.no_convergence, c.no_convergence) << c.line;
+        EXPECT_EQ(heard.message, c.message) << c.line;
+    }
+    // The first numbered message is the one kept.
+    vfit::Heard heard;
+    vfit::listen(" ERROR345: first ", &heard);
+    vfit::listen(" ERROR346: second ", &heard);
+    EXPECT_EQ(heard.message, "first");
+}
+
+// A fit that writes more than a pipe holds, and a fit that reports failing to converge.
+std::vector<std::string> g_lines;
+double chatty_fit(const double *, int, double *b, double *c, double *logL) {
+    for (const std::string &line : g_lines) std::printf("%s", line.c_str());
+    std::fputs("\n ERROR999: written to the error stream ", stderr);
+    *b = 1.0;
+    *c = 2.0;
+    *logL = -3.0;
+    return 0.25;
+}
+
+TEST(VelmoraFitConsole, LibraryLinesAreReadWhileTheFitRunsAndJudgeItsRow) {
+    vfit::LibraryConsole console;
+    ASSERT_TRUE(console.open(false));
+    const vfit::Family chatty{"chatty", "a test family", chatty_fit, "b", "c", 2, exp_pdf, exp_cdf};
+    const std::vector<double> sample = {1.0, 2.0, 3.0, 4.0};
+    const vfit::SampleSummary summary = vfit::summarise(sample);
+    EXPECT_EQ(summary.distinct, 3);
+    EXPECT_EQ(summary.mean, 2.5);
+
+    g_lines.assign(20000, "a long table line of the library, written many times over\n");
+    std::vector<vfit::FitRow> rows;
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, console, &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].ranked) << rows[0].reason;
+    EXPECT_EQ(rows[0].chi2, 0.25 * 2);  // floor(sqrt(4)) bins
+    EXPECT_EQ(rows[0].dof, 1);
+    EXPECT_EQ(rows[0].p_value, gsl_cdf_chisq_Q(0.5, 1));
+    EXPECT_EQ(rows[0].weight, 1.0);
+
+    g_lines.push_back("\n WARNING02: Newton-Raphson failed to converge in gamma_fit()\n");
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, console, &rows));
+    EXPECT_FALSE(rows[0].ranked);
+    EXPECT_EQ(rows[0].reason, "did not converge");
+    EXPECT_TRUE(std::isnan(rows[0].weight));
+}
+
+TEST(VelmoraFitFamilies, EveryEntryIsComplete) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
+        const vfit::Family &f = vfit::kFamilies[i];
+        ASSERT_NE(f.name, nullptr);
+        EXPECT_TRUE(f.fit != nullptr && f.pdf != nullptr && f.cdf != nullptr) << f.name;
+        EXPECT_NE(f.b_name, nullptr) << f.name;
+        EXPECT_GE(f.k, 1) << f.name;
+        EXPECT_LE(f.k, f.c_name != nullptr ? 2 : 1) << f.name;
+        for (const std::string &n : names) EXPECT_NE(n, f.name);
+        names.push_back(f.name);
+    }
+}
+
+// Quantiles by bisection against closed forms: exponential -b ln(1 - p),
+// chi-square with 2 degrees of freedom the same with b = 2.
+TEST(VelmoraFitQuantile, MatchesClosedForms) {
+    const vfit::Family *exp_family = nullptr, *chisqr_family = nullptr;
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
+        if (std::string(vfit::kFamilies[i].name) == "exp") exp_family = &vfit::kFamilies[i];
+        if (std::string(vfit::kFamilies[i].name) == "chisqr") chisqr_family = &vfit::kFamilies[i];
+    }
+    ASSERT_TRUE(exp_family && chisqr_family);
+    for (double p : {0.001, 0.25, 0.5, 0.9, 0.999}) {
+        // Brackets that do not hold the quantile are widened.
+        EXPECT_NEAR(vfit::quantile(*exp_family, 3.0, 0.0, p, 5.0, 6.0), -3.0 * std::log1p(-p), 1e-9) << p;
+        EXPECT_NEAR(vfit::quantile(*chisqr_family, 2.0, 0.0, p, 0.1, 0.2), -2.0 * std::log1p(-p), 1e-9) << p;
+    }
 }
 
 }  // namespace

@@ -1,25 +1,19 @@
-// velmora-fit: fits the library's distribution families to a sample and ranks
-// them by the Akaike information criterion.
+// velmora-fit: fits the library's distribution families to a sample, ranks
+// the fits by the Akaike information criterion and states each fit's
+// chi-square test; fits that cannot be trusted are listed with the reason.
 //
-// The sample is read from a file, or from the standard input when no file or
-// "-" is given: numbers separated by white space, commas or newlines, with
-// "#" starting a comment that runs to the end of the line.  A comma separates
-// two values, so an empty value (",," or a comma at either end of the sample)
-// is an error.
-//
-// The library writes lines of its own while it fits (bin tables and notices
-// on the standard output, messages and trace lines on the standard error).
-// Around every library call the tool points descriptor 1 at /dev/null (at the
-// standard error with --verbose) and descriptor 2 at /dev/null (left alone
-// with --verbose), so the table on the real standard output stays clean.
-#include <fcntl.h>
+// The library writes lines of its own while it fits (bin tables, notices and
+// messages).  They never reach the tool's output: they are read from a pipe
+// during every fit, for the messages the rows report (see library_console.h),
+// and passed on to the standard error with --verbose.
 #include <getopt.h>
-#include <unistd.h>
+
+#include <gsl/gsl_errno.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -27,61 +21,26 @@
 #include <string>
 #include <vector>
 
-#include "velmora.h"
+#include "families.h"
+#include "fitting.h"
+#include "library_console.h"
+#include "report.h"
+#include "sample_reader.h"
+#include "svg_plot.h"
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
 
 namespace {
 
+using namespace vfit;
+
 const char kProgram[] = "velmora-fit";
 
-// Exit statuses.
-constexpr int kExitFitted = 0;     // at least one family was fitted
-constexpr int kExitNoFit = 1;      // every family reported invalid data for the sample
-constexpr int kExitBadInput = 2;   // bad usage or input: no table is printed
-
-// ---- Families -----------------------------------------------------------------
-
-// The shape every fit of the library shares: the sample, then the fitted b and
-// c and the sample's log-likelihood as out-parameters; returns the chi-square
-// per bin of the fit, or the fit's error value when the data are invalid.
-using FitFn = double (*)(const double *data, int num, double *b, double *c, double *logL);
-
-struct Family {
-    const char *name;
-    int nparams;         // k in AIC = 2k - 2 logL
-    FitFn fit;
-    double error_value;  // what the fit returns for data it cannot fit
-    bool has_c;          // whether c is a fitted parameter (otherwise its column stays blank)
-};
-
-// Every family the tool fits, one row each, in the order ties are ranked.  The
-// error value is -1.0 for most fits; the others return DBL_MAX
-// (1.7976931348623157e308).  Each fit is called with b = c = 0 on entry.
-const Family kFamilies[] = {
-    // name   k  fit      error value  has c
-    {"exp", 1, exp_fit, -1.0, false},
-    {"gamma", 2, gamma_fit, 1.7976931348623157e308, true},
-    {"chi", 1, chi_fit, -1.0, false},
-    {"chisqr", 1, chisqr_fit, -1.0, false},
-    {"chisqrgen", 2, chisqrgen_fit, -1.0, true},
-    {"invchisqr", 1, invchisqr_fit, -1.0, false},
-};
-
-const Family *find_family(const char *name) {
-    for (const Family &f : kFamilies)
-        if (std::strcmp(f.name, name) == 0) return &f;
-    return nullptr;
-}
-
-std::string known_family_names() {
-    std::string names;
-    for (const Family &f : kFamilies) {
-        if (!names.empty()) names += ", ";
-        names += f.name;
-    }
-    return names;
-}
-
-// ---- Messages -----------------------------------------------------------------
+constexpr int kExitRanked = 0;    // at least one fit was ranked
+constexpr int kExitNoneRanked = 1;
+constexpr int kExitBadInput = 2;  // bad usage, or unreadable or malformed input
 
 void error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
@@ -95,240 +54,165 @@ void error(const char *fmt, ...) {
     std::fputc('\n', stderr);
 }
 
-// A token as it is quoted in a message: control characters and bytes outside
-// ASCII escaped, long tokens cut short.
-std::string quoted(const std::string &token) {
-    constexpr std::size_t kMaxShown = 40;
-    std::string q = "\"";
-    for (std::size_t i = 0; i < token.size() && i < kMaxShown; ++i) {
-        unsigned char ch = static_cast<unsigned char>(token[i]);
-        if (ch == '"' || ch == '\\') {
-            q += '\\';
-            q += static_cast<char>(ch);
-        } else if (ch < 0x20 || ch >= 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", ch);
-            q += buf;
-        } else {
-            q += static_cast<char>(ch);
-        }
+std::string known_family_names() {
+    std::string names;
+    for (std::size_t i = 0; i < kFamilyCount; ++i) {
+        if (i > 0) names += ", ";
+        names += kFamilies[i].name;
     }
-    if (token.size() > kMaxShown) q += "...";
-    q += '"';
-    return q;
+    return names;
 }
 
 void usage(FILE *out) {
     std::fprintf(out,
                  "Usage: %s [OPTION]... [FILE]\n"
                  "Fit probability distributions to the sample in FILE (standard input when FILE\n"
-                 "is missing or \"-\") and rank them by AIC = 2k - 2 logL, best first.\n"
+                 "is missing or \"-\"), rank the fits by AIC = 2k - 2 logL, best first, and test\n"
+                 "each with the chi-square over equal-count bins that the library computes.\n"
                  "\n"
-                 "The sample is numbers separated by white space, commas or newlines; \"#\"\n"
-                 "starts a comment that runs to the end of the line.\n"
+                 "The sample is one value a line.  Fields are separated by commas, semicolons,\n"
+                 "tabs or spaces; \"#\" starts a comment; blank lines are skipped; a first line\n"
+                 "without a number is a header and is skipped.  A value that is not finite or\n"
+                 "does not fit a double is an error.\n"
                  "\n"
                  "Options:\n"
-                 "  -f, --family NAME  fit only the family NAME (one of: %s)\n"
-                 "  -v, --verbose      pass the library's own output (bin tables, notices,\n"
-                 "                     messages) through to the standard error\n"
-                 "  -h, --help         print this help and exit\n"
+                 "  -f, --family LIST     fit only these families (comma-separated, any case)\n"
+                 "  -c, --column N        take field N (from 1) of every line\n"
+                 "      --drop-nonfinite  skip values that are not finite (nan, inf, 1e400)\n"
+                 "  -F, --format FORMAT   table (the default), csv or json\n"
+                 "  -p, --plot FILE.svg   draw the sample's histogram with the best three fits,\n"
+                 "                        and a Q-Q plot of the best fit\n"
+                 "  -v, --verbose         pass the library's own lines to the standard error\n"
+                 "  -V, --version         print the version and exit\n"
+                 "  -h, --help            print this help and exit\n"
                  "\n"
-                 "Columns: family, fitted b, fitted c (blank for one-parameter families),\n"
-                 "log-likelihood of the sample, chi-square per bin of the fit, and AIC.\n"
-                 "A family whose fit rejects the sample is listed last, marked invalid.\n"
+                 "Families (parameters as the rows name them; dof: degrees of freedom):\n",
+                 kProgram);
+    for (std::size_t i = 0; i < kFamilyCount; ++i) {
+        const Family &f = kFamilies[i];
+        std::string params = std::string("b = ") + f.b_name;
+        params += f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)");
+        std::fprintf(out, "  %-10s  %s: %s\n", f.name, f.description, params.c_str());
+    }
+    std::fprintf(out,
                  "\n"
-                 "Exit status: 0 when some family was fitted, 1 when every family rejected\n"
-                 "the sample, 2 for bad usage or unreadable or malformed input.\n",
-                 kProgram, known_family_names().c_str());
+                 "Columns: the parameters, logL, k (free parameters), AIC, BIC = k ln n - 2 logL,\n"
+                 "dAIC (AIC less the best AIC), the Akaike weight among the ranked fits, and the\n"
+                 "chi-square test: the statistic chi2 over `bins` equal-count bins with dof =\n"
+                 "bins - 1 - k (at least 1) degrees of freedom, and its p-value.  A fit is\n"
+                 "ranked only when it converged to finite parameters and a finite logL; the\n"
+                 "others follow with the reason.  csv and json give every number at full\n"
+                 "precision.\n"
+                 "\n"
+                 "Exit status: 0 when some fit was ranked, 1 when none was, 2 for bad usage or\n"
+                 "unreadable or malformed input.\n");
 }
 
-// ---- Reading the sample ---------------------------------------------------------
-
-bool is_separator(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f' || ch == ',';
-}
-
-// Reads the sample from in, named `name` in messages.  On bad input writes one
-// message and returns false.
-bool read_sample(FILE *in, const char *name, std::vector<double> &values) {
-    char *line = nullptr;
-    std::size_t capacity = 0;
-    long lineno = 0;
-    bool ok = true;
-    bool comma_pending = false;  // a comma was read and no value after it yet
-    long comma_line = 0;
-
-    ssize_t len;
-    errno = 0;
-    while (ok && (len = getline(&line, &capacity, in)) != -1) {
-        ++lineno;
-        std::size_t end = static_cast<std::size_t>(len);
-        if (end > 0 && line[end - 1] == '\n') --end;
-        std::size_t i = 0;
-        while (ok && i < end) {
-            char ch = line[i];
-            if (ch == '#') break;
-            if (ch == ',') {
-                if (comma_pending || values.empty()) {
-                    error("%s:%ld: empty value before ','", name, lineno);
-                    ok = false;
-                }
-                comma_pending = true;
-                comma_line = lineno;
-                ++i;
-                continue;
-            }
-            if (is_separator(ch)) {
-                ++i;
-                continue;
-            }
-            std::size_t start = i;
-            while (i < end && !is_separator(line[i]) && line[i] != '#') ++i;
-            std::string token(line + start, i - start);
-            char *stop = nullptr;
-            errno = 0;
-            double v = std::strtod(token.c_str(), &stop);
-            if (stop != token.c_str() + token.size()) {
-                error("%s:%ld: not a number: %s", name, lineno, quoted(token).c_str());
-                ok = false;
-            } else if (errno == ERANGE && std::isinf(v)) {
-                error("%s:%ld: number out of range: %s", name, lineno, quoted(token).c_str());
-                ok = false;
-            } else if (values.size() >= static_cast<std::size_t>(INT_MAX)) {
-                error("%s:%ld: too many values (at most %d)", name, lineno, INT_MAX);
-                ok = false;
-            } else {
-                values.push_back(v);
-                comma_pending = false;
-            }
-        }
-        errno = 0;
-    }
-    int read_errno = errno;
-    std::free(line);
-    if (!ok) return false;
-    if (std::ferror(in)) {
-        error("%s: read error: %s", name, std::strerror(read_errno ? read_errno : EIO));
-        return false;
-    }
-    if (comma_pending) {
-        error("%s:%ld: missing value after ','", name, comma_line);
-        return false;
-    }
-    if (values.empty()) {
-        error("%s: no numbers in the sample", name);
-        return false;
-    }
+bool same_name(const std::string &a, const char *b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
-// ---- Keeping the library's console lines out of the table ---------------------
-
-class LibraryConsole {
-public:
-    // Saves the real standard output and error; false (with a message) when
-    // the descriptors cannot be set up.
-    bool open(bool verbose) {
-        verbose_ = verbose;
-        std::fflush(nullptr);
-        real_out_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-        real_err_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-        null_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (real_out_ < 0 || real_err_ < 0 || null_ < 0) {
-            error("cannot redirect the library's output: %s", std::strerror(errno));
+// Marks the families of a comma-separated list in `chosen`; false with a
+// message for an unknown or empty name.
+bool choose_families(const char *list, std::vector<bool> *chosen) {
+    std::string s(list);
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = s.find(',', start);
+        std::string name = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        bool found = false;
+        for (std::size_t i = 0; i < kFamilyCount; ++i)
+            if (same_name(name, kFamilies[i].name)) (*chosen)[i] = found = true;
+        if (!found) {
+            error("unknown family %s (known families: %s)", quoted(name).c_str(), known_family_names().c_str());
             return false;
         }
-        return true;
+        if (end == std::string::npos) return true;
+        start = end + 1;
     }
-
-    ~LibraryConsole() {
-        for (int fd : {real_out_, real_err_, null_})
-            if (fd >= 0) ::close(fd);
-    }
-
-    // Points descriptors 1 and 2 where the library's lines belong.
-    bool divert() {
-        std::fflush(nullptr);
-        if (verbose_) return dup2(real_err_, STDOUT_FILENO) >= 0;
-        return dup2(null_, STDOUT_FILENO) >= 0 && dup2(null_, STDERR_FILENO) >= 0;
-    }
-
-    // Gives descriptors 1 and 2 back to the real standard output and error.
-    bool restore() {
-        std::fflush(nullptr);
-        bool ok = dup2(real_out_, STDOUT_FILENO) >= 0;
-        ok = dup2(real_err_, STDERR_FILENO) >= 0 && ok;
-        return ok;
-    }
-
-private:
-    bool verbose_ = false;
-    int real_out_ = -1, real_err_ = -1, null_ = -1;
-};
-
-// ---- Fitting and the table ------------------------------------------------------
-
-struct Row {
-    const Family *family;
-    bool valid;
-    double b, c, logL, chi, aic;
-};
-
-// Valid rows by AIC, best first (a NaN AIC after every number); rows of
-// invalid data last.  Ties keep the table's order.
-bool ranks_before(const Row &x, const Row &y) {
-    if (x.valid != y.valid) return x.valid;
-    if (!x.valid) return false;
-    if (std::isnan(x.aic) || std::isnan(y.aic)) return !std::isnan(x.aic) && std::isnan(y.aic);
-    return x.aic < y.aic;
 }
 
-void print_table(const std::vector<Row> &rows) {
-    int name_width = static_cast<int>(std::strlen("family"));
-    for (const Row &r : rows) name_width = std::max(name_width, static_cast<int>(std::strlen(r.family->name)));
-    constexpr int w = 14;
-    std::printf("%-*s  %*s  %*s  %*s  %*s  %*s\n", name_width, "family", w, "b", w, "c", w, "logL", w,
-                "chi2/bin", w, "AIC");
-    for (const Row &r : rows) {
-        if (!r.valid) {
-            std::printf("%-*s  %s\n", name_width, r.family->name, "invalid data for this family");
-            continue;
-        }
-        char c_text[32] = "";
-        if (r.family->has_c) std::snprintf(c_text, sizeof c_text, "%.6g", r.c);
-        std::printf("%-*s  %*.6g  %*s  %*.6g  %*.6g  %*.6g\n", name_width, r.family->name, w, r.b, w, c_text,
-                    w, r.logL, w, r.chi, w, r.aic);
-    }
+bool parse_column(const char *text, int *column) {
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || v < 1 || v > INT_MAX) return false;
+    *column = static_cast<int>(v);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    enum { kDropNonfinite = 256 };
     static const option kOptions[] = {
         {"family", required_argument, nullptr, 'f'},
+        {"column", required_argument, nullptr, 'c'},
+        {"drop-nonfinite", no_argument, nullptr, kDropNonfinite},
+        {"format", required_argument, nullptr, 'F'},
+        {"plot", required_argument, nullptr, 'p'},
         {"verbose", no_argument, nullptr, 'v'},
+        {"version", no_argument, nullptr, 'V'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
-    const Family *only = nullptr;
-    bool verbose = false;
+    gsl_set_error_handler_off();
+    std::vector<bool> chosen(kFamilyCount, false);
+    bool any_chosen = false, verbose = false;
+    ReadOptions read_options;
+    Format format = Format::kTable;
+    std::string plot_path;
     opterr = 0;
     int opt;
-    while ((opt = getopt_long(argc, argv, ":f:vh", kOptions, nullptr)) != -1) {
+    while ((opt = getopt_long(argc, argv, ":f:c:F:p:vVh", kOptions, nullptr)) != -1) {
         switch (opt) {
         case 'f':
-            only = find_family(optarg);
-            if (only == nullptr) {
-                error("unknown family \"%s\" (known families: %s)", optarg, known_family_names().c_str());
+            if (!choose_families(optarg, &chosen)) return kExitBadInput;
+            any_chosen = true;
+            break;
+        case 'c':
+            if (!parse_column(optarg, &read_options.column)) {
+                error("--column takes a field number from 1, not %s", quoted(optarg).c_str());
+                return kExitBadInput;
+            }
+            break;
+        case kDropNonfinite:
+            read_options.drop_nonfinite = true;
+            break;
+        case 'F':
+            if (std::strcmp(optarg, "table") == 0) {
+                format = Format::kTable;
+            } else if (std::strcmp(optarg, "csv") == 0) {
+                format = Format::kCsv;
+            } else if (std::strcmp(optarg, "json") == 0) {
+                format = Format::kJson;
+            } else {
+                error("unknown format %s (formats: table, csv, json)", quoted(optarg).c_str());
+                return kExitBadInput;
+            }
+            break;
+        case 'p':
+            plot_path = optarg;
+            if (plot_path.empty()) {
+                error("--plot needs a file name");
                 return kExitBadInput;
             }
             break;
         case 'v':
             verbose = true;
             break;
+        case 'V':
+            std::printf("%s (velmora) %s\n", kProgram, VELMORA_VERSION);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitRanked : kExitBadInput;
         case 'h':
             usage(stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitFitted : kExitBadInput;
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitRanked : kExitBadInput;
         case ':':
             error("option %s needs an argument (see --help)", argv[optind - 1]);
             return kExitBadInput;
@@ -353,38 +237,54 @@ int main(int argc, char **argv) {
         error("%s: cannot open: %s", name, std::strerror(errno));
         return kExitBadInput;
     }
-    std::vector<double> sample;
-    bool read_ok = read_sample(in, name, sample);
+    Sample sample;
+    std::string read_error;
+    const bool read_ok = read_sample(in, name, read_options, &sample, &read_error);
     if (!from_stdin) std::fclose(in);
-    if (!read_ok) return kExitBadInput;
-
-    LibraryConsole console;
-    if (!console.open(verbose)) return kExitBadInput;
-
-    std::vector<Row> rows;
-    const int num = static_cast<int>(sample.size());
-    for (const Family &f : kFamilies) {
-        if (only != nullptr && only != &f) continue;
-        Row r{&f, false, 0.0, 0.0, 0.0, 0.0, 0.0};
-        if (!console.divert()) {
-            console.restore();
-            error("cannot redirect the library's output: %s", std::strerror(errno));
-            return kExitBadInput;
-        }
-        double result = f.fit(sample.data(), num, &r.b, &r.c, &r.logL);
-        if (!console.restore()) return kExitBadInput;  // no way left to report it
-        r.valid = result != f.error_value;
-        r.chi = result;
-        r.aic = 2.0 * f.nparams - 2.0 * r.logL;
-        rows.push_back(r);
-    }
-
-    std::stable_sort(rows.begin(), rows.end(), ranks_before);
-    print_table(rows);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        error("error writing the table: %s", std::strerror(errno));
+    if (!read_ok) {
+        error("%s", read_error.c_str());
         return kExitBadInput;
     }
-    bool any_valid = std::any_of(rows.begin(), rows.end(), [](const Row &r) { return r.valid; });
-    return any_valid ? kExitFitted : kExitNoFit;
+
+    std::vector<const Family *> families;
+    for (std::size_t i = 0; i < kFamilyCount; ++i)
+        if (!any_chosen || chosen[i]) families.push_back(&kFamilies[i]);
+
+    LibraryConsole console;
+    if (!console.open(verbose)) {
+        error("cannot redirect the library's output: %s", std::strerror(errno));
+        return kExitBadInput;
+    }
+    const SampleInfo info{name, &sample, summarise(sample.values)};
+    std::vector<FitRow> rows;
+    if (!fit_families(sample.values, info.summary, families, console, &rows)) {
+        error("cannot redirect the library's output: %s", std::strerror(errno));
+        return kExitBadInput;
+    }
+
+    switch (format) {
+    case Format::kTable:
+        write_table(stdout, info, rows);
+        break;
+    case Format::kCsv:
+        write_csv(stdout, rows);
+        break;
+    case Format::kJson:
+        write_json(stdout, info, rows);
+        break;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        error("error writing the results: %s", std::strerror(errno));
+        return kExitBadInput;
+    }
+    if (!plot_path.empty()) {
+        std::string plot_error;
+        const std::string title = std::string(name) + ": " + std::to_string(info.summary.n) + " values";
+        if (!write_plot(plot_path, title, sample.values, rows, &plot_error)) {
+            error("%s", plot_error.c_str());
+            return kExitBadInput;
+        }
+    }
+    const bool any_ranked = std::any_of(rows.begin(), rows.end(), [](const FitRow &r) { return r.ranked; });
+    return any_ranked ? kExitRanked : kExitNoneRanked;
 }

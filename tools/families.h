@@ -1,0 +1,54 @@
+// The families velmora-fit fits: one entry each, in the order ties are ranked.
+#ifndef VELMORA_FIT_FAMILIES_H
+#define VELMORA_FIT_FAMILIES_H
+
+#include <cstddef>
+
+namespace vfit {
+
+// What the tool knows about the sample before fitting, for the checks below.
+struct SampleSummary {
+    int n = 0;
+    double min = 0.0, max = 0.0, mean = 0.0;
+    double mean_log = 0.0;  // mean of ln x over the values that are not 0 (zeros counted in n)
+    int distinct = 0;       // number of distinct values, counted up to 3
+};
+
+// The library's shapes: a standard fit (sample in, b, c and the sample's
+// log-likelihood out, chi-square per bin returned), a density and a
+// distribution function.
+using FitFn = double (*)(const double *data, int num, double *b, double *c, double *logL);
+using DensityFn = double (*)(double x, double b, double c);
+
+// For fits whose fallback is silent: true when the fitted b, c satisfy the
+// likelihood equations the fit solves (nullptr: the fit's own lines tell).
+using ConvergedFn = bool (*)(const SampleSummary &s, double b, double c);
+
+struct Family {
+    const char *name;         // the library's prefix
+    const char *description;  // the distribution, for --help
+    FitFn fit;                // its standard fit
+    const char *b_name;       // what b is, as the rows name it
+    const char *c_name;       // what c is; nullptr when c is not a parameter
+    int k;                    // free parameters (AIC, BIC, degrees of freedom of the test)
+    DensityFn pdf, cdf;       // for the plot (the Q-Q plot's quantiles come from cdf)
+    ConvergedFn converged = nullptr;
+    int nbins = 0;            // bins of the fit's chi-square; 0: floor(sqrt(n)), the library's default
+};
+
+extern const Family kFamilies[];
+extern const std::size_t kFamilyCount;
+
+// The values a standard fit returns for data it rejects (its message then
+// says why).
+extern const double kRejectionResults[];
+extern const std::size_t kRejectionResultCount;
+
+// Lines (or parts of lines) the library writes when a fit stops without
+// converging or falls back to its starting values.
+extern const char *const kNoConvergenceTexts[];
+extern const std::size_t kNoConvergenceTextCount;
+
+}  // namespace vfit
+
+#endif

@@ -1,0 +1,203 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace vfit {
+
+namespace {
+
+std::string fmt(const char *format, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+// NaN reads "nan" whatever its sign bit.
+std::string g6(double v) { return std::isnan(v) ? "nan" : fmt("%.6g", v); }
+std::string g17(double v) { return fmt("%.17g", v); }
+
+// "scale=1.49 shape=2.51" with the family's own names.
+std::string parameters(const FitRow &r) {
+    std::string s = std::string(r.family->b_name) + "=" + g6(r.b);
+    if (r.family->c_name != nullptr) s += std::string(" ") + r.family->c_name + "=" + g6(r.c);
+    return s;
+}
+
+std::string plural(long count, const char *one, const char *many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+// ---- Table ----------------------------------------------------------------------
+
+void write_table(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows) {
+    const Sample &sample = *info.sample;
+    std::fprintf(out, "sample: %s", info.name);
+    if (sample.has_header) std::fprintf(out, ", header %s skipped", quoted(sample.header).c_str());
+    if (sample.dropped > 0)
+        std::fprintf(out, ", %s skipped", plural(sample.dropped, "non-finite value", "non-finite values").c_str());
+    std::fprintf(out, "\nn = %d  min = %s  max = %s  mean = %s\n\n", info.summary.n, g6(info.summary.min).c_str(),
+                 g6(info.summary.max).c_str(), g6(info.summary.mean).c_str());
+
+    // Cells of the ranked rows; the first three columns are left-aligned.
+    const std::vector<std::string> head = {"rank", "family", "parameters", "logL", "k",    "AIC",  "BIC",
+                                           "dAIC", "weight", "chi2",       "bins", "dof",  "p-value"};
+    std::vector<std::vector<std::string>> cells;
+    for (const FitRow &r : rows) {
+        if (!r.ranked) continue;
+        cells.push_back({std::to_string(r.rank), r.family->name, parameters(r), g6(r.logL), std::to_string(r.family->k),
+                         g6(r.aic), g6(r.bic), g6(r.daic), g6(r.weight), g6(r.chi2), std::to_string(r.bins),
+                         std::to_string(r.dof), g6(r.p_value)});
+    }
+    std::vector<std::size_t> width(head.size());
+    for (std::size_t j = 0; j < head.size(); ++j) width[j] = head[j].size();
+    for (const FitRow &r : rows) width[1] = std::max(width[1], std::strlen(r.family->name));
+    for (const auto &row : cells)
+        for (std::size_t j = 0; j < row.size(); ++j) width[j] = std::max(width[j], row[j].size());
+    auto line = [&](const std::vector<std::string> &row) {
+        std::string s;
+        for (std::size_t j = 0; j < row.size(); ++j) {
+            if (j > 0) s += "  ";
+            const std::string pad(width[j] - row[j].size(), ' ');
+            s += j < 3 ? row[j] + (j + 1 < row.size() ? pad : "") : pad + row[j];
+        }
+        std::fprintf(out, "%s\n", s.c_str());
+    };
+    if (cells.empty()) {
+        std::fprintf(out, "no family was ranked\n");
+    } else {
+        line(head);
+        for (const auto &row : cells) line(row);
+    }
+
+    bool first = true;
+    for (const FitRow &r : rows) {
+        if (r.ranked) continue;
+        if (first) std::fprintf(out, "\nnot ranked:\n");
+        first = false;
+        std::string s = r.family->name;
+        s += std::string(width[1] - s.size(), ' ') + "  " + r.reason;
+        if (!r.rejected) s += " (" + parameters(r) + ", logL=" + g6(r.logL) + ")";
+        std::fprintf(out, "  %s\n", s.c_str());
+    }
+}
+
+// ---- CSV --------------------------------------------------------------------------
+
+namespace {
+
+std::string csv_text(const std::string &s) {
+    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+    std::string q = "\"";
+    for (char ch : s) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return q + "\"";
+}
+
+}  // namespace
+
+void write_csv(std::FILE *out, const std::vector<FitRow> &rows) {
+    std::fprintf(out,
+                 "family,ranked,rank,reason,b_name,b,c_name,c,logL,k,AIC,BIC,dAIC,weight,chi2,bins,dof,p_value\n");
+    for (const FitRow &r : rows) {
+        const Family &f = *r.family;
+        auto num = [](double v) { return std::isnan(v) ? std::string() : g17(v); };
+        std::string s = csv_text(f.name) + "," + (r.ranked ? "true" : "false") + "," +
+                        (r.ranked ? std::to_string(r.rank) : "") + "," + csv_text(r.reason) + "," + f.b_name + "," +
+                        num(r.b) + "," + (f.c_name ? f.c_name : "") + "," + (f.c_name ? num(r.c) : "") + "," +
+                        num(r.logL) + "," + std::to_string(f.k) + "," + num(r.aic) + "," + num(r.bic) + "," +
+                        num(r.daic) + "," + num(r.weight) + "," + num(r.chi2) + "," + std::to_string(r.bins) + "," +
+                        std::to_string(r.dof) + "," + num(r.p_value);
+        std::fprintf(out, "%s\n", s.c_str());
+    }
+}
+
+// ---- JSON -------------------------------------------------------------------------
+
+namespace {
+
+// The length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t utf8_length(const std::string &s, std::size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    unsigned min;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
+    else return 0;
+    if (i + len > s.size()) return 0;
+    unsigned cp = c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+        const unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+// A JSON string; bytes that are not UTF-8 become U+FFFD.
+std::string json_text(const std::string &s) {
+    std::string q = "\"";
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            q += buf;
+            ++i;
+        } else if (std::size_t len = utf8_length(s, i)) {
+            q.append(s, i, len);
+            i += len;
+        } else {
+            q += "\\ufffd";
+            ++i;
+        }
+    }
+    return q + "\"";
+}
+
+std::string json_number(double v) { return std::isfinite(v) ? g17(v) : "null"; }
+
+}  // namespace
+
+void write_json(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows) {
+    const Sample &sample = *info.sample;
+    std::fprintf(out, "{\n  \"sample\": %s,\n  \"header\": %s,\n  \"dropped_nonfinite\": %ld,\n",
+                 json_text(info.name).c_str(), sample.has_header ? json_text(sample.header).c_str() : "null",
+                 sample.dropped);
+    std::fprintf(out, "  \"n\": %d,\n  \"min\": %s,\n  \"max\": %s,\n  \"mean\": %s,\n  \"fits\": [", info.summary.n,
+                 json_number(info.summary.min).c_str(), json_number(info.summary.max).c_str(),
+                 json_number(info.summary.mean).c_str());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const FitRow &r = rows[i];
+        const Family &f = *r.family;
+        std::string params = "null";
+        if (!r.rejected) {
+            params = "{" + json_text(f.b_name) + ": " + json_number(r.b);
+            if (f.c_name != nullptr) params += ", " + json_text(f.c_name) + ": " + json_number(r.c);
+            params += "}";
+        }
+        std::fprintf(out,
+                     "%s\n    {\"family\": %s, \"ranked\": %s, \"rank\": %s, \"reason\": %s, \"parameters\": %s, "
+                     "\"logL\": %s, \"k\": %d, \"AIC\": %s, \"BIC\": %s, \"dAIC\": %s, \"weight\": %s, "
+                     "\"chi2\": %s, \"bins\": %d, \"dof\": %d, \"p_value\": %s}",
+                     i == 0 ? "" : ",", json_text(f.name).c_str(), r.ranked ? "true" : "false",
+                     r.ranked ? std::to_string(r.rank).c_str() : "null",
+                     r.ranked ? "null" : json_text(r.reason).c_str(), params.c_str(), json_number(r.logL).c_str(), f.k,
+                     json_number(r.aic).c_str(), json_number(r.bic).c_str(), json_number(r.daic).c_str(),
+                     json_number(r.weight).c_str(), json_number(r.chi2).c_str(), r.bins, r.dof,
+                     json_number(r.p_value).c_str());
+    }
+    std::fprintf(out, "\n  ]\n}\n");
+}
+
+}  // namespace vfit
