@@ -9,6 +9,8 @@
 // asymptotic expansions, continued fractions evaluated in logarithmic form.
 #include "gsl_screened.h"
 
+#include "incomplete_gamma.h"
+
 #include <gsl/gsl_cdf.h>
 #include <gsl/gsl_machine.h>
 #include <gsl/gsl_math.h>
@@ -501,6 +503,11 @@ double sf_gamma_inc_P(double a, double x) {
     if (a < 0.0 || x < 0.0) return kNaN;
     if (a == 0.0) return x > 0.0 ? 1.0 : 0.0;
     if (std::isinf(x)) return std::isinf(a) ? kNaN : 1.0;
+    if (x > 0.0 && !std::isinf(a) && gamma_inc_P_here(a, x)) {
+        double P, Q;
+        gamma_inc_PQ(a, x, &P, &Q);
+        return P;
+    }
     if (gamma_inc_exprel_fails(a, x)) {
         double P, Q;
         temme_PQ(a, x, &P, &Q);
@@ -518,6 +525,11 @@ double sf_gamma_inc_Q(double a, double x) {
     if (std::isnan(a) || std::isnan(x)) return a + x;
     if (a < 0.0 || x < 0.0) return kNaN;
     if (std::isinf(x)) return std::isinf(a) ? kNaN : 0.0;
+    if (x > 0.0 && a > 0.0 && !std::isinf(a) && gamma_inc_Q_here(a, x)) {
+        double P, Q;
+        gamma_inc_PQ(a, x, &P, &Q);
+        return Q;
+    }
     if (gamma_inc_exprel_fails(a, x) || gamma_inc_Q_large_x_fails(a, x)) {
         double P, Q;
         temme_PQ(a, x, &P, &Q);
