@@ -269,7 +269,7 @@ double rough_tail_exponent(double a, double x) {
 // more than a few tens of ulps off: the far tails of every a, the tails of
 // moderate a, and everything at large a.
 bool both_here(double a, double t) {
-    return t >= 80.0 || a >= 2e4 || (a >= 20.0 && t >= 20.0) || (a >= 60.0 && t >= 10.0);
+    return t >= 40.0 || a >= 2e4 || (a >= 20.0 && t >= 20.0) || (a >= 60.0 && t >= 10.0);
 }
 
 }  // namespace
@@ -285,8 +285,8 @@ bool gamma_inc_Q_here(double a, double x) {
     const double t = rough_tail_exponent(a, x);
     if (both_here(a, t)) return true;
     if (a < 0.2) return x <= 5.0;
-    // Near x = a below it from a = 60, everywhere above it from a = 1000.
-    return (t < 2.0 && a >= 60.0 && x <= a) || (a >= 1e3 && x > a);
+    // Near x = a below it from a = 60, everywhere above it from a = 500.
+    return (t < 2.0 && a >= 60.0 && x <= a) || (a >= 500.0 && x > a);
 }
 
 void gamma_inc_PQ(double a, double x, double *P, double *Q) {

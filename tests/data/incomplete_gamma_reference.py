@@ -2,22 +2,24 @@
 """Reference values of the regularised incomplete gamma functions.
 
 Writes lines "a x P(a, x) Q(a, x)", a and x the exact double arguments
-(repr), P and Q rounded to 21 significant digits from a 70-digit
-evaluation with mpmath:
+(repr), P and Q rounded to 21 significant digits from an evaluation at 70
+digits or more with mpmath, by convergent series and fractions only:
 
-  x <= a:  P from the series x^a e^-x / Gamma(a+1) 1F1(1; a+1; x)
-           (mpmath's gammainc, or its hypergeometric series directly where
-           gammainc gives up on the length of the series); Q = 1 - P.
-  x > a:   Q from mpmath's upper incomplete gamma; P = 1 - Q.
+  P = x^a e^-x / Gamma(a+1) sum_n x^n / ((a+1)...(a+n))   (Kummer's series,
+      mpmath's hyp1f1(1, a+1, x) summed directly to convergence),
+  x <= a:  P from the series, Q = 1 - P;
+  x > a:   Q = 1 - P with P from the series at 70 + t/2.3 + 20 digits, where
+           Q ~ exp(-t), t = (x - a) - a ln(x/a), so that Q keeps 70 digits;
+           beyond t = 800 (Q far below the double range) Legendre's
+           continued fraction for Q, by the modified Lentz method.
 
-On each side of x = a the complement is at least about 1/2 of the directly
-computed function's partner, so forming it at 70 digits loses nothing.  A
-sample of points is checked against the other direct evaluation as well.
+mpmath's own gammainc is not used: for very large a just above x = a its
+upper function was seen to return values wrong from the 12th digit on.
 
 The grid: for every a, x = a + z sqrt(a) for z = -8 ... 8 in steps of 1/2;
-points in both tails where a (mu - log(1 + mu)) (mu = x/a - 1, the exponent
-of the tail) is 0.5 ... 690, i.e. values of the small function down to about
-1e-300; and, for a <= 10, a fixed set of x from 1e-300 to 700.
+points in both tails where t is 0.5 ... 690, i.e. values of the small
+function down to about 1e-300; and, for a <= 10, a fixed set of x from
+1e-300 to 700.
 
 Usage:  incomplete_gamma_reference.py [--dense] > table.txt
 --dense gives a much finer grid in a and z (for measuring where a given
@@ -94,9 +96,34 @@ def grid(a_values, z_step, z_max):
 
 
 def lower_series(a, x):
-    """P(a, x) by Kummer's series, for x <= a (any length)."""
+    """P(a, x) by Kummer's series at the working precision."""
     f = mp.hyp1f1(1, a + 1, x, maxterms=10**8)
     return mp.exp(a * mp.log(x) - x - mp.loggamma(a + 1)) * f
+
+
+def upper_fraction(a, x):
+    """Q(a, x) by Legendre's continued fraction (x well above a)."""
+    tiny = mp.mpf(10) ** (-mp.mp.dps * 4)
+    eps = mp.mpf(10) ** (-mp.mp.dps + 2)
+    b = x + 1 - a
+    c = 1 / tiny
+    d = 1 / b
+    h = d
+    for i in range(1, 10**7):
+        an = -i * (i - a)
+        b += 2
+        d = an * d + b
+        if abs(d) < tiny:
+            d = tiny
+        c = b + an / c
+        if abs(c) < tiny:
+            c = tiny
+        d = 1 / d
+        delta = d * c
+        h *= delta
+        if abs(delta - 1) < eps:
+            return mp.exp(a * mp.log(x) - x - mp.loggamma(a)) * h
+    raise ArithmeticError("continued fraction did not converge at a = %r, x = %r" % (a, x))
 
 
 def reference(point):
@@ -104,25 +131,29 @@ def reference(point):
     mp.mp.dps = DPS
     a, x = mp.mpf(a_d), mp.mpf(x_d)
     if x <= a:
-        if a_d < 1e4:
-            p = mp.gammainc(a, 0, x, regularized=True)
-        else:
-            p = lower_series(a, x)
+        p = lower_series(a, x)
         q = 1 - p
     else:
-        q = mp.gammainc(a, x, mp.inf, regularized=True)
+        t = (x - a) - a * mp.log(x / a)
+        if t > 800:
+            q = upper_fraction(a, x)
+        else:
+            with mp.workdps(DPS + int(t / 2.3) + 20):
+                q = 1 - lower_series(a, x)
         p = 1 - q
     return a_d, x_d, mp.nstr(p, 21), mp.nstr(q, 21)
 
 
 def cross_check(point):
-    """Both functions directly, where both evaluations are within reach."""
+    """Relative difference of the continued fraction and 1 - the series."""
     a_d, x_d = point
     mp.mp.dps = DPS
     a, x = mp.mpf(a_d), mp.mpf(x_d)
-    p = mp.gammainc(a, 0, x, regularized=True) if a_d < 1e4 else lower_series(a, x)
-    q = mp.gammainc(a, x, mp.inf, regularized=True)
-    return abs(p + q - 1)
+    t = (x - a) - a * mp.log(x / a)
+    with mp.workdps(DPS + int(t / 2.3) + 20):
+        q_series = 1 - lower_series(a, x)
+    q = upper_fraction(a, x)
+    return abs(q - q_series) / q
 
 
 def main():
@@ -133,10 +164,10 @@ def main():
     else:
         pts = list(dict.fromkeys(grid(A_VALUES, 0.5, 8.0) + EXTRA_POINTS))
     with multiprocessing.Pool(6) as pool:
-        checks = [p for p in pts if p[0] <= 1e6 and abs(p[1] - p[0]) <= 2.0 * math.sqrt(p[0])][::7]
+        checks = [p for p in pts if p[0] <= 1e4 and p[1] > p[0] + 2.0 * math.sqrt(p[0]) and p[1] < 50.0 * p[0]][::5]
         worst = max(pool.map(cross_check, checks))
         if worst > mp.mpf(10) ** -50:
-            sys.exit("P + Q differs from 1 by %s" % mp.nstr(worst, 5))
+            sys.exit("series and continued fraction differ by %s" % mp.nstr(worst, 5))
         rows = pool.map(reference, pts, chunksize=4)
     print("# a x P(a,x) Q(a,x); %s by %s" % ("dense grid" if dense else "grid", sys.argv[0].split("/")[-1]))
     for a, x, p, q in rows:
