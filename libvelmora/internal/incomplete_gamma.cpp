@@ -267,9 +267,10 @@ double rough_tail_exponent(double a, double x) {
 
 // Regions (measured against 70-digit values) where GSL's P and Q are both
 // more than a few tens of ulps off: the far tails of every a, the tails of
-// moderate a, and everything at large a.
+// moderate a, everything at large a, and everything for a in [5, 11) (up to
+// 80 ulps there, against a few elsewhere at small a).
 bool both_here(double a, double t) {
-    return t >= 40.0 || a >= 2e4 || (a >= 20.0 && t >= 20.0) || (a >= 60.0 && t >= 10.0);
+    return t >= 40.0 || a >= 2e4 || (a >= 20.0 && t >= 20.0) || (a >= 60.0 && t >= 10.0) || (a >= 5.0 && a < 11.0);
 }
 
 }  // namespace
