@@ -3,15 +3,15 @@
 // Everything rests on the exponent t = a mu - a ln(1 + mu), mu = x/a - 1,
 // written t = (x - a) - a ln(x/a) and computed in double-double arithmetic,
 // so that its absolute error stays far below 1e-16 even where t is in the
-// hundreds: a relative error of every value computed from exp(-t) is the
-// absolute error of t.  With Gamma*(a) = Gamma(a) / (sqrt(2 pi) a^(a-1/2) e^-a)
+// hundreds (the relative error of exp(-t) is the absolute error of t, and in
+// plain double precision that is t times the rounding unit).  With Gamma*(a) = Gamma(a) / (sqrt(2 pi) a^(a-1/2) e^-a)
 // (Stirling's series for a >= 10) the prefactor is
 //   D(a, x) = x^a e^-x / Gamma(a + 1) = e^-t / (sqrt(2 pi a) Gamma*(a)).
 // Then, by region:
 //   * a >= 50 and |eta| <= 1 (eta^2 = 2t/a): Temme's uniform expansion
 //       Q = erfc(s sqrt(t)) / 2 + e^-t / sqrt(2 pi a) sum_k C_k(eta) a^-k,
-//     s the sign of x - a, P = erfc(-s sqrt(t)) / 2 - (the same sum), with
-//     C_k as Taylor series in eta (incomplete_gamma_coefficients.h);
+//     s the sign of x - a, P = erfc(-s sqrt(t)) / 2 minus the same second
+//     term, with C_k as Taylor series in eta (incomplete_gamma_coefficients.h);
 //   * a < 0.2, x <= 1: both from the series of the lower function, Q written
 //     so that 1 - x^a / Gamma(1 + a) is an expm1 and log Gamma(1 + a) a
 //     series in a, which keeps every digit of Q;
