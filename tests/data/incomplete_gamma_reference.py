@@ -13,7 +13,9 @@ digits or more with mpmath, by convergent series and fractions only:
            beyond t = 800 (Q far below the double range) Legendre's
            continued fraction for Q, by the modified Lentz method.
 
-mpmath's own gammainc is not used: for very large a just above x = a its
+Before the table is written, the continued fraction and the complemented
+series are compared on a sample of points above a.  mpmath's own gammainc
+is not used: for very large a just above x = a its
 upper function was seen to return values wrong from the 12th digit on.
 
 The grid: for every a, x = a + z sqrt(a) for z = -8 ... 8 in steps of 1/2;
@@ -33,8 +35,8 @@ import mpmath as mp
 
 DPS = 70
 
-A_VALUES = [1e-3, 2e-3, 5e-3, 0.01, 0.02, 0.05, 0.1, 0.25, 0.5, 1.0, 1.5, 2.5, 5.0, 10.0, 20.5, 50.0, 100.0,
-            250.0, 500.0, 1e3, 2.5e3, 5e3, 1e4, 2.5e4, 5e4, 1e5, 2.5e5, 5e5, 1e6, 2.5e6, 1e7, 1e8, 1e9, 1e10]
+A_VALUES = [1e-3, 2e-3, 5e-3, 0.01, 0.02, 0.05, 0.1, 0.15, 0.25, 0.5, 1.0, 1.5, 2.5, 5.0, 7.9, 10.0, 20.5, 50.0,
+            100.0, 250.0, 500.0, 700.0, 1e3, 2.5e3, 5e3, 1e4, 2.5e4, 5e4, 1e5, 2.5e5, 5e5, 1e6, 2.5e6, 1e7, 1e8, 1e9, 1e10]
 # Points of interest on their own: a chi-square cdf at 10^6 degrees of
 # freedom one standard deviation below the mean, a gamma survival function at
 # shape 5e5 about 0.8 standard deviations below.
