@@ -447,7 +447,7 @@ double sf_gamma_inc(double a, double x) {
 // give NaN; a = 0 gives the limit 1 (x > 0) or 0 (x = 0); x = +inf gives 1
 // (NaN if a is +inf too); the regions where GSL's value is measured to lose
 // accuracy (gamma_inc_P_here) are evaluated by gamma_inc_PQ.  These include
-// every a >= 2e4, and so a > 1e150 just below x = a, where GSL's series
+// every a >= 1e4, and so a > 1e150 just below x = a, where GSL's series
 // would fail.
 double sf_gamma_inc_P(double a, double x) {
     if (std::isnan(a) || std::isnan(x)) return a + x;

@@ -270,7 +270,7 @@ double rough_tail_exponent(double a, double x) {
 // moderate a, everything at large a, and everything for a in [5, 11) (up to
 // 80 ulps there, against a few elsewhere at small a).
 bool both_here(double a, double t) {
-    return t >= 40.0 || a >= 2e4 || (a >= 20.0 && t >= 20.0) || (a >= 60.0 && t >= 10.0) || (a >= 5.0 && a < 11.0);
+    return t >= 40.0 || a >= 1e4 || (a >= 20.0 && t >= 20.0) || (a >= 60.0 && t >= 10.0) || (a >= 5.0 && a < 11.0);
 }
 
 }  // namespace
@@ -278,16 +278,17 @@ bool both_here(double a, double t) {
 bool gamma_inc_P_here(double a, double x) {
     const double t = rough_tail_exponent(a, x);
     if (both_here(a, t)) return true;
-    // Near x = a: below it from a = 20, on both sides from a = 1e4.
-    return t < 2.0 && ((a >= 20.0 && x <= a) || a >= 1e4);
+    // Near x = a: below it from a = 20, on both sides from a = 100.
+    return t < 2.0 && ((a >= 20.0 && x <= a) || a >= 100.0);
 }
 
 bool gamma_inc_Q_here(double a, double x) {
     const double t = rough_tail_exponent(a, x);
     if (both_here(a, t)) return true;
     if (a < 0.2) return x <= 5.0;
-    // Near x = a below it from a = 60, everywhere above it from a = 500.
-    return (t < 2.0 && a >= 60.0 && x <= a) || (a >= 500.0 && x > a);
+    // Near x = a below it from a = 60 and above it from a = 100; everywhere
+    // above it from a = 500.
+    return (t < 2.0 && ((a >= 60.0 && x <= a) || a >= 100.0)) || (a >= 500.0 && x > a);
 }
 
 void gamma_inc_PQ(double a, double x, double *P, double *Q) {
