@@ -20,8 +20,9 @@ upper function was seen to return values wrong from the 12th digit on.
 
 The grid: for every a, x = a + z sqrt(a) for z = -8 ... 8 in steps of 1/2;
 points in both tails where t is 0.5 ... 690, i.e. values of the small
-function down to about 1e-300; and, for a <= 10, a fixed set of x from
-1e-300 to 700.
+function down to about 1e-300; for a >= 1, x = a (1 +- 10^-k), k = 3, 6, 9,
+12, just beside the mean; and, for a <= 10, a fixed set of x from 1e-300
+to 700.
 
 Usage:  incomplete_gamma_reference.py [--dense] > table.txt
 --dense gives a much finer grid in a and z (for measuring where a given
@@ -91,6 +92,9 @@ def grid(a_values, z_step, z_max):
                     x = a * (1.0 + mu)
                     if x > 0.0 and math.isfinite(x):
                         xs.add(x)
+        if a >= 1.0:
+            for k in (3, 6, 9, 12):
+                xs.update((a * (1.0 - 10.0**-k), a * (1.0 + 10.0**-k)))
         if a <= 10.0:
             xs.update(FIXED_X)
         pts.extend((a, x) for x in sorted(xs))
