@@ -52,9 +52,11 @@ double chi_lnpdf(double x, double b, double c) {
     return ChiLogDensity(b)(x);
 }
 
-// No support test: x^2 makes the function even in x.
+// Below the support the probability is 0 (x^2 alone would mirror the
+// function onto x < 0); a NaN x fails the test and stays NaN.
 double chi_cdf(double x, double b, double c) {
     (void)c;
+    if (x < 0) return 0.0;
     return velmora::sf_gamma_inc_P(0.5 * b, 0.5 * x * x);
 }
 

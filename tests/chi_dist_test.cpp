@@ -66,11 +66,23 @@ TEST(ChiOperations, DistributionFunctions) {
         EXPECT_NEAR(chi_cdf(x, 3, 0), std::erf(x / std::sqrt(2.0)) - root * x * std::exp(-0.5 * x * x), 1e-14);
         EXPECT_NEAR(chi_cdf(x, 4, 0) + chi_sdf(x, 4, 0), 1.0, 1e-15);
         EXPECT_EQ(chi_int(x, 2 * x, 4, 0), chi_cdf(2 * x, 4, 0) - chi_cdf(x, 4, 0));
-        // No support test: the square makes the function even.
-        EXPECT_EQ(chi_cdf(-x, 4, 0), chi_cdf(x, 4, 0));
     }
     EXPECT_EQ(chi_cdf(0, 4, 0), 0.0);
     EXPECT_EQ(chi_sdf(0, 4, 0), 1.0);
+}
+
+// Below zero the distribution function is 0, not its mirror image, so no
+// interval gets a negative probability.
+TEST(ChiOperations, DistributionFunctionsBelowTheSupport) {
+    for (double x : {-1e-300, -1.0, -3.0, double(-INFINITY)}) {
+        EXPECT_EQ(chi_cdf(x, 3, 0), 0.0) << x;
+        EXPECT_EQ(chi_sdf(x, 3, 0), 1.0) << x;
+        EXPECT_EQ(chi_int(x, 1, 3, 0), chi_cdf(1, 3, 0)) << x;
+        EXPECT_EQ(chi_int(x, -0.5, 3, 0), 0.0) << x;
+    }
+    EXPECT_GT(chi_int(-INFINITY, 1, 3, 0), 0.0);
+    EXPECT_EQ(chi_cdf(-0.0, 3, 0), 0.0);
+    EXPECT_EQ(chi_sdf(-0.0, 3, 0), 1.0);
     for (double v : {chi_cdf(NAN, 3, 0), chi_sdf(NAN, 3, 0), chi_int(NAN, 1, 3, 0)}) EXPECT_TRUE(std::isnan(v));
 }
 

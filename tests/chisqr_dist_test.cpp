@@ -75,6 +75,15 @@ TEST(ChisqrOperations, DistributionFunctions) {
         EXPECT_TRUE(std::isnan(v));
 }
 
+// At many degrees of freedom near the mean, where a chi-square p-value over
+// many bins is read off, the value is right to near the last digit (70-digit
+// reference values).
+TEST(ChisqrOperations, DistributionFunctionAtLargeDegreesOfFreedom) {
+    const double x = 998585.7864376269;  // one standard deviation below 1e6
+    EXPECT_NEAR(chisqr_cdf(x, 1e6, 0), 0.158655173193353945516, 1e-14 * 0.1587);
+    EXPECT_NEAR(chisqr_sdf(x, 1e6, 0), 0.841344826806646054484, 1e-14);
+}
+
 TEST(ChisqrOperations, ExpectedLogLikelihoodIsMinusTheEntropy) {
     EXPECT_NEAR(chisqr_logL(2, 0), -(1 + kLn2), 1e-15);
     EXPECT_NEAR(chisqr_logL(4, 0), -(1 + kLn2 + kEuler), 1e-15);                      // psi(2) = 1 - gamma

@@ -140,6 +140,14 @@ TEST(GammaOperations, DistributionFunctions) {
     }
 }
 
+// A large shape near the mean (70-digit reference values).
+TEST(GammaOperations, DistributionFunctionsAtALargeShape) {
+    const double x = 499434.3145750508, c = 5e5;
+    EXPECT_NEAR(gamma_sdf(x, 1, c), 0.78809548063870872875, 1e-14);
+    EXPECT_NEAR(gamma_sdf(2 * x, 2, c), 0.78809548063870872875, 1e-14);
+    EXPECT_NEAR(gamma_cdf(x, 1, c), 0.21190451936129127125, 1e-14);
+}
+
 TEST(GammaOperations, ExpectedLogLikelihoodIsMinusTheEntropy) {
     EXPECT_EQ(gamma_logL(1, 1), -1.0);
     const double b = 3, c = 2.5;

@@ -9,6 +9,8 @@
 // asymptotic expansions, continued fractions evaluated in logarithmic form.
 #include "gsl_screened.h"
 
+#include "incomplete_gamma.h"
+
 #include <gsl/gsl_cdf.h>
 #include <gsl/gsl_machine.h>
 #include <gsl/gsl_math.h>
@@ -65,30 +67,6 @@ double log1p_minus(double mu) {
 
 // ---------------------------------------------------------------------------
 // Incomplete gamma helpers.
-
-// Temme's uniform expansion for large a (the same two-term form GSL uses for
-// a >= 1e6 near the transition): Q = erfc(eta sqrt(a/2))/2 + R, P = 1 - Q
-// computed from the complementary erfc so that neither loses accuracy.
-void temme_PQ(double a, double x, double *P, double *Q) {
-    const double eps = (x - a) / a;
-    const double ln_term = log1p_minus(eps);
-    const double eta = (eps >= 0 ? 1.0 : -1.0) * std::sqrt(-2.0 * ln_term);
-    double c0, c1;
-    if (std::fabs(eps) < GSL_ROOT5_DBL_EPSILON) {
-        c0 = -1.0 / 3.0 + eps * (1.0 / 12.0 - eps * (23.0 / 540.0 - eps * (353.0 / 12960.0 - eps * 589.0 / 30240.0)));
-        c1 = -1.0 / 540.0 - eps / 288.0;
-    } else {
-        const double lam = x / a;
-        const double rt_term = std::sqrt(-2.0 * ln_term / (eps * eps));
-        c0 = (1.0 - 1.0 / rt_term) / eps;
-        c1 = -(eta * eta * eta * (lam * lam + 10.0 * lam + 1.0) - 12.0 * eps * eps * eps) /
-             (12.0 * eta * eta * eta * eps * eps * eps);
-    }
-    const double z = eta * std::sqrt(0.5 * a);
-    const double R = std::exp(a * ln_term) / std::sqrt(2.0 * M_PI * a) * (c0 + c1 / a);
-    *Q = 0.5 * std::erfc(z) + R;
-    *P = 0.5 * std::erfc(-z) - R;
-}
 
 // log Q(a, x) for large a and x > a, where Q itself underflows: the erfc in
 // Temme's expansion replaced by its asymptotic series.
@@ -520,45 +498,20 @@ double sf_gamma_inc(double a, double x) {
     return gsl_sf_gamma_inc(a, x);
 }
 
-namespace {
-
-// Whether GSL's P/Q evaluation would take its series route with the
-// exponential-relative continued fraction, which fails for a >~ 1.3e154.
-bool gamma_inc_exprel_fails(double a, double x) { return a > 1e150 && x > 0.995 * a && x < a; }
-
-// Whether gsl_sf_gamma_inc_Q would use its large-x asymptotic series
-// (x > 1e6, a <= x, outside Temme's region) and run out of its 5000 terms.
-// The series sum_n (a-1)...(a-n) / x^n is retraced term by term with GSL's
-// stopping rules; a few terms short of the limit count as failing.
-bool gamma_inc_Q_large_x_fails(double a, double x) {
-    if (!(x > 1e6 && a <= x && a >= 4000.0)) return false;
-    if (a >= 1.0e6 && (x - a) * (x - a) < a) return false;
-    double sum = 1.0, term = 1.0, last = 1.0;
-    int n;
-    for (n = 1; n < 5000; ++n) {
-        term *= (a - n) / x;
-        if (std::fabs(term / last) > 1.0) break;
-        if (std::fabs(term / sum) < GSL_DBL_EPSILON) break;
-        sum += term;
-        last = term;
-    }
-    return n >= 4990;
-}
-
-}  // namespace
-
 // Regularised lower incomplete gamma P(a, x).  Screens: NaN, a < 0, x < 0
 // give NaN; a = 0 gives the limit 1 (x > 0) or 0 (x = 0); x = +inf gives 1
-// (NaN if a is +inf too); a > 1e150 just below x = a, where GSL's series
-// fails, gives Temme's uniform expansion.
+// (NaN if a is +inf too); the regions where GSL's value is measured to lose
+// accuracy (gamma_inc_P_here) are evaluated by gamma_inc_PQ.  These include
+// every a >= 1e4, and so a > 1e150 just below x = a, where GSL's series
+// would fail.
 double sf_gamma_inc_P(double a, double x) {
     if (std::isnan(a) || std::isnan(x)) return a + x;
     if (a < 0.0 || x < 0.0) return kNaN;
     if (a == 0.0) return x > 0.0 ? 1.0 : 0.0;
     if (std::isinf(x)) return std::isinf(a) ? kNaN : 1.0;
-    if (gamma_inc_exprel_fails(a, x)) {
+    if (x > 0.0 && !std::isinf(a) && gamma_inc_P_here(a, x)) {
         double P, Q;
-        temme_PQ(a, x, &P, &Q);
+        gamma_inc_PQ(a, x, &P, &Q);
         return P;
     }
     return gsl_sf_gamma_inc_P(a, x);
@@ -566,16 +519,17 @@ double sf_gamma_inc_P(double a, double x) {
 
 // Regularised upper incomplete gamma Q(a, x).  Screens: NaN, a < 0, x < 0
 // give NaN; x = +inf gives 0 (NaN if a is +inf too); the regions where GSL's
-// series or large-x asymptotic series run out of terms (a > 1e150 just below
-// x = a; a >~ 1e6 with x above a by more than sqrt(a) and less than ~0.6%)
-// give Temme's uniform expansion.
+// value is measured to lose accuracy (gamma_inc_Q_here) are evaluated by
+// gamma_inc_PQ.  These include the regions where GSL's series or large-x
+// asymptotic series would run out of terms (a > 1e150 just below x = a;
+// x > 1e6 with a >= 4000).
 double sf_gamma_inc_Q(double a, double x) {
     if (std::isnan(a) || std::isnan(x)) return a + x;
     if (a < 0.0 || x < 0.0) return kNaN;
     if (std::isinf(x)) return std::isinf(a) ? kNaN : 0.0;
-    if (gamma_inc_exprel_fails(a, x) || gamma_inc_Q_large_x_fails(a, x)) {
+    if (x > 0.0 && a > 0.0 && !std::isinf(a) && gamma_inc_Q_here(a, x)) {
         double P, Q;
-        temme_PQ(a, x, &P, &Q);
+        gamma_inc_PQ(a, x, &P, &Q);
         return Q;
     }
     return gsl_sf_gamma_inc_Q(a, x);

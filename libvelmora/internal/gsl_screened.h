@@ -18,7 +18,10 @@ double sf_psi_1(double x);
 double sf_psi_n(int n, double x);
 
 // Gamma function, and the incomplete gamma functions: the unnormalised upper
-// Gamma(a, x), the regularised lower P(a, x) and upper Q(a, x).
+// Gamma(a, x), the regularised lower P(a, x) and upper Q(a, x).  P and Q are
+// the exception to GSL's values inside its domain: where those are measured
+// to be inaccurate (large a near x = a, the tails, Q at small a) they are
+// evaluated without GSL (incomplete_gamma.h), to within a few ulps.
 double sf_gamma(double x);
 double sf_gamma_inc(double a, double x);
 double sf_gamma_inc_P(double a, double x);

@@ -3,6 +3,8 @@
 // to the last bit; outside it they return the IEEE substitute.
 #include "gsl_screened.h"
 
+#include "incomplete_gamma.h"
+
 #include <gsl/gsl_cdf.h>
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_pow_int.h>
@@ -369,7 +371,7 @@ const Exact kExact[] = {
     EXACT(sf_gamma_inc(0.0, 700.0), gsl_sf_gamma_inc(0.0, 700.0)),
     EXACT(sf_gamma_inc(170.0, 180.0), gsl_sf_gamma_inc(170.0, 180.0)),
     EXACT(sf_gamma_inc_P(3.0, 2.0), gsl_sf_gamma_inc_P(3.0, 2.0)),
-    EXACT(sf_gamma_inc_P(1e10, 1e10 + 3e5), gsl_sf_gamma_inc_P(1e10, 1e10 + 3e5)),
+    EXACT(sf_gamma_inc_P(1e3, 1.1e3), gsl_sf_gamma_inc_P(1e3, 1.1e3)),
     EXACT(sf_gamma_inc_Q(1e-300, 1e-300), gsl_sf_gamma_inc_Q(1e-300, 1e-300)),
     EXACT(sf_gamma_inc_Q(1e6, 1e6 + 500.0), gsl_sf_gamma_inc_Q(1e6, 1e6 + 500.0)),
     EXACT(sf_gamma_inc_Q(1e8, 1.1e8), gsl_sf_gamma_inc_Q(1e8, 1.1e8)),
@@ -407,8 +409,9 @@ const Exact kExact[] = {
 INSTANTIATE_TEST_SUITE_P(InRange, SameAsGsl, ::testing::ValuesIn(kExact));
 
 // Over random points: wherever GSL itself does not signal (and the point is
-// not one of the documented exceptions: poles GSL misses, infinite limits),
-// the wrapper returns GSL's value.
+// not one of the documented exceptions: poles GSL misses, infinite limits,
+// the regions where P and Q are evaluated without GSL because its values
+// are inaccurate there), the wrapper returns GSL's value.
 using AgreesWithGslWhereItWorks = RecordingHandler;
 
 TEST_F(AgreesWithGslWhereItWorks, RandomPositiveArguments) {
@@ -432,9 +435,12 @@ TEST_F(AgreesWithGslWhereItWorks, RandomPositiveArguments) {
         const double b = std::pow(10.0, 16.0 * rng.uniform() - 6.0);
         const double x = rng.uniform();
         const double y = (i % 2) ? rng.near(a) : std::pow(10.0, 20.0 * rng.uniform() - 10.0);
-        check("sf_gamma_inc_P", velmora::sf_gamma_inc_P(a, y), gsl_sf_gamma_inc_P(a, y), a, y, 0);
-        check("sf_gamma_inc_Q", velmora::sf_gamma_inc_Q(a, y), gsl_sf_gamma_inc_Q(a, y), a, y, 0);
-        check("sf_gamma_inc", velmora::sf_gamma_inc(a, y), gsl_sf_gamma_inc(a, y), a, y, 0);
+        if (!velmora::gamma_inc_P_here(a, y))
+            check("sf_gamma_inc_P", velmora::sf_gamma_inc_P(a, y), gsl_sf_gamma_inc_P(a, y), a, y, 0);
+        if (!velmora::gamma_inc_Q_here(a, y))
+            check("sf_gamma_inc_Q", velmora::sf_gamma_inc_Q(a, y), gsl_sf_gamma_inc_Q(a, y), a, y, 0);
+        if (a <= 171.0 || !velmora::gamma_inc_Q_here(a, y))  // beyond, Gamma(a) Q(a, x)
+            check("sf_gamma_inc", velmora::sf_gamma_inc(a, y), gsl_sf_gamma_inc(a, y), a, y, 0);
         check("sf_beta", velmora::sf_beta(a, b), gsl_sf_beta(a, b), a, b, 0);
         check("sf_lnbeta", velmora::sf_lnbeta(a, b), gsl_sf_lnbeta(a, b), a, b, 0);
         check("sf_beta_inc", velmora::sf_beta_inc(a, b, x), gsl_sf_beta_inc(a, b, x), a, b, x);

@@ -1,0 +1,151 @@
+// The regularised incomplete gamma functions against 70-digit reference
+// values (tests/data/incomplete_gamma_reference.txt, written by the script
+// beside it): a from 1e-3 to 1e10, x on a grid of a + z sqrt(a), |z| <= 8,
+// and in both tails down to values of about 1e-300.
+#include "incomplete_gamma.h"
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_sf_gamma.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gsl_screened.h"
+
+namespace {
+
+struct Reference {
+    double a, x, P, Q;
+};
+
+std::string data_file() {
+    std::string here = __FILE__;  // .../tests/internal/incomplete_gamma_test.cpp
+    for (int i = 0; i < 2; ++i) here = here.substr(0, here.find_last_of('/'));
+    return here + "/data/incomplete_gamma_reference.txt";
+}
+
+const std::vector<Reference> &table() {
+    static const std::vector<Reference> rows = [] {
+        std::vector<Reference> v;
+        FILE *f = std::fopen(data_file().c_str(), "r");
+        if (!f) return v;
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            if (line[0] == '#') continue;
+            char a[64], x[64], p[64], q[64];
+            if (std::sscanf(line, "%63s %63s %63s %63s", a, x, p, q) != 4) continue;
+            // strtod rounds the 21-digit values correctly; values below the
+            // subnormal range become 0.
+            v.push_back({std::strtod(a, nullptr), std::strtod(x, nullptr), std::strtod(p, nullptr),
+                         std::strtod(q, nullptr)});
+        }
+        std::fclose(f);
+        return v;
+    }();
+    return rows;
+}
+
+// Distance in units in the last place of the reference value; below the
+// normal range in units of the smallest subnormal.
+double ulps(double value, double exact) {
+    if (std::isnan(value)) return INFINITY;
+    int e = 0;
+    std::frexp(exact, &e);
+    const double u = std::fmax(std::ldexp(1.0, e - 53), 4.9406564584124654e-324);
+    return std::fabs(value - exact) / u;
+}
+
+struct Worst {
+    double err = 0.0, a = 0.0, x = 0.0, value = 0.0, exact = 0.0;
+    void note(double v, double ex, double a_, double x_) {
+        const double d = ulps(v, ex);
+        if (d > err) *this = {d, a_, x_, v, ex};
+    }
+    std::string text(const char *name) const {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "worst %s(%.17g, %.17g) = %.17g, exact %.17g: %.0f ulps", name, a, x, value,
+                      exact, err);
+        return buf;
+    }
+};
+
+TEST(IncompleteGamma, ReferenceTableIsThere) { ASSERT_GT(table().size(), 1000u) << data_file(); }
+
+// Every point of the table within 100 ulps, for both functions.
+TEST(IncompleteGamma, WrappersWithin100UlpsOfTheReference) {
+    Worst wp, wq;
+    for (const Reference &r : table()) {
+        wp.note(velmora::sf_gamma_inc_P(r.a, r.x), r.P, r.a, r.x);
+        wq.note(velmora::sf_gamma_inc_Q(r.a, r.x), r.Q, r.a, r.x);
+    }
+    EXPECT_LE(wp.err, 100.0) << wp.text("P");
+    EXPECT_LE(wq.err, 100.0) << wq.text("Q");
+    std::printf("%s\n%s\n", wp.text("P").c_str(), wq.text("Q").c_str());
+}
+
+// Where the wrappers do not pass GSL's value through, theirs is not worse
+// than GSL's beyond a few ulps of rounding (GSL's error handler is off for
+// the comparison: some of these points are outside GSL's range).
+TEST(IncompleteGamma, OwnValuesNoWorseThanGsl) {
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();
+    int own_p = 0, own_q = 0, worse = 0;
+    std::string text;
+    for (const Reference &r : table()) {
+        gsl_sf_result g;
+        for (int which = 0; which < 2; ++which) {
+            const bool here = which == 0 ? velmora::gamma_inc_P_here(r.a, r.x) : velmora::gamma_inc_Q_here(r.a, r.x);
+            if (!here) continue;
+            (which == 0 ? own_p : own_q)++;
+            const int status = which == 0 ? gsl_sf_gamma_inc_P_e(r.a, r.x, &g) : gsl_sf_gamma_inc_Q_e(r.a, r.x, &g);
+            const double exact = which == 0 ? r.P : r.Q;
+            const double ours = which == 0 ? velmora::sf_gamma_inc_P(r.a, r.x) : velmora::sf_gamma_inc_Q(r.a, r.x);
+            const double gsl_err = status == GSL_SUCCESS ? ulps(g.val, exact) : INFINITY;
+            if (ulps(ours, exact) > std::fmax(gsl_err, 16.0) && ++worse <= 8) {
+                char buf[160];
+                std::snprintf(buf, sizeof buf, "\n  %c(%.17g, %.17g): %.0f ulps, GSL %.0f", which == 0 ? 'P' : 'Q', r.a,
+                              r.x, ulps(ours, exact), gsl_err);
+                text += buf;
+            }
+        }
+    }
+    gsl_set_error_handler(previous);
+    EXPECT_GT(own_p, 500);
+    EXPECT_GT(own_q, 500);
+    EXPECT_EQ(worse, 0) << text;
+}
+
+// The two functions from one evaluation complement each other.
+TEST(IncompleteGamma, OwnEvaluationSumsToOne) {
+    for (const Reference &r : table()) {
+        double P = 0.0, Q = 0.0;
+        velmora::gamma_inc_PQ(r.a, r.x, &P, &Q);
+        EXPECT_NEAR(P + Q, 1.0, 4e-16) << r.a << ", " << r.x;
+    }
+}
+
+// Points where GSL, unscreened, is silently wrong by far more than rounding:
+// near the mean at large shapes, and the upper function at small shapes.
+TEST(IncompleteGamma, PointsWhereGslLosesAccuracy) {
+    struct Case {
+        double a, x, exact;
+        bool upper;
+    };
+    const Case cases[] = {
+        // chi-square distribution function at 1e6 degrees of freedom, one
+        // standard deviation below the mean
+        {5e5, 0.5 * 998585.7864376269, 0.158655173193353945516, false},
+        // gamma survival function at shape 5e5
+        {5e5, 499434.3145750508, 0.78809548063870872875, true},
+        {0.1, 0.1, 0.17244824041414946336, true},
+    };
+    for (const Case &c : cases) {
+        const double v = c.upper ? velmora::sf_gamma_inc_Q(c.a, c.x) : velmora::sf_gamma_inc_P(c.a, c.x);
+        EXPECT_LE(ulps(v, c.exact), 100.0) << c.a << ", " << c.x << ": " << v;
+    }
+}
+
+}  // namespace
