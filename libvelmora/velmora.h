@@ -149,6 +149,51 @@ VELMORA_API double invchisqr_int(double x, double y, double b, double c);
 VELMORA_API double invchisqr_fit(const double *data, int num, double *b, double *c, double *logL);
 VELMORA_API void evalinvchisqrML(double a, double k, double *fx, double *dfx);
 
+/* ---- Binomial: b = number of trials n, c = success probability p ------ */
+VELMORA_API double binomial_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double binomial_pdf(double x, double b, double c);
+VELMORA_API double binomial_lnpdf(double x, double b, double c);
+VELMORA_API double binomial_cdf(double x, double b, double c);
+VELMORA_API double binomial_sdf(double x, double b, double c);
+VELMORA_API double binomial_int(double x, double y, double b, double c);
+VELMORA_API double binomial_logL(double b, double c);
+/* Both fits estimate n and p = mean / n from the rounded data: a search over
+ * whole n for the largest log-likelihood, and (binomial_fit_old) a Newton
+ * iteration on n that prints its iteration table. */
+VELMORA_API double binomial_fit(const double *data, int num, double *b, double *c, double *logL);
+VELMORA_API double binomial_fit_old(const double *data, int num, double *b, double *c, double *logL);
+/* Sums over i = 0 ... m-1 of 1/(x - i) (*s1) and -1/(x - i)^2 (*s2): the
+ * differences psi(x + 1) - psi(x + 1 - m) and psi'(x + 1) - psi'(x + 1 - m);
+ * both are 1.0 for m = 0. */
+VELMORA_API void psigamma_sums(int m, double x, double *s1, double *s2);
+
+/* ---- Negative binomial: b = number of successes r, c = success probability p */
+VELMORA_API double negbinom_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double negbinom_pdf(double x, double b, double c);
+VELMORA_API double negbinom_lnpdf(double x, double b, double c);
+VELMORA_API double negbinom_cdf(double x, double b, double c);
+VELMORA_API double negbinom_sdf(double x, double b, double c);
+VELMORA_API double negbinom_int(double x, double y, double b, double c);
+VELMORA_API double negbinom_logL(double b, double c);
+VELMORA_API double negbinom_fit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Von Mises: b = mean direction mu (radians), c = concentration kappa - */
+VELMORA_API double vonmises_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double vonmises_dev2(double b, double c, const gsl_rng *r);
+VELMORA_API double vonmises_pdf(double x, double b, double c);
+VELMORA_API double vonmises_lnpdf(double x, double b, double c);
+/* The distribution function prints every term of its Bessel series. */
+VELMORA_API double vonmises_cdf(double x, double b, double c);
+VELMORA_API double vonmises_sdf(double x, double b, double c);
+VELMORA_API double vonmises_int(double x, double y, double b, double c);
+VELMORA_API double vonmises_logL(double b, double c);
+VELMORA_API double vonmises_fit(const double *data, int num, double *b, double *c, double *logL);
+/* The concentration equation I1(kappa)/I0(kappa) = R/n for the resultant
+ * length R of n angles, in two forms (*f and a companion value *df; only in
+ * evalvonmisesML_EHP is *df the derivative of *f in kappa). */
+VELMORA_API void evalvonmisesML(double R, double kappa, int n, double *f, double *df);
+VELMORA_API void evalvonmisesML_EHP(double R, double kappa, int n, double *f, double *df);
+
 #ifdef __cplusplus
 }
 #endif
