@@ -23,6 +23,7 @@ FAMILIES = {
     "weibull": ("weibull_fit", stats.weibull_min, {"floc": 0}, lambda g, n: g.weibull(1.7, n) * 2.0),
     "cauchy": ("cauchy_fit", stats.cauchy, {}, lambda g, n: g.standard_cauchy(n) * 0.5 + 1.0),
     "normal": ("normal_fit", stats.norm, {}, lambda g, n: g.normal(1.0, 2.0, n)),
+    "vonmises": ("vonmises_fit", stats.vonmises, {"fscale": 1}, lambda g, n: np.mod(g.vonmises(1.0, 2.0, n), 2 * np.pi)),
 }
 
 

@@ -231,8 +231,9 @@ double binomial_fit_old(const double *data, int num, double *b, double *c, doubl
         const auto psi_1 = velmora::tabulate(counts, [n](double x) { return velmora::sf_psi_1(n - x + 1); });
         double sum_psi = 0.0, sum_psi_1 = 0.0;
         for (int j = 0; j < num; ++j) {
-            sum_psi += psi(s.x[j]);
-            sum_psi_1 += psi_1(s.x[j]);
+            const int k = counts.position(j);
+            sum_psi += psi.at(k, s.x[j]);
+            sum_psi_1 += psi_1.at(k, s.x[j]);
         }
         f = num * velmora::sf_psi(n + 1) - sum_psi + num * std::log(1 - p);
         df = num * velmora::sf_psi_1(n + 1) - sum_psi_1;

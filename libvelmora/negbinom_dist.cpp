@@ -71,7 +71,7 @@ void score(const double *x, int num, const velmora::CountIndex &counts, double r
     const auto sums = velmora::tabulate(counts, [r](double k) { return digamma_sums(static_cast<int>(k), r); });
     double F = 0.0, D = 0.0;
     for (int i = 0; i < num; ++i) {
-        const DigammaSums s = sums(x[i]);
+        const DigammaSums s = sums.at(counts.position(i), x[i]);
         F += s.s1;
         D += s.s2;
     }

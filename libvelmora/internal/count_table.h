@@ -24,10 +24,12 @@ namespace velmora {
 class CountIndex {
 public:
     CountIndex(const double *data, int num)
-        : top_(largest_count(data, num)), occurs_(static_cast<std::size_t>(top_ + 1)) {
+        : top_(largest_count(data, num)), occurs_(static_cast<std::size_t>(top_ + 1)),
+          positions_(num > 0 ? static_cast<std::size_t>(num) : 0) {
         for (int k = 0; k <= top_; ++k) occurs_[k] = 0;
         for (int i = 0; i < num; ++i) {
             const int k = index(data[i]);
+            positions_[i] = k;
             if (k >= 0) occurs_[k] = 1;
         }
     }
@@ -41,6 +43,8 @@ public:
     }
     int top() const { return top_; }
     bool occurs(int k) const { return occurs_[k] != 0; }
+    // The table index of each datum of the sample the index was made from.
+    int position(int i) const { return positions_[i]; }
 
 private:
     // The largest whole datum in 0 ... num, or -1 where there is none.
@@ -55,6 +59,7 @@ private:
 
     int top_;
     Scratch<unsigned char> occurs_;
+    Scratch<int> positions_;
 };
 
 // f(k) for every count k of a CountIndex that occurs; lookups of any other
@@ -69,10 +74,9 @@ public:
         for (int k = 0; k <= index.top(); ++k)
             if (index.occurs(k)) values_[k] = f_(static_cast<double>(k));
     }
-    Value operator()(double x) const {
-        const int k = index_.index(x);
-        return k >= 0 ? values_[k] : f_(x);
-    }
+    Value operator()(double x) const { return at(index_.index(x), x); }
+    // The value for datum x at table index k (from CountIndex::position).
+    Value at(int k, double x) const { return k >= 0 ? values_[k] : f_(x); }
 
 private:
     const CountIndex &index_;
