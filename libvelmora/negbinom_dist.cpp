@@ -54,7 +54,7 @@ struct DigammaSums {
 DigammaSums digamma_sums(int m, double r) {
     if (m == 0) return {1.0, 1.0};
     DigammaSums s = {0.0, 0.0};
-    for (int i = 1; i <= m; ++i) {
+    for (std::int64_t i = 1; i <= m; ++i) {  // (an int counter would overflow at m = INT_MAX)
         const double t = 1 / (m + r - i);
         s.s1 += t;
         s.s2 -= t * t;
