@@ -15,8 +15,6 @@
 #include "velmora.h"
 
 using vtest::capture;
-using vtest::is_sentinel;
-using vtest::sentinel;
 
 namespace {
 
@@ -32,6 +30,13 @@ double mean_of(const std::vector<double> &v) {
     double s = 0;
     for (double x : v) s += x;
     return s / v.size();
+}
+
+double var_of(const std::vector<double> &v) {
+    const double m = mean_of(v);
+    double ss = 0;
+    for (double x : v) ss += (x - m) * (x - m);
+    return ss / v.size();
 }
 
 // The sample log-likelihood at n trials with p tied to the mean.
@@ -99,19 +104,11 @@ TEST(BinomialDigammaSums, DirectSums) {
     EXPECT_NEAR(s2, gsl_sf_psi_1(11.25) - gsl_sf_psi_1(4.25), 1e-13);
 }
 
-double sample_mean(const std::vector<double> &v) { return mean_of(v); }
-double sample_var(const std::vector<double> &v) {
-    const double m = mean_of(v);
-    double ss = 0;
-    for (double x : v) ss += (x - m) * (x - m);
-    return ss / v.size();
-}
-
 TEST(BinomialDeviates, TrialCountingFollowsTheBinomialLaw) {
     const std::vector<double> v = vtest::draw(binomial_dev, 20, 0.3, 100000);
     for (double x : v) ASSERT_TRUE(x == std::floor(x) && x >= 0 && x <= 20) << x;
-    EXPECT_NEAR(sample_mean(v), 6.0, 5 * std::sqrt(4.2 / 100000));
-    EXPECT_NEAR(sample_var(v), 4.2, 0.03 * 4.2);
+    EXPECT_NEAR(mean_of(v), 6.0, 5 * std::sqrt(4.2 / 100000));
+    EXPECT_NEAR(var_of(v), 4.2, 0.03 * 4.2);
 }
 
 TEST(BinomialDeviates, WaitingGapsCountOneMoreThanTheArrivals) {
@@ -121,8 +118,8 @@ TEST(BinomialDeviates, WaitingGapsCountOneMoreThanTheArrivals) {
     const double n = 1000, p = 0.005, nl = -n * std::log(1 - p);
     const std::vector<double> v = vtest::draw(binomial_dev, n, p, 100000);
     for (double x : v) ASSERT_TRUE(x == std::floor(x) && x >= 1) << x;
-    EXPECT_NEAR(sample_mean(v), nl + 1, 5 * std::sqrt(nl / 100000));
-    EXPECT_NEAR(sample_var(v), nl, 0.03 * nl);
+    EXPECT_NEAR(mean_of(v), nl + 1, 5 * std::sqrt(nl / 100000));
+    EXPECT_NEAR(var_of(v), nl, 0.03 * nl);
 }
 
 TEST(BinomialDeviates, BranchesAndTheirRandomSources) {
@@ -199,9 +196,7 @@ TEST_F(BinomialSample, NewtonFitPrintsItsTableAndReportsAWholeNumber) {
     std::string line;
     std::getline(lines, line);
     // The start: p0 = (mean - var)/mean and n0 = mean/p0 (the data stay below n0).
-    double mean = mean_of(v()), var = 0;
-    for (double x : v()) var += (x - mean) * (x - mean);
-    var /= v().size();
+    const double mean = mean_of(v()), var = var_of(v());
     const double p0 = (mean - var) / mean;
     char start[200];
     std::snprintf(start, sizeof start, "    % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e", mean / p0, p0, 0.0, 1.0, 0.0);
@@ -215,6 +210,29 @@ TEST_F(BinomialSample, NewtonFitPrintsItsTableAndReportsAWholeNumber) {
     EXPECT_GE(rows, 1);
     EXPECT_LE(rows, 100);
     EXPECT_EQ(con.err, "");
+}
+
+TEST(BinomialFit, NewtonStartLine) {
+    struct Case {
+        std::vector<double> data;
+        double n, p;
+    };
+    const Case cases[] = {
+        // mean 3, variance 0.5: p0 = 5/6 and n0 = 3.6 lies below M = 4.
+        {{2, 3, 4, 3}, 5.0, 2.5 / 3},
+        // mean 2.5, variance 18.75: p0 < 0 becomes 0.1, n0 = 25.
+        {{0, 0, 0, 10}, 25.0, 0.1},
+    };
+    for (const Case &k : cases) {
+        std::vector<double> v = k.data;
+        double b = 0, c = 0, logL = 0;
+        const auto con = capture([&] { binomial_fit_old(v.data(), size_of(v), &b, &c, &logL); });
+        char start[200];
+        std::snprintf(start, sizeof start, "    % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", k.n, k.p, 0.0, 1.0, 0.0);
+        EXPECT_EQ(con.out.substr(0, std::string(start).size()), start);
+        EXPECT_EQ(b, std::round(b));
+        EXPECT_EQ(c, mean_of(v) / b);
+    }
 }
 
 TEST(BinomialFit, FlatLikelihoodReportsTheUpperNeighbour) {
