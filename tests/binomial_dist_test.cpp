@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "fit_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
 using vtest::capture;
+using vtest::mean_of;
+using vtest::var_of;
 
 namespace {
 
@@ -24,19 +27,6 @@ std::vector<double> rounded(const std::vector<double> &v) {
     std::vector<double> r;
     for (double x : v) r.push_back(std::round(x));
     return r;
-}
-
-double mean_of(const std::vector<double> &v) {
-    double s = 0;
-    for (double x : v) s += x;
-    return s / v.size();
-}
-
-double var_of(const std::vector<double> &v) {
-    const double m = mean_of(v);
-    double ss = 0;
-    for (double x : v) ss += (x - m) * (x - m);
-    return ss / v.size();
 }
 
 // The sample log-likelihood at n trials with p tied to the mean.
@@ -147,56 +137,44 @@ TEST(BinomialDeviates, ArgumentsWithoutAnEndingCount) {
     EXPECT_EQ(binomial_dev(0, 0.5, r.get()), 0.0);
 }
 
+namespace {
+
 // Seeded draws of 20 trials with p = 0.3.
-class BinomialSample : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { data_ = new std::vector<double>(vtest::draw(binomial_dev, 20, 0.3, 5000, 777)); }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-    }
-    static const std::vector<double> &v() { return *data_; }
-
-private:
-    static std::vector<double> *data_;
-};
-std::vector<double> *BinomialSample::data_ = nullptr;
-
-TEST_F(BinomialSample, SearchEndsAtTheBestWholeNumberOfTrials) {
-    double b = 0, c = 0, logL = 0, chi = 0;
-    auto con = capture([&] { chi = binomial_fit(v().data(), size_of(v()), &b, &c, &logL); });
-    EXPECT_EQ(con.out, "");
-    EXPECT_EQ(con.err, "");
-    EXPECT_EQ(b, std::floor(b));
-    EXPECT_NEAR(b, 20, 3);
-    EXPECT_EQ(c, mean_of(v()) / b);
-    EXPECT_GT(profile(v(), b), profile(v(), b - 1));
-    EXPECT_GT(profile(v(), b), profile(v(), b + 1));
-    double ref_logL = 0;
-    EXPECT_EQ(chi, chi_sqr_adapt(v().data(), size_of(v()), 0, &ref_logL, b, c, binomial_pdf, binomial_lnpdf,
-                                 binomial_int));
-    EXPECT_EQ(logL, ref_logL);
+const std::vector<double> &drawn() {
+    static const std::vector<double> v = vtest::draw(binomial_dev, 20, 0.3, 5000, 777);
+    return v;
 }
 
-TEST_F(BinomialSample, NewtonFitPrintsItsTableAndReportsAWholeNumber) {
-    double b = 0, c = 0, logL = 0, chi = 0;
-    auto con = capture([&] { chi = binomial_fit_old(v().data(), size_of(v()), &b, &c, &logL); });
-    EXPECT_EQ(b, std::floor(b));
-    EXPECT_NEAR(b, 20, 4);
-    EXPECT_EQ(c, mean_of(v()) / b);
-    double ref_logL = 0;
-    EXPECT_EQ(chi, chi_sqr_adapt(v().data(), size_of(v()), 0, &ref_logL, b, c, binomial_pdf, binomial_lnpdf,
-                                 binomial_int));
-    EXPECT_EQ(logL, ref_logL);
+}  // namespace
 
+TEST(BinomialFit, SearchEndsAtTheBestWholeNumberOfTrials) {
+    const vtest::FitResult r = vtest::run_fit(binomial_fit, drawn());
+    EXPECT_EQ(r.console.out, "");
+    EXPECT_EQ(r.console.err, "");
+    EXPECT_EQ(r.b, std::floor(r.b));
+    EXPECT_NEAR(r.b, 20, 3);
+    EXPECT_EQ(r.c, mean_of(drawn()) / r.b);
+    EXPECT_GT(profile(drawn(), r.b), profile(drawn(), r.b - 1));
+    EXPECT_GT(profile(drawn(), r.b), profile(drawn(), r.b + 1));
+    vtest::expect_goodness_of_fit(r, drawn(), binomial_pdf, binomial_lnpdf, binomial_int);
+}
+
+TEST(BinomialFit, NewtonFitPrintsItsTableAndReportsAWholeNumber) {
+    const vtest::FitResult r = vtest::run_fit(binomial_fit_old, drawn());
+    EXPECT_EQ(r.b, std::floor(r.b));
+    EXPECT_NEAR(r.b, 20, 4);
+    EXPECT_EQ(r.c, mean_of(drawn()) / r.b);
+    vtest::expect_goodness_of_fit(r, drawn(), binomial_pdf, binomial_lnpdf, binomial_int);
+
+    const std::string &out = r.console.out;
     const std::string tail = "\n\nbinomial logL 0.000000e+00\n";
-    ASSERT_GE(con.out.size(), tail.size());
-    EXPECT_EQ(con.out.substr(con.out.size() - tail.size()), tail);
-    std::istringstream lines(con.out.substr(0, con.out.size() - tail.size()));
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    std::istringstream lines(out.substr(0, out.size() - tail.size()));
     std::string line;
     std::getline(lines, line);
     // The start: p0 = (mean - var)/mean and n0 = mean/p0 (the data stay below n0).
-    const double mean = mean_of(v()), var = var_of(v());
+    const double mean = mean_of(drawn()), var = var_of(drawn());
     const double p0 = (mean - var) / mean;
     char start[200];
     std::snprintf(start, sizeof start, "    % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e", mean / p0, p0, 0.0, 1.0, 0.0);
@@ -209,7 +187,7 @@ TEST_F(BinomialSample, NewtonFitPrintsItsTableAndReportsAWholeNumber) {
     }
     EXPECT_GE(rows, 1);
     EXPECT_LE(rows, 100);
-    EXPECT_EQ(con.err, "");
+    EXPECT_EQ(r.console.err, "");
 }
 
 TEST(BinomialFit, NewtonStartLine) {

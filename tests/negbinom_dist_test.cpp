@@ -8,25 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "fit_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
 using vtest::capture;
+using vtest::mean_of;
+using vtest::var_of;
 
 namespace {
-
-double mean_of(const std::vector<double> &v) {
-    double s = 0;
-    for (double x : v) s += x;
-    return s / v.size();
-}
-
-double var_of(const std::vector<double> &v) {
-    const double m = mean_of(v);
-    double ss = 0;
-    for (double x : v) ss += (x - m) * (x - m);
-    return ss / v.size();
-}
 
 int size_of(const std::vector<double> &v) { return static_cast<int>(v.size()); }
 
@@ -96,33 +86,15 @@ TEST(NegbinomDeviates, EdgesOfTheCount) {
     EXPECT_EQ(gsl_rng_get(a.get()), gsl_rng_get(ref.get()));
 }
 
-// Seeded draws with r = 3, p = 0.4.
-class NegbinomSample : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { data_ = new std::vector<double>(vtest::draw(negbinom_dev, 3, 0.4, 20000, 2024)); }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-    }
-    static const std::vector<double> &v() { return *data_; }
-
-private:
-    static std::vector<double> *data_;
-};
-std::vector<double> *NegbinomSample::data_ = nullptr;
-
-TEST_F(NegbinomSample, FitRecoversTheParameters) {
-    double b = 0, c = 0, logL = 0, chi = 0;
-    auto con = capture([&] { chi = negbinom_fit(v().data(), size_of(v()), &b, &c, &logL); });
-    EXPECT_EQ(con.out, "");
-    EXPECT_EQ(con.err, "");
-    EXPECT_EQ(b, 3.0);
-    EXPECT_EQ(c, b / (b + mean_of(v())));
-    EXPECT_NEAR(c, 0.4, 0.01);
-    double ref_logL = 0;
-    EXPECT_EQ(chi, chi_sqr_adapt(v().data(), size_of(v()), 0, &ref_logL, b, c, negbinom_pdf, negbinom_lnpdf,
-                                 negbinom_int));
-    EXPECT_EQ(logL, ref_logL);
+TEST(NegbinomFit, FitRecoversTheParameters) {
+    const std::vector<double> v = vtest::draw(negbinom_dev, 3, 0.4, 20000, 2024);
+    const vtest::FitResult r = vtest::run_fit(negbinom_fit, v);
+    EXPECT_EQ(r.console.out, "");
+    EXPECT_EQ(r.console.err, "");
+    EXPECT_EQ(r.b, 3.0);
+    EXPECT_EQ(r.c, r.b / (r.b + mean_of(v)));
+    EXPECT_NEAR(r.c, 0.4, 0.01);
+    vtest::expect_goodness_of_fit(r, v, negbinom_pdf, negbinom_lnpdf, negbinom_int);
 }
 
 TEST(NegbinomFit, WorksOnTheRoundedData) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fit_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -228,37 +229,19 @@ TEST(VonMisesDeviates, BothGeneratorsFollowTheLaw) {
     }
 }
 
-// A seeded sample of 20000 draws with mu = 2.0 and kappa = 3.0.
-class VonMisesSample : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { data_ = new std::vector<double>(vtest::draw(vonmises_dev, 2.0, 3.0, 20000, 555)); }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-    }
-    static const std::vector<double> &v() { return *data_; }
-
-private:
-    static std::vector<double> *data_;
-};
-std::vector<double> *VonMisesSample::data_ = nullptr;
-
-TEST_F(VonMisesSample, FitRecoversTheParameters) {
-    double b = 0, c = 0, logL = 0, chi = 0;
-    const auto con = capture([&] { chi = vonmises_fit(v().data(), size_of(v()), &b, &c, &logL); });
-    EXPECT_EQ(con.out, "");
-    EXPECT_EQ(con.err, "");
-    EXPECT_NEAR(b, 2.0, 0.02);
-    EXPECT_NEAR(c, 3.0, 0.1);
+TEST(VonMisesFit, FitRecoversTheParameters) {
+    const std::vector<double> v = vtest::draw(vonmises_dev, 2.0, 3.0, 20000, 555);
+    const vtest::FitResult r = vtest::run_fit(vonmises_fit, v);
+    EXPECT_EQ(r.console.out, "");
+    EXPECT_EQ(r.console.err, "");
+    EXPECT_NEAR(r.b, 2.0, 0.02);
+    EXPECT_NEAR(r.c, 3.0, 0.1);
     // The estimate solves I1(k)/I0(k) = R/n.
-    const Circular cv = circular(v());
-    EXPECT_NEAR(gsl_sf_bessel_I1(c) / gsl_sf_bessel_I0(c), cv.length, 1e-12);
-    EXPECT_NEAR(b, cv.direction, 1e-12);
-    double ref_logL = 0;
-    EXPECT_EQ(chi, chi_sqr_adapt(v().data(), size_of(v()), 0, &ref_logL, b, c, vonmises_pdf, vonmises_lnpdf,
-                                 vonmises_int));
-    EXPECT_EQ(logL, ref_logL);
-    EXPECT_LT(chi, 3.0);
+    const Circular cv = circular(v);
+    EXPECT_NEAR(gsl_sf_bessel_I1(r.c) / gsl_sf_bessel_I0(r.c), cv.length, 1e-12);
+    EXPECT_NEAR(r.b, cv.direction, 1e-12);
+    vtest::expect_goodness_of_fit(r, v, vonmises_pdf, vonmises_lnpdf, vonmises_int);
+    EXPECT_LT(r.chi, 3.0);
 }
 
 TEST(VonMisesFit, DirectionsNearZeroAreNotTurnedToTheirAntipode) {
