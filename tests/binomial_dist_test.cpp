@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "sample_summaries.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -149,14 +150,14 @@ const std::vector<double> &drawn() {
 
 TEST(BinomialFit, SearchEndsAtTheBestWholeNumberOfTrials) {
     const vtest::FitResult r = vtest::run_fit(binomial_fit, drawn());
-    EXPECT_EQ(r.console.out, "");
-    EXPECT_EQ(r.console.err, "");
+    EXPECT_EQ(r.con.out, "");
+    EXPECT_EQ(r.con.err, "");
     EXPECT_EQ(r.b, std::floor(r.b));
     EXPECT_NEAR(r.b, 20, 3);
     EXPECT_EQ(r.c, mean_of(drawn()) / r.b);
     EXPECT_GT(profile(drawn(), r.b), profile(drawn(), r.b - 1));
     EXPECT_GT(profile(drawn(), r.b), profile(drawn(), r.b + 1));
-    vtest::expect_goodness_of_fit(r, drawn(), binomial_pdf, binomial_lnpdf, binomial_int);
+    vtest::expect_adaptive_goodness_of_fit(r, drawn(), binomial_pdf, binomial_lnpdf, binomial_int);
 }
 
 TEST(BinomialFit, NewtonFitPrintsItsTableAndReportsAWholeNumber) {
@@ -164,9 +165,12 @@ TEST(BinomialFit, NewtonFitPrintsItsTableAndReportsAWholeNumber) {
     EXPECT_EQ(r.b, std::floor(r.b));
     EXPECT_NEAR(r.b, 20, 4);
     EXPECT_EQ(r.c, mean_of(drawn()) / r.b);
-    vtest::expect_goodness_of_fit(r, drawn(), binomial_pdf, binomial_lnpdf, binomial_int);
+    // The goodness of fit itself prints nothing; the table is checked below.
+    vtest::FitResult quiet = r;
+    quiet.con.out.clear();
+    vtest::expect_adaptive_goodness_of_fit(quiet, drawn(), binomial_pdf, binomial_lnpdf, binomial_int);
 
-    const std::string &out = r.console.out;
+    const std::string &out = r.con.out;
     const std::string tail = "\n\nbinomial logL 0.000000e+00\n";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
@@ -187,7 +191,7 @@ TEST(BinomialFit, NewtonFitPrintsItsTableAndReportsAWholeNumber) {
     }
     EXPECT_GE(rows, 1);
     EXPECT_LE(rows, 100);
-    EXPECT_EQ(r.console.err, "");
+    EXPECT_EQ(r.con.err, "");
 }
 
 TEST(BinomialFit, NewtonStartLine) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "sample_summaries.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -89,12 +90,12 @@ TEST(NegbinomDeviates, EdgesOfTheCount) {
 TEST(NegbinomFit, FitRecoversTheParameters) {
     const std::vector<double> v = vtest::draw(negbinom_dev, 3, 0.4, 20000, 2024);
     const vtest::FitResult r = vtest::run_fit(negbinom_fit, v);
-    EXPECT_EQ(r.console.out, "");
-    EXPECT_EQ(r.console.err, "");
+    EXPECT_EQ(r.con.out, "");
+    EXPECT_EQ(r.con.err, "");
     EXPECT_EQ(r.b, 3.0);
     EXPECT_EQ(r.c, r.b / (r.b + mean_of(v)));
     EXPECT_NEAR(r.c, 0.4, 0.01);
-    vtest::expect_goodness_of_fit(r, v, negbinom_pdf, negbinom_lnpdf, negbinom_int);
+    vtest::expect_adaptive_goodness_of_fit(r, v, negbinom_pdf, negbinom_lnpdf, negbinom_int);
 }
 
 TEST(NegbinomFit, WorksOnTheRoundedData) {

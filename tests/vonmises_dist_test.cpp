@@ -232,15 +232,15 @@ TEST(VonMisesDeviates, BothGeneratorsFollowTheLaw) {
 TEST(VonMisesFit, FitRecoversTheParameters) {
     const std::vector<double> v = vtest::draw(vonmises_dev, 2.0, 3.0, 20000, 555);
     const vtest::FitResult r = vtest::run_fit(vonmises_fit, v);
-    EXPECT_EQ(r.console.out, "");
-    EXPECT_EQ(r.console.err, "");
+    EXPECT_EQ(r.con.out, "");
+    EXPECT_EQ(r.con.err, "");
     EXPECT_NEAR(r.b, 2.0, 0.02);
     EXPECT_NEAR(r.c, 3.0, 0.1);
     // The estimate solves I1(k)/I0(k) = R/n.
     const Circular cv = circular(v);
     EXPECT_NEAR(gsl_sf_bessel_I1(r.c) / gsl_sf_bessel_I0(r.c), cv.length, 1e-12);
     EXPECT_NEAR(r.b, cv.direction, 1e-12);
-    vtest::expect_goodness_of_fit(r, v, vonmises_pdf, vonmises_lnpdf, vonmises_int);
+    vtest::expect_adaptive_goodness_of_fit(r, v, vonmises_pdf, vonmises_lnpdf, vonmises_int);
     EXPECT_LT(r.chi, 3.0);
 }
 

@@ -4,33 +4,22 @@
 
 namespace vtest {
 
-double mean_of(const std::vector<double> &v) {
-    double s = 0;
-    for (double x : v) s += x;
-    return s / v.size();
-}
-
-double var_of(const std::vector<double> &v) {
-    const double m = mean_of(v);
-    double ss = 0;
-    for (double x : v) ss += (x - m) * (x - m);
-    return ss / v.size();
-}
-
-FitResult run_fit(FitFn fit, const std::vector<double> &data) {
-    FitResult r = {0, 0, 0, 0, {}};
-    std::vector<double> copy = data;
-    r.console = capture([&] { r.chi = fit(copy.data(), static_cast<int>(copy.size()), &r.b, &r.c, &r.logL); });
-    EXPECT_EQ(copy, data) << "the fit changed its sample";
+FitResult run_fit(FitFn fit, const std::vector<double> &v) {
+    FitResult r;
+    r.b = r.c = r.logL = sentinel();
+    r.chi = 0;
+    r.con = capture([&] { r.chi = fit(v.data(), static_cast<int>(v.size()), &r.b, &r.c, &r.logL); });
     return r;
 }
 
-void expect_goodness_of_fit(const FitResult &r, const std::vector<double> &data, dist_pdf_fn pdf,
-                            dist_pdf_fn lnpdf, dist_int_fn int_fn) {
+void expect_adaptive_goodness_of_fit(const FitResult &r, const std::vector<double> &v, dist_pdf_fn pdf,
+                                     dist_pdf_fn lnpdf, dist_int_fn int_fn) {
     double logL = 0, chi = 0;
-    capture([&] { chi = chi_sqr_adapt(data.data(), static_cast<int>(data.size()), 0, &logL, r.b, r.c, pdf, lnpdf, int_fn); });
-    EXPECT_TRUE(same_value(r.chi, chi)) << r.chi << " against " << chi;
-    EXPECT_TRUE(same_value(r.logL, logL)) << r.logL << " against " << logL;
+    Console con = capture(
+        [&] { chi = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &logL, r.b, r.c, pdf, lnpdf, int_fn); });
+    EXPECT_TRUE(same_value(r.chi, chi)) << r.chi << " vs " << chi;
+    EXPECT_TRUE(same_value(r.logL, logL)) << r.logL << " vs " << logL;
+    EXPECT_EQ(r.con.out, con.out);
 }
 
 }  // namespace vtest

@@ -1,4 +1,4 @@
-// Sample summaries and checks of how a fit ends, shared by the family tests.
+// Checks shared by the tests of the standard fits.
 #ifndef VELMORA_FIT_CHECKS_H
 #define VELMORA_FIT_CHECKS_H
 
@@ -9,23 +9,19 @@
 
 namespace vtest {
 
-// The mean of a sample and its variance about the mean (divisor n).
-double mean_of(const std::vector<double> &v);
-double var_of(const std::vector<double> &v);
-
-// What a standard fit wrote and returned.
+// What a standard fit answered, and what it wrote to the console.
 struct FitResult {
-    double b, c, logL, chi;
-    Console console;
+    double chi, b, c, logL;
+    Console con;
 };
 
-// Runs a standard fit on a sample with its console lines captured.
-FitResult run_fit(FitFn fit, const std::vector<double> &data);
+// Runs fit on v with b, c and logL preset to the sentinel.
+FitResult run_fit(FitFn fit, const std::vector<double> &v);
 
-// The fit's result and log-likelihood are bit for bit those of chi_sqr_adapt
-// on `data` at the fitted parameters, with the family's functions.
-void expect_goodness_of_fit(const FitResult &r, const std::vector<double> &data, dist_pdf_fn pdf,
-                            dist_pdf_fn lnpdf, dist_int_fn int_fn);
+// The fit's result and *logL are, bit for bit, those of chi_sqr_adapt with
+// the default bins, the fitted (b, c) and the family's own functions.
+void expect_adaptive_goodness_of_fit(const FitResult &r, const std::vector<double> &v, dist_pdf_fn pdf,
+                                     dist_pdf_fn lnpdf, dist_int_fn int_fn);
 
 }  // namespace vtest
 
