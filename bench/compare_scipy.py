@@ -39,6 +39,7 @@ FAMILIES = {
     "lognormal": ("lognormal_fit", stats.lognorm, {"floc": 0}, lambda g, n: g.lognormal(0.5, 0.8, n)),
     "laplace": ("laplace_fit", stats.laplace, {}, lambda g, n: g.laplace(1.0, 2.0, n)),
     "uniform": ("uniform_fit", stats.uniform, {}, lambda g, n: g.uniform(-1.0, 3.0, n)),
+    "vonmises": ("vonmises_fit", stats.vonmises, {"fscale": 1}, lambda g, n: np.mod(g.vonmises(1.0, 2.0, n), 2 * np.pi)),
 }
 
 

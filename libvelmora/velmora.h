@@ -200,6 +200,7 @@ VELMORA_API double recinvgauss_sdf(double x, double b, double c);
 /* The density integrated numerically (Romberg) from x to y. */
 VELMORA_API double recinvgauss_int(double x, double y, double b, double c);
 VELMORA_API double recinvgauss_fit(const double *data, int num, double *b, double *c, double *logL);
+
 /* ---- Cauchy: b = location, c = scale ---------------------------------- */
 /* cauchy_cdf is the upper tail P(X > x) and cauchy_sdf the lower tail
  * P(X <= x); cauchy_int(x, y) is P(x < X <= y).  cauchy_logL is -4 pi c. */
@@ -272,6 +273,7 @@ VELMORA_API int mnewt_weibullML(const double *data, int num, int max_iter, doubl
                                 double tol_f);
 VELMORA_API int mnewt_hist_weibullML(const double *xbin, const double *counts, int nbins, int max_iter,
                                      double *params, double tol_step, double tol_f);
+
 /* ---- Inverse gamma: b = scale, c = shape ------------------------------ */
 VELMORA_API double invgamma_dev(double b, double c, const gsl_rng *r);
 VELMORA_API double invgamma_pdf(double x, double b, double c);
@@ -334,6 +336,7 @@ VELMORA_API double invgamma_mode_fit(const double *data, int num, double *b, dou
 VELMORA_API double invgamma_eq_bc_fit(const double *data, int num, double *b, double *c, double *logL,
                                       int start_from_b);
 VELMORA_API double invgamma_cond_alt_fit(const double *data, int num, double *b, double *c, double *logL);
+
 /* ---- Beta: b = alpha (shape of x), c = beta (shape of 1 - x) ---------- */
 VELMORA_API double beta_dev(double b, double c, const gsl_rng *r);
 VELMORA_API double beta_pdf(double x, double b, double c);
@@ -362,6 +365,7 @@ VELMORA_API double betasym_sdf(double x, double b, double c);
 VELMORA_API double betasym_int(double x, double y, double b, double c);
 VELMORA_API double betasym_logL(double b, double c);
 VELMORA_API double betasym_fit(const double *data, int num, double *b, double *c, double *logL);
+
 /* ---- Normal: b = mean, c = variance ------------------------------------ */
 VELMORA_API double normal_dev(double b, double c, const gsl_rng *r);
 VELMORA_API double normal_pdf(double x, double b, double c);
@@ -418,6 +422,51 @@ VELMORA_API double uniform_sdf(double x, double b, double c);
 VELMORA_API double uniform_int(double x, double y, double b, double c);
 VELMORA_API double uniform_logL(double b, double c);
 VELMORA_API double uniform_fit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Binomial: b = number of trials n, c = success probability p ------ */
+VELMORA_API double binomial_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double binomial_pdf(double x, double b, double c);
+VELMORA_API double binomial_lnpdf(double x, double b, double c);
+VELMORA_API double binomial_cdf(double x, double b, double c);
+VELMORA_API double binomial_sdf(double x, double b, double c);
+VELMORA_API double binomial_int(double x, double y, double b, double c);
+VELMORA_API double binomial_logL(double b, double c);
+/* Both fits estimate n and p = mean / n from the rounded data: a search over
+ * whole n for the largest log-likelihood, and (binomial_fit_old) a Newton
+ * iteration on n that prints its iteration table. */
+VELMORA_API double binomial_fit(const double *data, int num, double *b, double *c, double *logL);
+VELMORA_API double binomial_fit_old(const double *data, int num, double *b, double *c, double *logL);
+/* Sums over i = 0 ... m-1 of 1/(x - i) (*s1) and -1/(x - i)^2 (*s2): the
+ * differences psi(x + 1) - psi(x + 1 - m) and psi'(x + 1) - psi'(x + 1 - m);
+ * both are 1.0 for m = 0. */
+VELMORA_API void psigamma_sums(int m, double x, double *s1, double *s2);
+
+/* ---- Negative binomial: b = number of successes r, c = success probability p */
+VELMORA_API double negbinom_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double negbinom_pdf(double x, double b, double c);
+VELMORA_API double negbinom_lnpdf(double x, double b, double c);
+VELMORA_API double negbinom_cdf(double x, double b, double c);
+VELMORA_API double negbinom_sdf(double x, double b, double c);
+VELMORA_API double negbinom_int(double x, double y, double b, double c);
+VELMORA_API double negbinom_logL(double b, double c);
+VELMORA_API double negbinom_fit(const double *data, int num, double *b, double *c, double *logL);
+
+/* ---- Von Mises: b = mean direction mu (radians), c = concentration kappa - */
+VELMORA_API double vonmises_dev(double b, double c, const gsl_rng *r);
+VELMORA_API double vonmises_dev2(double b, double c, const gsl_rng *r);
+VELMORA_API double vonmises_pdf(double x, double b, double c);
+VELMORA_API double vonmises_lnpdf(double x, double b, double c);
+/* The distribution function prints every term of its Bessel series. */
+VELMORA_API double vonmises_cdf(double x, double b, double c);
+VELMORA_API double vonmises_sdf(double x, double b, double c);
+VELMORA_API double vonmises_int(double x, double y, double b, double c);
+VELMORA_API double vonmises_logL(double b, double c);
+VELMORA_API double vonmises_fit(const double *data, int num, double *b, double *c, double *logL);
+/* The concentration equation I1(kappa)/I0(kappa) = R/n for the resultant
+ * length R of n angles, in two forms (*f and a companion value *df; only in
+ * evalvonmisesML_EHP is *df the derivative of *f in kappa). */
+VELMORA_API void evalvonmisesML(double R, double kappa, int n, double *f, double *df);
+VELMORA_API void evalvonmisesML_EHP(double R, double kappa, int n, double *f, double *df);
 
 #ifdef __cplusplus
 }

@@ -67,6 +67,12 @@ const Family kFamilies[] = {
      lognormal_logL},
     {"laplace", laplace_dev, laplace_pdf, laplace_lnpdf, laplace_cdf, laplace_sdf, laplace_int, laplace_logL},
     {"uniform", uniform_dev, uniform_pdf, uniform_lnpdf, uniform_cdf, uniform_sdf, uniform_int, uniform_logL},
+    // Discrete families
+    {"binomial", binomial_dev, binomial_pdf, binomial_lnpdf, binomial_cdf, binomial_sdf, binomial_int, binomial_logL},
+    {"negbinom", negbinom_dev, negbinom_pdf, negbinom_lnpdf, negbinom_cdf, negbinom_sdf, negbinom_int, negbinom_logL},
+    // Von Mises
+    {"vonmises", vonmises_dev, vonmises_pdf, vonmises_lnpdf, vonmises_cdf, vonmises_sdf, vonmises_int, vonmises_logL},
+    {"vonmises (second generator)", vonmises_dev2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 using FitFn = double (*)(const double *, int, double *, double *, double *);
@@ -247,6 +253,12 @@ const std::vector<Fit> &fits() {
         standard("laplace_fit", laplace_fit),
         standard("laplace_MMfit", laplace_MMfit),
         standard("uniform_fit", uniform_fit),
+        // Discrete families
+        standard("binomial_fit", binomial_fit),
+        standard("binomial_fit_old", binomial_fit_old),
+        standard("negbinom_fit", negbinom_fit),
+        // Von Mises
+        standard("vonmises_fit", vonmises_fit),
     };
     return all;
 }
@@ -314,6 +326,12 @@ const Eval2Fn kEvaluators2[] = {
 const Eval3Fn kEvaluators3[] = {
     evalgammaEM,
 };
+using EvalCountFn = void (*)(double, double, int, double *, double *);
+const EvalCountFn kEvaluatorsCount[] = {
+    // Von Mises
+    evalvonmisesML, evalvonmisesML_EHP,
+};
+const int kCounts[] = {0, 1, -1, 1000, 2147483647};
 
 TEST(Robustness, EvaluatorsOnHostileArguments) {
     sweep("evaluators", [] {
@@ -323,7 +341,12 @@ TEST(Robustness, EvaluatorsOnHostileArguments) {
                 for (Eval2Fn e : kEvaluators2) e(a, k, &fx, &dfx);
                 for (double c : kValues)
                     for (Eval3Fn e : kEvaluators3) e(a, k, c, &fx, &dfx);
+                for (int n : kCounts)
+                    for (EvalCountFn e : kEvaluatorsCount) e(a, k, n, &fx, &dfx);
             }
+        double s1 = 0, s2 = 0;
+        for (int m : {0, 1, 2, -1, -2147483647 - 1, 100000})
+            for (double x : kValues) psigamma_sums(m, x, &s1, &s2);
     });
 }
 

@@ -1,0 +1,176 @@
+// Negative binomial distribution of the number of failures before the b-th
+// success, with b = r > 0 successes (not necessarily whole) and success
+// probability c = p:
+//   P(X = x) = Gamma(r + x) / (Gamma(r) x!) p^r (1 - p)^x  for x = 0, 1, ...,
+//   F(x) = I_p(r, x + 1), the regularised incomplete beta function.
+// The distribution function is the one computed directly; the survival
+// function and the interval probability are built from it.
+//
+// The fit runs a Newton iteration on r with p tied to r through the sample
+// mean, p = r / (r + mean).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include <gsl/gsl_rng.h>
+
+#include "count_table.h"
+#include "fit_support.h"
+#include "goodness_of_fit.h"
+#include "numeric_support.h"
+#include "scratch.h"
+#include "velmora.h"
+
+using velmora::log_gamma;
+
+namespace {
+
+// The largest expected number of trials the generator counts.
+constexpr double kMaxTrials = 2147483647.0;  // 2^31 - 1
+constexpr double kEps = 2.220446049250313e-16;
+
+// The log density, prepared for one (r, p): lgamma(r), r ln p and ln(1 - p)
+// are taken once; the sum keeps the order of the formula
+//   lgamma(r + x) - lgamma(r) - lgamma(x + 1) + r ln p + x ln(1 - p).
+// For p outside [0, 1] it is the fixed value -1.0.
+struct NegbinomLogDensity {
+    double r, lgamma_r, r_log_p, log_q;
+    bool outside;
+    NegbinomLogDensity(double b, double c)
+        : r(b), lgamma_r(log_gamma(b)), r_log_p(b * std::log(c)), log_q(std::log(1 - c)), outside(c < 0 || c > 1) {}
+    double operator()(double x) const {
+        if (outside) return -1.0;
+        return log_gamma(r + x) - lgamma_r - log_gamma(x + 1) + r_log_p + x * log_q;
+    }
+};
+
+// psi(r + m) - psi(r) and psi'(r + m) - psi'(r) for a count m >= 1, summed
+// directly from the largest argument down; both are 1.0 for m = 0 (and 0.0
+// for a negative m).
+struct DigammaSums {
+    double s1, s2;
+};
+
+DigammaSums digamma_sums(int m, double r) {
+    if (m == 0) return {1.0, 1.0};
+    DigammaSums s = {0.0, 0.0};
+    for (std::int64_t i = 1; i <= m; ++i) {  // (an int counter would overflow at m = INT_MAX)
+        const double t = 1 / (m + r - i);
+        s.s1 += t;
+        s.s2 -= t * t;
+    }
+    return s;
+}
+
+// The score in r over the rounded data: f = num ln p + sum s1, the derivative
+// of the log-likelihood in r at fixed p, and df = (1/r - 1/(r + mean)) num +
+// sum s2, the derivative of f in r along p = r / (r + mean).  The sums are
+// tabulated over the counts that occur.
+void score(const double *x, int num, const velmora::CountIndex &counts, double r, double p, double mean, double *f,
+           double *df) {
+    const auto sums = velmora::tabulate(counts, [r](double k) { return digamma_sums(static_cast<int>(k), r); });
+    double F = 0.0, D = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const DigammaSums s = sums.at(counts.position(i), x[i]);
+        F += s.s1;
+        D += s.s2;
+    }
+    *f = num * std::log(p) + F;
+    *df = (1 / r - 1 / (r + mean)) * num + D;
+}
+
+}  // namespace
+
+// ---- Operation set ----------------------------------------------------------
+
+double negbinom_dev(double b, double c, const gsl_rng *r) {
+    if (std::isnan(b) || std::isnan(c)) return NAN;
+    // Without a chance of success the b-th success never comes.
+    if (c <= 0) return INFINITY;
+    // The count takes about b/c trials (b trials for c >= 1, where every
+    // trial succeeds); beyond 2^31 - 1 it is not counted.
+    if (!(b / std::fmin(c, 1.0) <= kMaxTrials)) return NAN;
+    std::int64_t successes = 0, failures = 0;
+    do {
+        const double u = gsl_rng_uniform(r);
+        if (c >= u)
+            ++successes;
+        else
+            ++failures;
+    } while (b > successes);
+    return static_cast<double>(failures);
+}
+
+double negbinom_pdf(double x, double b, double c) {
+    if (c < 0 || c > 1) return 0.0;
+    return std::exp(log_gamma(b + x) - log_gamma(b) - log_gamma(x + 1)) * std::pow(c, b) * std::pow(1 - c, x);
+}
+
+double negbinom_lnpdf(double x, double b, double c) { return NegbinomLogDensity(b, c)(x); }
+
+double negbinom_cdf(double x, double b, double c) { return velmora::InBeta(b, x + 1, c); }
+
+double negbinom_sdf(double x, double b, double c) { return 1.0 - negbinom_cdf(x, b, c); }
+
+double negbinom_int(double x, double y, double b, double c) {
+    return velmora::InBeta(b, y + 1, c) - velmora::InBeta(b, x + 1, c);
+}
+
+double negbinom_logL(double b, double c) {
+    (void)b;
+    (void)c;
+    return 0.0;
+}
+
+// ---- Fit --------------------------------------------------------------------
+
+double negbinom_fit(const double *data, int num, double *b, double *c, double *logL) {
+    velmora::Scratch<double> x(num > 0 ? static_cast<std::size_t>(num) : 0);
+    x[0] = 0.0;  // the array has at least one slot; an empty sample reads none
+    for (int i = 0; i < num; ++i) {
+        x[i] = std::round(data[i]);
+        // Each datum becomes an int count for the digamma sums.
+        if (!(x[i] >= -2147483648.0 && x[i] <= 2147483647.0)) {
+            std::fprintf(stderr, "\n ERROR: negbinom_fit: data[%d] = %f is not a count in the int range \n", i,
+                         data[i]);
+            return velmora::kInvalidDataResult;
+        }
+    }
+    const double mean = average(x.get(), num);
+    const double var = variance(x.get(), num, mean);
+    if (mean == 0)
+        return velmora::report_invalid_data(
+            "\n ERROR: negbinom_fit: the rounded data have mean 0.0, no number of successes can be estimated \n");
+    const velmora::CountIndex counts(x.get(), num);
+
+    // Moment start, kept for the case that the iteration does not converge.
+    const double p0 = mean / var;
+    const double r0 = mean * mean / (var - mean);
+    double p = p0, r = r0;
+    if (p <= 0)
+        p = 0.1;
+    else if (p >= 1)
+        p = 0.9;
+    if (r <= 0) r = kEps;
+
+    int i = 0;
+    for (; i < 100; ++i) {
+        double f, df;
+        score(x.get(), num, counts, r, p, mean, &f, &df);
+        const double step = f / df;
+        if (std::fabs(f) < 1e-8 && std::fabs(step) < 1e-8) break;
+        r = r - step;
+        if (r <= 0) r = 0.1;
+        p = r / (r + mean);
+    }
+    if (i == 100) {
+        r = r0;
+        p = p0;
+    }
+    r = std::round(r);
+    p = r / (r + mean);
+    *b = r;
+    *c = p;
+    return velmora::chi_sqr_adapt_fit(x.get(), num, logL, r, p, negbinom_int,
+                                      velmora::tabulate(counts, NegbinomLogDensity(r, p)));
+}
