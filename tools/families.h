@@ -22,7 +22,8 @@ using DensityFn = double (*)(double x, double b, double c);
 
 // For fits whose fallback is silent: true when the fitted b, c satisfy the
 // likelihood equations the fit solves (nullptr: the fit's own lines tell).
-using ConvergedFn = bool (*)(const SampleSummary &s, double b, double c);
+// It is asked only about finite estimates.
+using ConvergedFn = bool (*)(const double *data, int num, const SampleSummary &s, double b, double c);
 
 struct Family {
     const char *name;         // the library's prefix
