@@ -330,7 +330,7 @@ TEST_F(VelmoraFitTest, JsonHasARecordForEveryFamily) {
     // The beta families take only data in [0, 1]; beta prime, whose fit
     // prints its starting values on every call, is ranked like the others.
     Table t = parse_table(run({kSample}).out);
-    EXPECT_EQ(t.not_ranked.size(), 2u) << t.not_ranked.begin()->first;
+    EXPECT_EQ(t.not_ranked.size(), 2u) << run({kSample}).out;
     EXPECT_EQ(t.not_ranked["beta"], "data must be >= 0.0 && <= 1.0");
     EXPECT_EQ(t.not_ranked["betasym"], "data must be >= 0.0 && <= 1.0");
     EXPECT_TRUE(t.ranked.count("betaprime"));

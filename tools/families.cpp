@@ -70,14 +70,19 @@ Equations evaluate(eval_ml_fn eval, const double *data, int num, double b, doubl
 
 bool score_small(double s0, double s1) { return std::fabs(s0) < kScoreTol && std::fabs(s1) < kScoreTol; }
 
-// fval = (d logL / d location, d logL / d scale).
+// The Cauchy and logistic iterations keep a scale that a step makes negative;
+// the equations hold at the mirror image of the maximum, which is no estimate.
+//
+// Cauchy: fval = (d logL / d location, d logL / d scale).
 bool cauchy_converged(const double *data, int num, const SampleSummary &, double b, double c) {
+    if (!(c > 0)) return false;
     const Equations e = evaluate(evalcauchyML, data, num, b, c);
     return score_small(e.f0 * c / num, e.f1 * c / num);
 }
 
-// fval = (-scale d logL / d location, scale^2 d logL / d scale).
+// Logistic: fval = (-scale d logL / d location, scale^2 d logL / d scale).
 bool logistic_converged(const double *data, int num, const SampleSummary &, double b, double c) {
+    if (!(c > 0)) return false;
     const Equations e = evaluate(evallogisticML, data, num, b, c);
     return score_small(e.f0 / num, e.f1 / (c * num));
 }
@@ -88,7 +93,10 @@ bool weibull_converged(const double *data, int num, const SampleSummary &, doubl
     return score_small(e.f0 / b, e.f1 * c / num);
 }
 
-// The rate equation of the extreme-value fit, in the unit of x: times the rate.
+// The extreme-value fit writes a line when it fails, but it stops once its
+// rate equation, which is in the unit of x, is below 1e-8: on data of a small
+// scale that is far from the root.  Times the rate the equation is free of
+// the unit.
 bool EVD_converged(const double *data, int num, const SampleSummary &, double, double c) {
     double f = NAN, df = NAN;
     Lawless416(data, num, c, &f, &df);
@@ -97,8 +105,8 @@ bool EVD_converged(const double *data, int num, const SampleSummary &, double, d
 
 // ---- The beta families: equations in digamma ---------------------------------
 
-// psi(x), or NaN where it is not a finite number (x not a positive normal
-// double, or too large for the sums below).
+// psi(x) for a positive normal x up to 1e300, NaN elsewhere: no argument
+// that GSL would report an error for reaches it.
 double psi(double x) {
     if (!(x >= DBL_MIN && x <= 1e300)) return NAN;
     gsl_sf_result r;
