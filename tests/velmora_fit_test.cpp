@@ -318,7 +318,8 @@ TEST_F(VelmoraFitTest, JsonHasARecordForEveryFamily) {
     Outcome py = python_on_output({"--format", "json", kSample}, script);
     ASSERT_EQ(py.status, 0) << py.err;
     std::map<std::string, std::string> names;
-    for (const std::string &line : lines_of(py.out)) names[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    for (const std::string &line : lines_of(py.out))
+        names[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
     EXPECT_EQ(names.size(), vfit::kFamilyCount) << py.out;
     for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
         const vfit::Family &f = vfit::kFamilies[i];
@@ -362,6 +363,11 @@ TEST_F(VelmoraFitTest, FallbacksAndFailuresOfTheNewtonFitsReadDidNotConverge) {
     Table pair = parse_table(run({kData + "pair.txt"}).out);
     EXPECT_EQ(pair.not_ranked["cauchy"].rfind("did not converge (location=2.25 scale=", 0), 0u)
         << pair.not_ranked["cauchy"];
+    // Here the Cauchy iteration settles on the mirror image of the maximum,
+    // a negative scale; the likelihood equations hold there too.
+    Table mirror = parse_table(run({"-f", "cauchy,logistic", kData + "cauchy_negative_scale.txt"}).out);
+    EXPECT_EQ(mirror.not_ranked["cauchy"], "did not converge (location=0.0177085 scale=-0.782211, logL=nan)");
+    EXPECT_EQ(mirror.order, std::vector<std::string>{"logistic"});
 }
 
 // The library's messages in the rows, numbered or not.
@@ -709,8 +715,8 @@ TEST_F(VelmoraFitTest, HelpListsEveryFamilyWithItsParametersAndVersionPrintsOneL
     for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) width = std::max(width, std::strlen(vfit::kFamilies[i].name));
     for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
         const vfit::Family &f = vfit::kFamilies[i];
-        const std::string params = std::string("b = ") + f.b_name +
-                                   (f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)"));
+        const std::string c = f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)");
+        const std::string params = std::string("b = ") + f.b_name + c;
         const std::string name = f.name;
         EXPECT_EQ(listed[i], "  " + name + std::string(width - name.size() + 2, ' ') + f.description + ": " + params);
     }

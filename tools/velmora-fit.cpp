@@ -89,7 +89,8 @@ void usage(FILE *out) {
                  "Families (parameters as the rows name them; dof: degrees of freedom):\n",
                  kProgram);
     int width = 0;
-    for (std::size_t i = 0; i < kFamilyCount; ++i) width = std::max(width, static_cast<int>(std::strlen(kFamilies[i].name)));
+    for (std::size_t i = 0; i < kFamilyCount; ++i)
+        width = std::max(width, static_cast<int>(std::strlen(kFamilies[i].name)));
     for (std::size_t i = 0; i < kFamilyCount; ++i) {
         const Family &f = kFamilies[i];
         std::string params = std::string("b = ") + f.b_name;
