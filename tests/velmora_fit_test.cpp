@@ -162,6 +162,13 @@ protected:
         return run_program(kTool, args, input);
     }
 
+    // Runs the tool with args and then the Python script on its output,
+    // whose file name the script finds in sys.argv[1].
+    Outcome python_on_output(const std::vector<std::string> &args, const char *script) const {
+        const std::string file = write("output", run(args).out);
+        return run_program("python3", {"-c", script, file});
+    }
+
     std::string dir_;
 };
 
@@ -267,6 +274,121 @@ TEST_F(VelmoraFitTest, PairSampleIsWhereTheScaledChiSquareFallsBack) {
     const double mean = 2.25, var = 0.5625;
     EXPECT_EQ(b, 2 * mean * mean / var);
     EXPECT_GT(std::fabs(b * c - mean), 1e-3);
+}
+
+// ---- The families -------------------------------------------------------------
+
+// A normal sample: the normal law ranks first, level with Rice, whose fit is
+// the same; its estimates are the sample mean and the variance with divisor n.
+TEST_F(VelmoraFitTest, NormalSampleRanksNormalFirstLevelWithRice) {
+    gsl_rng *rng = gsl_rng_alloc(gsl_rng_mt19937);
+    gsl_rng_set(rng, 12);
+    std::string text;
+    std::vector<double> v;
+    for (int i = 0; i < 2000; ++i) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%.17g\n", normal_dev(-3.0, 4.0, rng));
+        text += line;
+        v.push_back(std::strtod(line, nullptr));
+    }
+    gsl_rng_free(rng);
+    Outcome r = run({write("normal.txt", text)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Table t = parse_table(r.out);
+    ASSERT_GE(t.order.size(), 2u) << r.out;
+    EXPECT_EQ(t.order[0], "normal") << r.out;
+    EXPECT_EQ(t.order[1], "rice") << r.out;
+    double sum = 0.0, ss = 0.0;
+    for (double x : v) sum += x;
+    const double mean = sum / v.size();
+    for (double x : v) ss += (x - mean) * (x - mean);
+    char params[80];
+    std::snprintf(params, sizeof params, "mean=%.6g variance=%.6g ", mean, ss / v.size());
+    EXPECT_EQ(t.ranked["normal"].rfind(params, 0), 0u) << t.ranked["normal"];
+    // Level: the same cells after the parameters, and a dAIC of 0.
+    EXPECT_EQ(t.ranked["rice"], t.ranked["normal"]);
+}
+
+// Every family of the table has one record, with its parameters under their names.
+TEST_F(VelmoraFitTest, JsonHasARecordForEveryFamily) {
+    const char *script =
+        "import json, sys\n"
+        "for f in json.load(open(sys.argv[1]))['fits']:\n"
+        "    print(f['family'], ' '.join(f['parameters']) if f['ranked'] else '-')\n";
+    Outcome py = python_on_output({"--format", "json", kSample}, script);
+    ASSERT_EQ(py.status, 0) << py.err;
+    std::map<std::string, std::string> names;
+    for (const std::string &line : lines_of(py.out))
+        names[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    EXPECT_EQ(names.size(), vfit::kFamilyCount) << py.out;
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
+        const vfit::Family &f = vfit::kFamilies[i];
+        ASSERT_TRUE(names.count(f.name)) << f.name;
+        if (names[f.name] != "-") {
+            EXPECT_EQ(names[f.name], std::string(f.b_name) + (f.c_name ? std::string(" ") + f.c_name : "")) << f.name;
+        }
+    }
+    // The beta families take only data in [0, 1]; beta prime, whose fit
+    // prints its starting values on every call, is ranked like the others.
+    Table t = parse_table(run({kSample}).out);
+    EXPECT_EQ(t.not_ranked.size(), 2u) << run({kSample}).out;
+    EXPECT_EQ(t.not_ranked["beta"], "data must be >= 0.0 && <= 1.0");
+    EXPECT_EQ(t.not_ranked["betasym"], "data must be >= 0.0 && <= 1.0");
+    EXPECT_TRUE(t.ranked.count("betaprime"));
+}
+
+// Fits that fall back without a word, and fits that give up with a failure
+// line (and the rejection value), read "did not converge".
+TEST_F(VelmoraFitTest, FallbacksAndFailuresOfTheNewtonFitsReadDidNotConverge) {
+    const std::string offset = kData + "offset.txt";  // 1000000.5 .. 1000009.5
+    Outcome r = run({offset});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Table t = parse_table(r.out);
+    EXPECT_EQ(t.not_ranked["weibull"].rfind("did not converge (", 0), 0u) << r.out;
+    EXPECT_EQ(t.not_ranked["EVD"], "did not converge") << r.out;
+    EXPECT_EQ(t.not_ranked["betaprime"].rfind("did not converge (", 0), 0u) << r.out;
+    EXPECT_TRUE(t.ranked.count("normal"));
+    // The Weibull estimates are its quantile starting values: the sorted
+    // values at floor(0.632120559 n) and floor(n / 2) give the scale lambda
+    // and the shape ln(ln 2) / ln(median / lambda).
+    const std::vector<double> v = read_values(offset);
+    double b = 0, c = 0, logL = 0;
+    vtest::capture([&] { weibull_fit(v.data(), static_cast<int>(v.size()), &b, &c, &logL); });
+    EXPECT_EQ(b, v[6]);
+    EXPECT_NEAR(c, std::log(std::log(2.0)) / std::log(v[5] / v[6]), 1e-6 * c);
+    Outcome verbose = run({"-v", "-f", "evd", offset});
+    EXPECT_NE(verbose.err.find("ERROR124: EVD_fit(): bisection bit it too"), std::string::npos) << verbose.err;
+
+    // Two values: the Cauchy scale runs off to infinity from every start.
+    Table pair = parse_table(run({kData + "pair.txt"}).out);
+    EXPECT_EQ(pair.not_ranked["cauchy"].rfind("did not converge (location=2.25 scale=", 0), 0u)
+        << pair.not_ranked["cauchy"];
+    // Here the Cauchy iteration settles on the mirror image of the maximum,
+    // a negative scale; the likelihood equations hold there too.
+    Table mirror = parse_table(run({"-f", "cauchy,logistic", kData + "cauchy_negative_scale.txt"}).out);
+    EXPECT_EQ(mirror.not_ranked["cauchy"], "did not converge (location=0.0177085 scale=-0.782211, logL=nan)");
+    EXPECT_EQ(mirror.order, std::vector<std::string>{"logistic"});
+}
+
+// The library's messages in the rows, numbered or not.
+TEST_F(VelmoraFitTest, RejectedRowsQuoteTheLibrarysReason) {
+    struct Case {
+        const char *file, *family, *reason;
+    };
+    const Case cases[] = {
+        {"single.txt", "cauchy", "cauchy_fit(): at least 2 data are needed for the starting values"},
+        {"single.txt", "beta", "beta_fit needs at least 2 data values"},
+        {"single.txt", "EVD", "no finite estimate: 1 distinct value cannot fix 2 parameters"},
+        {"negative.txt", "pareto", "data must be > 0.0"},  // "min data = ...; Pareto distributed data must be > 0.0"
+        {"negative.txt", "lognormal", "data must be > 0.0"},
+        {"negative.txt", "recinvgauss", "data must be > 0"},
+        {"negative.txt", "betaprime", "data must be >= 0.0"},
+        {"zeros.txt", "invgauss", "data must be > 0.0"},
+    };
+    for (const Case &c : cases) {
+        Table t = parse_table(run({kData + c.file}).out);
+        EXPECT_EQ(t.not_ranked[c.family], c.reason) << c.file << " " << c.family;
+    }
 }
 
 // ---- Reading ----------------------------------------------------------------------
@@ -434,7 +556,6 @@ TEST_F(VelmoraFitTest, LargeFilesReadAsPipesDo) {
 // Python's json module reads the output; its numbers, printed exactly as hex,
 // are the library's own results and GSL's p-values bit for bit.
 TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
-    const std::string json = write("fits.json", run({"--format", "json", "-f", kSix, kSample}).out);
     const char *script =
         "import json, sys\n"
         "d = json.load(open(sys.argv[1]))\n"
@@ -444,7 +565,7 @@ TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
         "    p = list(f['parameters'].values()) + [None]\n"
         "    print(f['family'], f['ranked'], h(p[0]), h(p[1]), h(f['logL']), h(f['chi2']), f['bins'], f['dof'],\n"
         "          h(f['p_value']), h(f['AIC']))\n";
-    Outcome py = run_program("python3", {"-c", script, json});
+    Outcome py = python_on_output({"--format", "json", "-f", kSix, kSample}, script);
     ASSERT_EQ(py.status, 0) << py.err;
     const std::vector<std::string> lines = lines_of(py.out);
     ASSERT_EQ(lines.size(), 7u) << py.out;
@@ -478,12 +599,11 @@ TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
 }
 
 TEST_F(VelmoraFitTest, JsonWritesNonFiniteValuesAsNull) {
-    const std::string json = write("fits.json", run({"-F", "json", "-f", kSix, kData + "zeros.txt"}).out);
     const char *script =
         "import json, sys\n"
         "d = json.load(open(sys.argv[1]))\n"
         "print(' '.join('%s:%s:%s:%s' % (f['family'], f['ranked'], f['logL'], f['reason']) for f in d['fits']))\n";
-    Outcome py = run_program("python3", {"-c", script, json});
+    Outcome py = python_on_output({"-F", "json", "-f", kSix, kData + "zeros.txt"}, script);
     ASSERT_EQ(py.status, 0) << py.err;
     EXPECT_NE(py.out.find("gamma:False:None:data must be > 0.0"), std::string::npos) << py.out;
     EXPECT_NE(py.out.find("chi:False:None:zero likelihood"), std::string::npos) << py.out;
@@ -562,19 +682,45 @@ TEST_F(VelmoraFitTest, FamilyListIsCommaSeparatedAndCaseInsensitive) {
         Table t = parse_table(r.out);
         EXPECT_EQ(t.order, (std::vector<std::string>{"gamma", "exp"})) << r.out;
         // Weights and dAIC are among the chosen rows; the fit itself is the same.
-        EXPECT_EQ(t.ranked["exp"].substr(0, 40), all.ranked.at("exp").substr(0, 40));
+        std::istringstream chosen(t.ranked["exp"]), every(all.ranked.at("exp"));
+        std::string chosen_params, chosen_logL, every_params, every_logL;
+        chosen >> chosen_params >> chosen_logL;
+        every >> every_params >> every_logL;
+        EXPECT_EQ(chosen_params + " " + chosen_logL, every_params + " " + every_logL);
     }
 }
 
+// The Families section of --help: "  name  description: b = ..., c = ..." for
+// every family of the table, names padded to one width.
 TEST_F(VelmoraFitTest, HelpListsEveryFamilyWithItsParametersAndVersionPrintsOneLine) {
     Outcome r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage: velmora-fit", 0), 0u) << r.out;
-    for (const char *text : {"  exp         exponential: b = mean (c unused)\n", "  gamma       gamma: b = scale, c = shape\n",
-                             "  chisqrgen   chi-square variate times a scale: b = dof, c = scale\n", "--column",
-                             "--drop-nonfinite", "--format", "--plot", "--version"})
+    for (const char *text : {"--column", "--drop-nonfinite", "--format", "--plot", "--version"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    std::vector<std::string> listed;
+    bool in_families = false;
+    for (const std::string &line : lines_of(r.out)) {
+        if (line.rfind("Families", 0) == 0) {
+            in_families = true;
+        } else if (line.empty()) {
+            in_families = false;
+        } else if (in_families) {
+            listed.push_back(line);
+        }
+    }
+    ASSERT_EQ(listed.size(), vfit::kFamilyCount) << r.out;
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) width = std::max(width, std::strlen(vfit::kFamilies[i].name));
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
+        const vfit::Family &f = vfit::kFamilies[i];
+        const std::string c = f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)");
+        const std::string params = std::string("b = ") + f.b_name + c;
+        const std::string name = f.name;
+        EXPECT_EQ(listed[i], "  " + name + std::string(width - name.size() + 2, ' ') + f.description + ": " + params);
+    }
+    EXPECT_EQ(listed[0], "  exp" + std::string(width - 1, ' ') + "exponential: b = mean (c unused)");
     Outcome v = run({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "velmora-fit (velmora) 0.1.0\n");
@@ -609,6 +755,16 @@ TEST(VelmoraFitListen, RecognisesTheLibrarysNoConvergenceLinesAndDataMessages) {
         {" ERROR345: gamma distributed data must be > 0.0 ", false, "gamma distributed data must be > 0.0"},
         {" ERROR349: data are too similar to fit to a gamma distribution ", false,
          "data are too similar to fit to a gamma distribution"},
+        {" ERROR124: EVD_fit(): failed to bracket root ", true, "EVD_fit(): failed to bracket root"},
+        {" ERROR124: EVD_fit(): bisection bit it too ", true, "EVD_fit(): bisection bit it too"},
+        {" ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.", true,
+         "Newton-Raphson ML fit in invgamma_fit() did not converge."},
+        {" ERROR: beta_fit needs at least 2 data values ", false, "beta_fit needs at least 2 data values"},
+        // Routine lines: the bisection that follows ends in one of the lines
+        // above when it fails; beta prime's starting values on every call.
+        {" EVD_fit(): Newton/Raphson failed; switching to bisection ", false, ""},
+        {"alpha 8.609357e+00", false, ""},
+        {"beta  3.165449e+00", false, ""},
         {" --vv logL calculated without 3 outliers ", false, ""},
         {"!SCREAMF! gamma_dist.cpp:468:*b= 1.000000", false, ""},
         {"ERRORS: not a numbered message", false, ""},
@@ -638,6 +794,12 @@ double chatty_fit(const double *, int, double *b, double *c, double *logL) {
     return 0.25;
 }
 
+// A fit that gives up: the rejection value after the lines of g_lines.
+double giving_up_fit(const double *, int, double *, double *, double *) {
+    for (const std::string &line : g_lines) std::fputs(line.c_str(), stderr);
+    return -1.0;
+}
+
 TEST(VelmoraFitConsole, LibraryLinesAreReadWhileTheFitRunsAndJudgeItsRow) {
     vfit::LibraryConsole console;
     ASSERT_TRUE(console.open(false));
@@ -662,6 +824,18 @@ TEST(VelmoraFitConsole, LibraryLinesAreReadWhileTheFitRunsAndJudgeItsRow) {
     EXPECT_FALSE(rows[0].ranked);
     EXPECT_EQ(rows[0].reason, "did not converge");
     EXPECT_TRUE(std::isnan(rows[0].weight));
+
+    // Rejected: for the data, or after a failure line.
+    const vfit::Family giving_up{"giving_up", "a test family", giving_up_fit, "b", "c", 2, exp_pdf, exp_cdf};
+    g_lines = {"\n ERROR345: some distributed data must be > 0.0 "};
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&giving_up}, console, &rows));
+    EXPECT_TRUE(rows[0].rejected);
+    EXPECT_EQ(rows[0].reason, "data must be > 0.0");
+    g_lines = {"\n EVD_fit(): Newton/Raphson failed; switching to bisection ",
+               "\n ERROR124: EVD_fit(): failed to bracket root "};
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&giving_up}, console, &rows));
+    EXPECT_TRUE(rows[0].rejected);
+    EXPECT_EQ(rows[0].reason, "did not converge");
 }
 
 TEST(VelmoraFitFamilies, EveryEntryIsComplete) {
@@ -678,20 +852,51 @@ TEST(VelmoraFitFamilies, EveryEntryIsComplete) {
     }
 }
 
+const vfit::Family &family(const std::string &name) {
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i)
+        if (vfit::kFamilies[i].name == name) return vfit::kFamilies[i];
+    ADD_FAILURE() << "no family " << name;
+    return vfit::kFamilies[0];
+}
+
 // Quantiles by bisection against closed forms: exponential -b ln(1 - p),
-// chi-square with 2 degrees of freedom the same with b = 2.
+// chi-square with 2 degrees of freedom the same with b = 2, Cauchy
+// b + c tan(pi (p - 1/2)) and logistic b + c ln(p / (1 - p)) -- the Q-Q plot
+// reads the lower tail, which these two families give as their _sdf.
 TEST(VelmoraFitQuantile, MatchesClosedForms) {
-    const vfit::Family *exp_family = nullptr, *chisqr_family = nullptr;
-    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
-        if (std::string(vfit::kFamilies[i].name) == "exp") exp_family = &vfit::kFamilies[i];
-        if (std::string(vfit::kFamilies[i].name) == "chisqr") chisqr_family = &vfit::kFamilies[i];
-    }
-    ASSERT_TRUE(exp_family && chisqr_family);
+    const double pi = 3.141592653589793;
     for (double p : {0.001, 0.25, 0.5, 0.9, 0.999}) {
         // Brackets that do not hold the quantile are widened.
-        EXPECT_NEAR(vfit::quantile(*exp_family, 3.0, 0.0, p, 5.0, 6.0), -3.0 * std::log1p(-p), 1e-9) << p;
-        EXPECT_NEAR(vfit::quantile(*chisqr_family, 2.0, 0.0, p, 0.1, 0.2), -2.0 * std::log1p(-p), 1e-9) << p;
+        EXPECT_NEAR(vfit::quantile(family("exp"), 3.0, 0.0, p, 5.0, 6.0), -3.0 * std::log1p(-p), 1e-9) << p;
+        EXPECT_NEAR(vfit::quantile(family("chisqr"), 2.0, 0.0, p, 0.1, 0.2), -2.0 * std::log1p(-p), 1e-9) << p;
+        EXPECT_NEAR(vfit::quantile(family("cauchy"), 1.0, 2.0, p, 0.0, 1.0), 1.0 + 2.0 * std::tan(pi * (p - 0.5)),
+                    1e-7)
+            << p;
+        EXPECT_NEAR(vfit::quantile(family("logistic"), -1.0, 0.5, p, 0.0, 1.0), -1.0 + 0.5 * std::log(p / (1 - p)),
+                    1e-9)
+            << p;
     }
+}
+
+// Every family's distribution function is P(X <= x): it grows across a
+// sample that all of them fit, from below a half to above it.
+TEST(VelmoraFitFamilies, DistributionFunctionsAreTheLowerTail) {
+    std::vector<double> grid;
+    for (int i = 1; i < 20; ++i) grid.push_back(0.05 * i);
+    vfit::LibraryConsole console;
+    ASSERT_TRUE(console.open(false));
+    std::vector<const vfit::Family *> all;
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) all.push_back(&vfit::kFamilies[i]);
+    std::vector<vfit::FitRow> rows;
+    ASSERT_TRUE(vfit::fit_families(grid, vfit::summarise(grid), all, console, &rows));
+    int ranked = 0;
+    for (const vfit::FitRow &r : rows) {
+        if (!r.ranked) continue;
+        ++ranked;
+        const double lo = r.family->cdf(0.1, r.b, r.c), hi = r.family->cdf(0.9, r.b, r.c);
+        EXPECT_TRUE(0 <= lo && lo < 0.5 && 0.5 < hi && hi <= 1) << r.family->name << ": " << lo << " " << hi;
+    }
+    EXPECT_GE(ranked, 20);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "families.h"
 
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_sf_psi.h>
+
+#include <cfloat>
 #include <cmath>
 
 #include "velmora.h"
@@ -7,6 +11,8 @@
 namespace vfit {
 
 namespace {
+
+// ---- Degrees-of-freedom fits ------------------------------------------------
 
 // The degrees-of-freedom fits fall back to their moment estimate without a
 // word; at a true solution the likelihood equation (the library's own
@@ -20,32 +26,174 @@ bool equation_holds(void (*eval)(double, double, double *, double *), double a, 
     return std::fabs(fx) < kEquationTol;
 }
 
-bool chi_converged(const SampleSummary &s, double b, double) {
+bool chi_converged(const double *, int, const SampleSummary &s, double b, double) {
     return equation_holds(evalchiML, 2 * s.mean_log - kLn2, b);
 }
-bool chisqr_converged(const SampleSummary &s, double b, double) {
+bool chisqr_converged(const double *, int, const SampleSummary &s, double b, double) {
     return equation_holds(evalchisqrML, s.mean_log - kLn2, b);
 }
-bool invchisqr_converged(const SampleSummary &s, double b, double) {
+bool invchisqr_converged(const double *, int, const SampleSummary &s, double b, double) {
     return equation_holds(evalinvchisqrML, s.mean_log + kLn2, b);
 }
 // The scale follows the degrees of freedom (c = mean / b) at every step; the
 // fallback resets b alone, which breaks b c = mean.
-bool chisqrgen_converged(const SampleSummary &s, double b, double c) {
+bool chisqrgen_converged(const double *, int, const SampleSummary &s, double b, double c) {
     return std::fabs(b * c - s.mean) <= 1e-9 * std::fabs(s.mean);
+}
+
+// ---- Two-parameter Newton-Raphson fits --------------------------------------
+
+// These fits keep whatever their iteration left (Cauchy after its third
+// start, logistic, the beta families) or go back to their starting values
+// (Weibull) without a word.  At a maximum of the likelihood the score, the
+// gradient of logL / n, is 0.  Each component is taken in the parameter's
+// own unit -- times the scale for a location or a scale, times the shape for
+// a shape -- so that it measures roughly the relative error of the estimate,
+// whatever the unit of the data.  The fits stop on absolute tolerances, so
+// on data of a very small or very large scale a converged fit can leave a
+// few 1e-6; a fit that ran off or fell back leaves 1e-1 and more.
+constexpr double kScoreTol = 1e-4;
+
+// The two equations of one of the library's exported evaluators at (b, c).
+struct Equations {
+    double f0 = NAN, f1 = NAN;
+};
+
+Equations evaluate(eval_ml_fn eval, const double *data, int num, double b, double c) {
+    double row0[2], row1[2];
+    double *jac[2] = {row0, row1};
+    const double params[2] = {b, c};
+    double fval[2] = {NAN, NAN};
+    eval(data, num, params, fval, jac);
+    return {fval[0], fval[1]};
+}
+
+bool score_small(double s0, double s1) { return std::fabs(s0) < kScoreTol && std::fabs(s1) < kScoreTol; }
+
+// The Cauchy and logistic iterations keep a scale that a step makes negative;
+// the equations hold at the mirror image of the maximum, which is no estimate.
+//
+// Cauchy: fval = (d logL / d location, d logL / d scale).
+bool cauchy_converged(const double *data, int num, const SampleSummary &, double b, double c) {
+    if (!(c > 0)) return false;
+    const Equations e = evaluate(evalcauchyML, data, num, b, c);
+    return score_small(e.f0 * c / num, e.f1 * c / num);
+}
+
+// Logistic: fval = (-scale d logL / d location, scale^2 d logL / d scale).
+bool logistic_converged(const double *data, int num, const SampleSummary &, double b, double c) {
+    if (!(c > 0)) return false;
+    const Equations e = evaluate(evallogisticML, data, num, b, c);
+    return score_small(e.f0 / num, e.f1 / (c * num));
+}
+
+// fval = (scale - (mean of x^shape)^(1/shape), d logL / d shape).
+bool weibull_converged(const double *data, int num, const SampleSummary &, double b, double c) {
+    const Equations e = evaluate(evalweibullML, data, num, b, c);
+    return score_small(e.f0 / b, e.f1 * c / num);
+}
+
+// The extreme-value fit writes a line when it fails, but it stops once its
+// rate equation, which is in the unit of x, is below 1e-8: on data of a small
+// scale that is far from the root.  Times the rate the equation is free of
+// the unit.
+bool EVD_converged(const double *data, int num, const SampleSummary &, double, double c) {
+    double f = NAN, df = NAN;
+    Lawless416(data, num, c, &f, &df);
+    return std::fabs(f * c) < kScoreTol;
+}
+
+// ---- The beta families: equations in digamma ---------------------------------
+
+// psi(x) for a positive normal x up to 1e300, NaN elsewhere: no argument
+// that GSL would report an error for reaches it.
+double psi(double x) {
+    if (!(x >= DBL_MIN && x <= 1e300)) return NAN;
+    gsl_sf_result r;
+    return gsl_sf_psi_e(x, &r) == GSL_SUCCESS ? r.val : NAN;
+}
+
+// The mean logarithms the beta likelihoods depend on: of x and of 1 + sign x.
+struct MeanLogs {
+    double l1 = 0.0, l2 = 0.0;
+};
+
+MeanLogs mean_logs(const double *data, int num, double sign) {
+    MeanLogs m;
+    for (int i = 0; i < num; ++i) {
+        m.l1 += std::log(data[i]);
+        m.l2 += std::log1p(sign * data[i]);
+    }
+    m.l1 /= num;
+    m.l2 /= num;
+    return m;
+}
+
+// A datum on the edge of the support makes a mean logarithm infinite; the
+// library's fits put a finite stand-in in its place, and the log-likelihood
+// is infinite there anyway, so such a sample is left to the likelihood's own
+// checks (true).
+bool shape_scores_small(const MeanLogs &m, double a, double b, double g0, double g1) {
+    if (!std::isfinite(m.l1) || !std::isfinite(m.l2)) return true;
+    return score_small(a * g0, b * g1);
+}
+
+// Beta: psi(a + b) - psi(a) + mean ln x = 0, psi(a + b) - psi(b) + mean ln(1 - x) = 0.
+bool beta_converged(const double *data, int num, const SampleSummary &, double a, double b) {
+    const MeanLogs m = mean_logs(data, num, -1.0);
+    const double ps = psi(a + b);
+    return shape_scores_small(m, a, b, ps - psi(a) + m.l1, ps - psi(b) + m.l2);
+}
+
+// Beta prime: with L1 = mean ln x and L2 = mean ln(1 + x),
+// psi(a + b) - psi(a) + L1 - L2 = 0, psi(a + b) - psi(b) - L2 = 0.
+bool betaprime_converged(const double *data, int num, const SampleSummary &, double a, double b) {
+    const MeanLogs m = mean_logs(data, num, 1.0);
+    const double ps = psi(a + b);
+    return shape_scores_small(m, a, b, ps - psi(a) + (m.l1 - m.l2), ps - psi(b) - m.l2);
+}
+
+// Symmetric beta: psi(2b) - psi(b) + L = 0, L half the mean of ln(x (1 - x)).
+// The fit also stops when a step drives b to its floor 2^-52, which is no
+// solution either.
+bool betasym_converged(const double *data, int num, const SampleSummary &, double b, double) {
+    const MeanLogs m = mean_logs(data, num, -1.0);
+    return shape_scores_small(m, b, b, psi(2 * b) - psi(b) + (m.l1 + m.l2) / 2, 0.0);
 }
 
 }  // namespace
 
+// The order is the order ties are ranked in (normal before Rice, which gives
+// the same results).
 // clang-format off
 const Family kFamilies[] = {
-    // name        description                          standard fit   b        c        k  pdf            cdf            converged
-    {"exp",       "exponential",                        exp_fit,       "mean",  nullptr, 1, exp_pdf,       exp_cdf},
-    {"gamma",     "gamma",                              gamma_fit,     "scale", "shape", 2, gamma_pdf,     gamma_cdf},
-    {"chi",       "chi",                                chi_fit,       "dof",   nullptr, 1, chi_pdf,       chi_cdf,       chi_converged},
-    {"chisqr",    "chi-square",                         chisqr_fit,    "dof",   nullptr, 1, chisqr_pdf,    chisqr_cdf,    chisqr_converged},
-    {"chisqrgen", "chi-square variate times a scale",   chisqrgen_fit, "dof",   "scale", 2, chisqrgen_pdf, chisqrgen_cdf, chisqrgen_converged},
-    {"invchisqr", "inverse chi-square",                 invchisqr_fit, "dof",   nullptr, 1, invchisqr_pdf, invchisqr_cdf, invchisqr_converged},
+    // name          description                                                  standard fit      b            c            k   pdf               cdf             converged
+    {"exp",          "exponential",                                               exp_fit,          "mean",      nullptr,     1,  exp_pdf,          exp_cdf},
+    {"gamma",        "gamma",                                                     gamma_fit,        "scale",     "shape",     2,  gamma_pdf,        gamma_cdf},
+    {"chi",          "chi",                                                       chi_fit,          "dof",       nullptr,     1,  chi_pdf,          chi_cdf,        chi_converged},
+    {"chisqr",       "chi-square",                                                chisqr_fit,       "dof",       nullptr,     1,  chisqr_pdf,       chisqr_cdf,     chisqr_converged},
+    {"chisqrgen",    "chi-square variate times a scale",                          chisqrgen_fit,    "dof",       "scale",     2,  chisqrgen_pdf,    chisqrgen_cdf,  chisqrgen_converged},
+    {"invchisqr",    "inverse chi-square",                                        invchisqr_fit,    "dof",       nullptr,     1,  invchisqr_pdf,    invchisqr_cdf,  invchisqr_converged},
+    {"normal",       "normal",                                                    normal_fit,       "mean",      "variance",  2,  normal_pdf,       normal_cdf},
+    {"rice",         "Rice, fitted as the normal law",                            rice_fit,         "mean",      "variance",  2,  rice_pdf,         rice_cdf},
+    {"lognormal",    "lognormal (mean mu, sd sigma of ln x)",                     lognormal_fit,    "mu",        "sigma",     2,  lognormal_pdf,    lognormal_cdf},
+    {"laplace",      "Laplace (double exponential)",                              laplace_fit,      "location",  "scale",     2,  laplace_pdf,      laplace_cdf},
+    {"uniform",      "uniform on [lower, upper]",                                 uniform_fit,      "lower",     "upper",     2,  uniform_pdf,      uniform_cdf},
+    {"rayleigh",     "Rayleigh",                                                  rayleigh_fit,     "scale",     nullptr,     1,  rayleigh_pdf,     rayleigh_cdf},
+    {"maxwell",      "Maxwell with scale a",                                      maxwell_fit,      "1/a^2",     nullptr,     1,  maxwell_pdf,      maxwell_cdf},
+    {"pareto",       "Pareto, scale = lower end of the support",                  pareto_fit,       "scale",     "shape",     2,  pareto_pdf,       pareto_cdf},
+    {"invgauss",     "inverse Gaussian (Wald)",                                   invgauss_fit,     "mean",      "shape",     2,  invgauss_pdf,     invgauss_cdf},
+    {"recinvgauss",  "reciprocal inverse Gaussian (1/x: mean mu, shape lambda)",  recinvgauss_fit,  "mu",        "lambda",    2,  recinvgauss_pdf,  recinvgauss_cdf},
+    // The Cauchy and logistic _cdf give the upper tail; their _sdf is P(X <= x).
+    {"cauchy",       "Cauchy",                                                    cauchy_fit,       "location",  "scale",     2,  cauchy_pdf,       cauchy_sdf,     cauchy_converged},
+    {"logistic",     "logistic",                                                  logistic_fit,     "location",  "scale",     2,  logistic_pdf,     logistic_sdf,   logistic_converged},
+    {"EVD",          "largest extreme value (Gumbel), rate = 1/scale",            EVD_fit,          "location",  "rate",      2,  EVD_pdf,          EVD_cdf,        EVD_converged},
+    {"weibull",      "Weibull",                                                   weibull_fit,      "scale",     "shape",     2,  weibull_pdf,      weibull_cdf,    weibull_converged},
+    {"invgamma",     "inverse gamma",                                             invgamma_fit,     "scale",     "shape",     2,  invgamma_pdf,     invgamma_cdf},
+    {"beta",         "beta on [0, 1], x^(alpha-1) (1-x)^(beta-1)",                beta_fit,         "alpha",     "beta",      2,  beta_pdf,         beta_cdf,       beta_converged},
+    {"betaprime",    "beta prime, x^(alpha-1) (1+x)^(-alpha-beta)",               betaprime_fit,    "alpha",     "beta",      2,  betaprime_pdf,    betaprime_cdf,  betaprime_converged},
+    {"betasym",      "symmetric beta on [0, 1], alpha = beta = shape",            betasym_fit,      "shape",     nullptr,     1,  betasym_pdf,      betasym_cdf,    betasym_converged},
+    // Discrete and circular families (binomial, negbinom, vonmises): here.
 };
 // clang-format on
 const std::size_t kFamilyCount = sizeof kFamilies / sizeof kFamilies[0];
@@ -56,10 +204,18 @@ const double kRejectionResults[] = {
 };
 const std::size_t kRejectionResultCount = sizeof kRejectionResults / sizeof kRejectionResults[0];
 
+// Printed by the fits themselves; a fit that fails without a line is judged
+// by its `converged` check above.  EVD_fit's line "Newton/Raphson failed;
+// switching to bisection" is not among them: the bisection that follows ends
+// on the same tolerance or in one of its own failure lines.
 // clang-format off
 const char *const kNoConvergenceTexts[] = {
-    "WARNING02: Newton-Raphson failed to converge",  // gamma maximum-likelihood fits
-    "Newton-Raphson in gamma_fit() bonked",          // gamma fit from a starting shape
+    "WARNING02: Newton-Raphson failed to converge",               // gamma maximum-likelihood fits
+    "Newton-Raphson in gamma_fit() bonked",                       // gamma fit from a starting shape
+    "EVD_fit(): failed to bracket root",                          // extreme value: no bracket for the rate
+    "EVD_fit(): bisection bit it too",                            // extreme value: bisection did not settle
+    "Newton-Raphson ML fit in invgamma_fit() did not converge",   // inverse gamma
+    // Discrete and circular families (binomial, negbinom, vonmises): here.
 };
 // clang-format on
 const std::size_t kNoConvergenceTextCount = sizeof kNoConvergenceTexts / sizeof kNoConvergenceTexts[0];

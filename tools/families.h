@@ -22,7 +22,8 @@ using DensityFn = double (*)(double x, double b, double c);
 
 // For fits whose fallback is silent: true when the fitted b, c satisfy the
 // likelihood equations the fit solves (nullptr: the fit's own lines tell).
-using ConvergedFn = bool (*)(const SampleSummary &s, double b, double c);
+// It is asked only about finite estimates.
+using ConvergedFn = bool (*)(const double *data, int num, const SampleSummary &s, double b, double c);
 
 struct Family {
     const char *name;         // the library's prefix
@@ -31,7 +32,7 @@ struct Family {
     const char *b_name;       // what b is, as the rows name it
     const char *c_name;       // what c is; nullptr when c is not a parameter
     int k;                    // free parameters (AIC, BIC, degrees of freedom of the test)
-    DensityFn pdf, cdf;       // for the plot (the Q-Q plot's quantiles come from cdf)
+    DensityFn pdf, cdf;       // for the plot; cdf is P(X <= x), whose inverse the Q-Q plot reads
     ConvergedFn converged = nullptr;
     int nbins = 0;            // bins of the fit's chi-square; 0: floor(sqrt(n)), the library's default
 };

@@ -15,13 +15,13 @@ bool is_rejection(double result) {
     return false;
 }
 
-// "gamma distributed data must be > 0.0" reads "data must be > 0.0" in the
-// row of the family it names.
+// "gamma distributed data must be > 0.0" (or "min data = -1; Pareto
+// distributed data must be > 0.0") reads "data must be > 0.0" in the row of
+// the family it names.
 std::string data_reason(const std::string &message) {
     if (message.empty()) return "the library rejected the data";
-    const std::string marker = "distributed data ";
-    std::size_t at = message.find(marker);
-    if (at != std::string::npos) return message.substr(at + marker.size() - 5);
+    const std::size_t at = message.find("data must be ");
+    if (at != std::string::npos) return message.substr(at);
     return message;
 }
 
@@ -34,7 +34,13 @@ bool any_outside_support(const std::vector<double> &values, const FitRow &r) {
 void judge(const std::vector<double> &values, const SampleSummary &s, const Heard &heard, FitRow *r) {
     const Family &f = *r->family;
     const bool params_finite = std::isfinite(r->b) && (f.c_name == nullptr || std::isfinite(r->c));
-    if (r->rejected) {
+    auto failed = [&] {
+        return heard.no_convergence || (params_finite && f.converged != nullptr &&
+                                        !f.converged(values.data(), static_cast<int>(values.size()), s, r->b, r->c));
+    };
+    // A fit that gives up with a failure line returns the rejection value as
+    // well (its estimates are then NaN, as for any rejected fit).
+    if (r->rejected && !heard.no_convergence) {
         r->reason = data_reason(heard.message);
     } else if (params_finite && r->logL == -INFINITY) {
         r->reason = "zero likelihood: a datum lies outside the support";
@@ -42,7 +48,7 @@ void judge(const std::vector<double> &values, const SampleSummary &s, const Hear
         // Rounding alone moves such estimates off infinity.
         r->reason = "no finite estimate: " + std::to_string(s.distinct) + " distinct value" +
                     (s.distinct == 1 ? "" : "s") + " cannot fix " + std::to_string(f.k) + " parameters";
-    } else if (heard.no_convergence || (params_finite && f.converged != nullptr && !f.converged(s, r->b, r->c))) {
+    } else if (failed()) {
         r->reason = "did not converge";
     } else if (params_finite && !std::isfinite(r->logL) && any_outside_support(values, *r)) {
         r->reason = "zero likelihood: a datum lies outside the support";

@@ -58,11 +58,11 @@ void listen(const std::string &line, Heard *heard) {
     for (std::size_t i = 0; i < kNoConvergenceTextCount; ++i)
         if (line.find(kNoConvergenceTexts[i]) != std::string::npos) heard->no_convergence = true;
     if (!heard->message.empty()) return;
-    // " ERRORnnn: text": the numbered messages about the data.
+    // " ERRORnnn: text" (or " ERROR: text"): the messages about the data.
     for (std::size_t at = line.find("ERROR"); at != std::string::npos; at = line.find("ERROR", at + 1)) {
-        std::size_t p = at + 5, digits = 0;
-        while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]))) ++p, ++digits;
-        if (digits == 0 || p >= line.size() || line[p] != ':') continue;
+        std::size_t p = at + 5;
+        while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]))) ++p;
+        if (p >= line.size() || line[p] != ':') continue;
         std::size_t b = p + 1, e = line.size();
         while (b < e && std::isspace(static_cast<unsigned char>(line[b]))) ++b;
         while (e > b && std::isspace(static_cast<unsigned char>(line[e - 1]))) --e;

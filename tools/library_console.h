@@ -13,7 +13,7 @@ namespace vfit {
 // What the library said during one call.
 struct Heard {
     bool no_convergence = false;  // a line of kNoConvergenceTexts
-    std::string message;          // the text of its first "ERRORnnn: ..." message, trimmed
+    std::string message;          // the text of its first "ERRORnnn: ..." or "ERROR: ..." message, trimmed
 };
 
 // Finds the recognised texts in one line of the library's output.

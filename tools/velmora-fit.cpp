@@ -88,11 +88,14 @@ void usage(FILE *out) {
                  "\n"
                  "Families (parameters as the rows name them; dof: degrees of freedom):\n",
                  kProgram);
+    int width = 0;
+    for (std::size_t i = 0; i < kFamilyCount; ++i)
+        width = std::max(width, static_cast<int>(std::strlen(kFamilies[i].name)));
     for (std::size_t i = 0; i < kFamilyCount; ++i) {
         const Family &f = kFamilies[i];
         std::string params = std::string("b = ") + f.b_name;
         params += f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)");
-        std::fprintf(out, "  %-10s  %s: %s\n", f.name, f.description, params.c_str());
+        std::fprintf(out, "  %-*s  %s: %s\n", width, f.name, f.description, params.c_str());
     }
     std::fprintf(out,
                  "\n"
