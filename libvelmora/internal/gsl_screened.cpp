@@ -701,7 +701,7 @@ double sf_beta_inc(double a, double b, double x) {
     if (!sig) {
         const double prefactor = std::exp(ln_pre);
         const double r = direct ? prefactor * cf.val / a : 1.0 - prefactor * cf.val / b;
-        if (std::fabs(r) < 2.0 * GSL_DBL_MIN) sig = true;
+        if (std::fabs(r) < GSL_DBL_MIN) sig = true;
     }
     if (!sig) return gsl_sf_beta_inc(a, b, x);
     const BetaCf full = direct ? beta_cf(a, b, x, 20000) : beta_cf(b, a, 1.0 - x, 20000);
