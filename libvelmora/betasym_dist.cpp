@@ -84,7 +84,7 @@ const char kOutside[] = "\n ERROR345: beta distributed data must be >= 0.0 && <=
 constexpr double kShapeFloor = 0x1p-52;
 constexpr double kTol = 1e-8;
 constexpr int kMaxIter = 100;
-static_assert(kShapeFloor == 2.220446049250313e-16, "2^-52 as written in decimal");
+static_assert(kShapeFloor == 2.220446049250313e-16, "2^-52 in decimal");
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 // The beta family: operation set and the maximum-likelihood fit.
 #include <gsl/gsl_errno.h>
+#include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -102,6 +104,23 @@ TEST(BetaOperations, DistributionFunctions) {
     for (double v :
          {beta_cdf(NAN, kA, kB), beta_sdf(NAN, kA, kB), beta_int(NAN, 0.5, kA, kB), beta_int(0.5, NAN, kA, kB)})
         EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(BetaOperations, DistributionFunctionJustAboveTheSmallestNormalDouble) {
+    // GSL reports underflow only below DBL_MIN; a value between DBL_MIN and
+    // 2 DBL_MIN is its own, to the last bit.
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();
+    const double cases[][3] = {{912.13365954230289, 15.115432304084209, 0.42931519541889429},
+                               {2585.6177936867739, 7.891349922650483e-05, 0.7650647135451436},
+                               {81.292203159348546, 3.6404552409971979e-05, 0.00019704889152401218}};
+    for (const auto &p : cases) {
+        gsl_sf_result r;
+        ASSERT_EQ(gsl_sf_beta_inc_e(p[0], p[1], p[2], &r), GSL_SUCCESS);
+        ASSERT_GE(r.val, DBL_MIN);
+        ASSERT_LT(r.val, 2 * DBL_MIN);
+        EXPECT_TRUE(same_bits(beta_cdf(p[2], p[0], p[1]), r.val)) << p[0] << " " << p[1] << " " << p[2];
+    }
+    gsl_set_error_handler(previous);
 }
 
 TEST(BetaOperations, ExpectedLogLikelihoodIsMinusTheEntropy) {

@@ -252,9 +252,9 @@ double unscale(double s, double x) {
 }
 
 // ---------------------------------------------------------------------------
-// Regularised incomplete beta: a step-for-step copy of the continued fraction
-// GSL evaluates, used to predict its iteration count and underflow, and (run
-// further) as the substitute where GSL would stop.
+// Regularised incomplete beta: the standard continued fraction for I_x(a, b)
+// (modified Lentz evaluation), used to foresee where the GSL call would run
+// out of iterations or underflow, and (run further) as the substitute there.
 struct BetaCf {
     double val;
     unsigned iters;
@@ -655,7 +655,7 @@ double sf_beta_inc(double a, double b, double x) {
     if (!sig) {
         const double prefactor = std::exp(ln_pre);
         const double r = direct ? prefactor * cf.val / a : 1.0 - prefactor * cf.val / b;
-        if (std::fabs(r) < 2.0 * GSL_DBL_MIN) sig = true;
+        if (std::fabs(r) < GSL_DBL_MIN) sig = true;
     }
     if (!sig) return gsl_sf_beta_inc(a, b, x);
     const BetaCf full = direct ? beta_cf(a, b, x, 20000) : beta_cf(b, a, 1.0 - x, 20000);
