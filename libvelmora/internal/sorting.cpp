@@ -32,7 +32,11 @@ inline std::uint64_t key_of(double d) {
     if (d != d) return ~std::uint64_t(0);
     std::uint64_t u;
     std::memcpy(&u, &d, sizeof u);
-    return (u & kSign) ? ~u : (u | kSign);
+    // All bits flipped for a negative number, the sign bit alone otherwise;
+    // computed without a branch, since the signs of a sample come in no
+    // predictable order.
+    const std::uint64_t flip = (std::uint64_t(0) - (u >> 63)) | kSign;
+    return u ^ flip;
 }
 
 inline double value_of(std::uint64_t k) {
@@ -193,55 +197,152 @@ void sort_keys(std::uint64_t *a, std::size_t m) {
     for (std::size_t i = 0; i < m; ++i) a[i] = key_of(v[i]);
 }
 
-}  // namespace
+// The keys of a sample of doubles, and keys gathered earlier.
+struct DataKeys {
+    const double *p;
+    std::uint64_t operator[](std::size_t i) const { return key_of(p[i]); }
+};
+struct GatheredKeys {
+    const std::uint64_t *p;
+    std::uint64_t operator[](std::size_t i) const { return p[i]; }
+};
 
-void order_statistics(const double *data, std::size_t n, const std::size_t *ranks, std::size_t nranks,
-                      double *out) {
-    if (nranks == 0 || n == 0) return;
-    if (n < kSelectThreshold || n > 0xfffffffeu) {  // the buckets count in 32 bits
-        Scratch<double> s = sorted_copy_of(data, n);
-        for (std::size_t j = 0; j < nranks; ++j) out[j] = s[ranks[j]];
-        return;
+// A monotone map from keys to buckets whose boundaries follow the keys
+// themselves.  The leading 12 bits of a key (the sign and the exponent) pick
+// its binade; within a binade the key grows linearly with the value, so a
+// binade is cut into buckets of equal width in key units.  A deterministic
+// subsample (every (n/S)-th key) gives each binade its share of the buckets,
+// in proportion to the sampled keys it holds, and the range those sampled keys
+// span; the keys of the binade below that range go to its first bucket, those
+// above to its last.  Samples of both signs, heavy tails and samples crowded
+// into a narrow range all spread over many buckets.
+class BucketMap {
+public:
+    template <class Src>
+    BucketMap(Src src, std::size_t n) : tab_(kBinades) {
+        const std::size_t s = std::min(n, kSampleSize);
+        Scratch<std::uint32_t> cnt(kBinades);
+        Scratch<std::uint64_t> lo(kBinades), hi(kBinades);
+        std::fill(cnt.get(), cnt.get() + kBinades, std::uint32_t(0));
+        std::fill(lo.get(), lo.get() + kBinades, ~std::uint64_t(0));
+        std::fill(hi.get(), hi.get() + kBinades, std::uint64_t(0));
+        for (std::size_t i = 0; i < s; ++i) {
+            const std::uint64_t k = src[static_cast<std::size_t>(std::uint64_t(i) * n / s)];
+            const std::size_t b = static_cast<std::size_t>(k >> kBinadeShift);
+            ++cnt[b];
+            lo[b] = std::min(lo[b], k);
+            hi[b] = std::max(hi[b], k);
+        }
+        // About one bucket per key, and with the one of each binade at most
+        // 2^16 in all: the counts stay in cache and a bucket number fits in 16
+        // bits.
+        const std::uint64_t target = std::min<std::uint64_t>(std::max<std::uint64_t>(n, 4096), kMaxBuckets - kBinades);
+        std::uint32_t base = 0;
+        for (std::size_t b = 0; b < kBinades; ++b) {
+            Binade &e = tab_[b];
+            if (cnt[b] == 0) {  // no sampled key: one bucket for the binade
+                e = {0, base, 0, 0};
+                ++base;
+                continue;
+            }
+            const std::uint64_t want = std::max<std::uint64_t>(1, cnt[b] * target / s);
+            const std::uint64_t range = hi[b] - lo[b];
+            std::uint32_t shift = 0;
+            while (shift < 63 && (range >> shift) >= want) ++shift;
+            const std::uint32_t last = static_cast<std::uint32_t>(std::min(range >> shift, want - 1));
+            e = {lo[b], base, static_cast<std::uint16_t>(last), static_cast<std::uint16_t>(shift)};
+            base += last + 1;
+        }
+        size_ = base;
     }
 
-    // Buckets by the leading bits of the key's offset from the smallest key,
-    // about one bucket per datum and at most 2^16 (the table stays in cache),
-    // so that a sample crowded into a narrow range still spreads over many
-    // buckets.
-    std::uint64_t kmin = ~std::uint64_t(0), kmax = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t k = key_of(data[i]);
-        kmin = std::min(kmin, k);
-        kmax = std::max(kmax, k);
+    static constexpr std::size_t kMaxBuckets = 65536;
+    std::size_t size() const { return size_; }
+
+    std::uint32_t operator()(std::uint64_t k) const {
+        const Binade &e = tab_[static_cast<std::size_t>(k >> kBinadeShift)];
+        const std::uint64_t d = k - std::min(k, e.lo);
+        const std::uint64_t i = std::min(d >> e.shift, std::uint64_t(e.last));
+        return e.base + static_cast<std::uint32_t>(i);
     }
-    int bits = 12;
-    while (bits < 16 && (std::size_t(1) << bits) < n) ++bits;
-    int span = 0;  // bits needed for the largest offset
-    for (std::uint64_t d = kmax - kmin; d != 0; d >>= 1) ++span;
-    const int shift = span > bits ? span - bits : 0;
-    const std::size_t nbuckets = std::size_t(1) << bits;
-    auto bucket_of = [kmin, shift](std::uint64_t k) { return static_cast<std::size_t>((k - kmin) >> shift); };
+
+private:
+    static constexpr int kBinadeShift = 52;
+    static constexpr std::size_t kBinades = std::size_t(1) << (64 - kBinadeShift);
+    static constexpr std::size_t kSampleSize = 16384;
+    // Buckets base .. base + last; key k >= lo falls into base + (k - lo) >> shift
+    // (at most base + last).
+    struct Binade {
+        std::uint64_t lo;
+        std::uint32_t base;
+        std::uint16_t last, shift;
+    };
+    Scratch<Binade> tab_;
+    std::size_t size_ = 0;
+};
+
+template <class Src>
+void select_keys(Src src, std::size_t n, const std::size_t *t, std::size_t nt, std::uint64_t *res, int depth);
+
+// Puts the keys at the positions t[0..nt-1] (strictly ascending, < m) of a
+// large segment a[0..m-1] in their sorted places.
+void settle_segment(std::uint64_t *a, std::size_t m, const std::size_t *t, std::size_t nt, int depth) {
+    std::uint64_t kmin = a[0], kmax = a[0];
+    for (std::size_t i = 1; i < m; ++i) {
+        kmin = std::min(kmin, a[i]);
+        kmax = std::max(kmax, a[i]);
+    }
+    if (kmin == kmax) return;  // ties only: every position holds its key already
+    if (depth == 0) {
+        // Bucketed once more by the segment's own keys; the gathered keys
+        // are read before any is overwritten.
+        Scratch<std::uint64_t> found(nt);
+        select_keys(GatheredKeys{a}, m, t, nt, found.get(), depth + 1);
+        for (std::size_t j = 0; j < nt; ++j) a[t[j]] = found[j];
+    } else if (m > kLargeSegment && nt > 8) {
+        sort_keys(a, m);
+    } else {
+        multi_select(a, 0, m, t, nt);
+    }
+}
+
+// The keys that the sorted src[0..n-1] holds at the positions t[0..nt-1]
+// (ascending, each < n, repeats allowed), into res[0..nt-1].  The keys are
+// counted by bucket, only the buckets that hold a wanted position are
+// gathered, and each is searched apart; a bucket that still holds many keys
+// and wanted positions is bucketed again (depth 0) or searched whole.
+// Needs kSelectThreshold <= n < 2^32.
+template <class Src>
+void select_keys(Src src, std::size_t n, const std::size_t *t, std::size_t nt, std::uint64_t *res, int depth) {
+    const BucketMap bucket_of(src, n);
+    const std::size_t nbuckets = bucket_of.size();
     Scratch<std::uint32_t> table(nbuckets);
     std::fill(table.get(), table.get() + nbuckets, std::uint32_t(0));
-    for (std::size_t i = 0; i < n; ++i) ++table[bucket_of(key_of(data[i]))];
+    // Every key's bucket is kept for the gathering pass.
+    Scratch<std::uint16_t> home(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t b = bucket_of(src[i]);
+        home[i] = static_cast<std::uint16_t>(b);
+        ++table[b];
+    }
 
     // The buckets that hold a wanted position, each with its size, and every
     // wanted position's place in the gathered keys of those buckets.
     struct Wanted {
         std::size_t bucket, count;
     };
-    Scratch<Wanted> wanted(nranks);
-    Scratch<std::size_t> local(nranks);
+    Scratch<Wanted> wanted(nt);
+    Scratch<std::size_t> local(nt);
     std::size_t nwanted = 0, gathered = 0;
     {
         std::size_t bucket = 0, first = 0;  // the first sorted position of `bucket`
-        for (std::size_t j = 0; j < nranks; ++j) {
-            while (first + table[bucket] <= ranks[j]) first += table[bucket++];
+        for (std::size_t j = 0; j < nt; ++j) {
+            while (first + table[bucket] <= t[j]) first += table[bucket++];
             if (nwanted == 0 || wanted[nwanted - 1].bucket != bucket) {
                 wanted[nwanted++] = {bucket, table[bucket]};
                 gathered += table[bucket];
             }
-            local[j] = gathered - table[bucket] + (ranks[j] - first);
+            local[j] = gathered - table[bucket] + (t[j] - first);
         }
     }
 
@@ -258,29 +359,44 @@ void order_statistics(const double *data, std::size_t n, const std::size_t *rank
     }
     Scratch<std::uint64_t> keys(gathered);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t k = key_of(data[i]);
-        std::uint32_t &slot = table[bucket_of(k)];
-        if (slot != kUnwanted) keys[slot++] = k;
+        std::uint32_t &slot = table[home[i]];
+        if (slot != kUnwanted) keys[slot++] = src[i];
     }
 
     // Select within each segment, each wanted position once.
-    Scratch<std::size_t> distinct(nranks);
+    Scratch<std::size_t> distinct(nt);
     std::size_t ndistinct = 0;
-    for (std::size_t j = 0; j < nranks; ++j)
+    for (std::size_t j = 0; j < nt; ++j)
         if (ndistinct == 0 || distinct[ndistinct - 1] != local[j]) distinct[ndistinct++] = local[j];
     std::size_t j = 0, start = 0;
     for (std::size_t w = 0; w < nwanted; ++w) {
         const std::size_t end = start + wanted[w].count, j0 = j;
         while (j < ndistinct && distinct[j] < end) ++j;
-        if (end - start > kLargeSegment && j - j0 > 8)
-            // A bucket that holds most of the sample (a few far outliers
-            // stretch the range) is sorted whole rather than searched.
-            sort_keys(keys.get() + start, end - start);
-        else
+        if (end - start >= kSelectThreshold && j - j0 > 1) {
+            for (std::size_t q = j0; q < j; ++q) distinct[q] -= start;
+            settle_segment(keys.get() + start, end - start, distinct.get() + j0, j - j0, depth);
+            for (std::size_t q = j0; q < j; ++q) distinct[q] += start;
+        } else {
             multi_select(keys.get(), start, end, distinct.get() + j0, j - j0);
+        }
         start = end;
     }
-    for (std::size_t k = 0; k < nranks; ++k) out[k] = value_of(keys[local[k]]);
+    for (std::size_t k = 0; k < nt; ++k) res[k] = keys[local[k]];
+}
+
+}  // namespace
+
+void order_statistics(const double *data, std::size_t n, const std::size_t *ranks, std::size_t nranks,
+                      double *out) {
+    if (nranks == 0 || n == 0) return;
+    if (n < kSelectThreshold || n > 0xfffffffeu) {  // the buckets count in 32 bits
+        Scratch<double> s = sorted_copy_of(data, n);
+        for (std::size_t j = 0; j < nranks; ++j) out[j] = s[ranks[j]];
+        return;
+    }
+    Scratch<std::uint64_t> found(nranks);
+    select_keys(DataKeys{data}, n, ranks, nranks, found.get(), 0);
+    for (std::size_t j = 0; j < nranks; ++j) out[j] = value_of(found[j]);
 }
 
 }  // namespace velmora
