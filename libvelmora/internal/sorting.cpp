@@ -310,7 +310,9 @@ void settle_segment(std::uint64_t *a, std::size_t m, const std::size_t *t, std::
 // (ascending, each < n, repeats allowed), into res[0..nt-1].  The keys are
 // counted by bucket, only the buckets that hold a wanted position are
 // gathered, and each is searched apart; a bucket that still holds many keys
-// and wanted positions is bucketed again (depth 0) or searched whole.
+// and wanted positions is bucketed again (depth 0) or searched whole.  When
+// the wanted buckets hold much of the sample, which ties make likely, a
+// bucket found to hold one key only is answered without gathering it.
 // Needs kSelectThreshold <= n < 2^32.
 template <class Src>
 void select_keys(Src src, std::size_t n, const std::size_t *t, std::size_t nt, std::uint64_t *res, int depth) {
@@ -318,7 +320,7 @@ void select_keys(Src src, std::size_t n, const std::size_t *t, std::size_t nt, s
     const std::size_t nbuckets = bucket_of.size();
     Scratch<std::uint32_t> table(nbuckets);
     std::fill(table.get(), table.get() + nbuckets, std::uint32_t(0));
-    // Every key's bucket is kept for the gathering pass.
+    // Every key's bucket is kept for the later passes.
     Scratch<std::uint16_t> home(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t b = bucket_of(src[i]);
@@ -326,33 +328,62 @@ void select_keys(Src src, std::size_t n, const std::size_t *t, std::size_t nt, s
         ++table[b];
     }
 
-    // The buckets that hold a wanted position, each with its size, and every
-    // wanted position's place in the gathered keys of those buckets.
+    // The buckets that hold a wanted position, and for every wanted position
+    // its bucket among them and its place within that bucket.
     struct Wanted {
-        std::size_t bucket, count;
+        std::size_t bucket, count, start;
+        std::uint64_t key;  // the bucket's one key, when `single`
+        bool single;
     };
     Scratch<Wanted> wanted(nt);
-    Scratch<std::size_t> local(nt);
+    Scratch<std::size_t> which(nt), within(nt);
     std::size_t nwanted = 0, gathered = 0;
     {
         std::size_t bucket = 0, first = 0;  // the first sorted position of `bucket`
         for (std::size_t j = 0; j < nt; ++j) {
             while (first + table[bucket] <= t[j]) first += table[bucket++];
             if (nwanted == 0 || wanted[nwanted - 1].bucket != bucket) {
-                wanted[nwanted++] = {bucket, table[bucket]};
+                wanted[nwanted++] = {bucket, table[bucket], 0, 0, false};
                 gathered += table[bucket];
             }
-            local[j] = gathered - table[bucket] + (t[j] - first);
+            which[j] = nwanted - 1;
+            within[j] = t[j] - first;
         }
     }
 
-    // Each wanted bucket gets the start of its segment; the others a value
-    // that no segment reaches.
+    // Each wanted bucket's number in `table`, the others a value that no
+    // bucket number or segment start reaches.
     constexpr std::uint32_t kUnwanted = 0xffffffffu;
     std::fill(table.get(), table.get() + nbuckets, kUnwanted);
+    if (gathered > n / 8) {
+        for (std::size_t w = 0; w < nwanted; ++w) table[wanted[w].bucket] = static_cast<std::uint32_t>(w);
+        Scratch<std::uint8_t> seen(nwanted), mixed(nwanted);
+        std::fill(seen.get(), seen.get() + nwanted, std::uint8_t(0));
+        std::fill(mixed.get(), mixed.get() + nwanted, std::uint8_t(0));
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t w = table[home[i]];
+            if (w == kUnwanted) continue;
+            const std::uint64_t k = src[i];
+            if (!seen[w]) {
+                seen[w] = 1;
+                wanted[w].key = k;
+            }
+            mixed[w] |= static_cast<std::uint8_t>(k != wanted[w].key);
+        }
+        for (std::size_t w = 0; w < nwanted; ++w) {
+            wanted[w].single = !mixed[w];
+            if (wanted[w].single) {
+                table[wanted[w].bucket] = kUnwanted;
+                gathered -= wanted[w].count;
+            }
+        }
+    }
+    // Each bucket still wanted gets the start of its segment.
     {
         std::size_t start = 0;
         for (std::size_t w = 0; w < nwanted; ++w) {
+            if (wanted[w].single) continue;
+            wanted[w].start = start;
             table[wanted[w].bucket] = static_cast<std::uint32_t>(start);
             start += wanted[w].count;
         }
@@ -365,23 +396,21 @@ void select_keys(Src src, std::size_t n, const std::size_t *t, std::size_t nt, s
 
     // Select within each segment, each wanted position once.
     Scratch<std::size_t> distinct(nt);
-    std::size_t ndistinct = 0;
-    for (std::size_t j = 0; j < nt; ++j)
-        if (ndistinct == 0 || distinct[ndistinct - 1] != local[j]) distinct[ndistinct++] = local[j];
-    std::size_t j = 0, start = 0;
-    for (std::size_t w = 0; w < nwanted; ++w) {
-        const std::size_t end = start + wanted[w].count, j0 = j;
-        while (j < ndistinct && distinct[j] < end) ++j;
-        if (end - start >= kSelectThreshold && j - j0 > 1) {
-            for (std::size_t q = j0; q < j; ++q) distinct[q] -= start;
-            settle_segment(keys.get() + start, end - start, distinct.get() + j0, j - j0, depth);
-            for (std::size_t q = j0; q < j; ++q) distinct[q] += start;
-        } else {
-            multi_select(keys.get(), start, end, distinct.get() + j0, j - j0);
-        }
-        start = end;
+    for (std::size_t j = 0; j < nt;) {
+        const Wanted &b = wanted[which[j]];
+        std::size_t nd = 0;
+        for (; j < nt && &wanted[which[j]] == &b; ++j)
+            if (nd == 0 || distinct[nd - 1] != within[j]) distinct[nd++] = within[j];
+        if (b.single) continue;
+        if (b.count >= kSelectThreshold && nd > 1)
+            settle_segment(keys.get() + b.start, b.count, distinct.get(), nd, depth);
+        else
+            multi_select(keys.get() + b.start, 0, b.count, distinct.get(), nd);
     }
-    for (std::size_t k = 0; k < nt; ++k) res[k] = keys[local[k]];
+    for (std::size_t j = 0; j < nt; ++j) {
+        const Wanted &b = wanted[which[j]];
+        res[j] = b.single ? b.key : keys[b.start + within[j]];
+    }
 }
 
 }  // namespace
