@@ -211,7 +211,7 @@ struct GatheredKeys {
 // themselves.  The leading 12 bits of a key (the sign and the exponent) pick
 // its binade; within a binade the key grows linearly with the value, so a
 // binade is cut into buckets of equal width in key units.  A deterministic
-// subsample (every (n/S)-th key) gives each binade its share of the buckets,
+// subsample (every (n/s)-th key) gives each binade its share of the buckets,
 // in proportion to the sampled keys it holds, and the range those sampled keys
 // span; the keys of the binade below that range go to its first bucket, those
 // above to its last.  Samples of both signs, heavy tails and samples crowded
@@ -220,7 +220,7 @@ class BucketMap {
 public:
     template <class Src>
     BucketMap(Src src, std::size_t n) : tab_(kBinades) {
-        const std::size_t s = std::min(n, kSampleSize);
+        const std::size_t s = std::min(n / 4, kSampleSize);  // n >= kSelectThreshold: s >= 1024
         Scratch<std::uint32_t> cnt(kBinades);
         Scratch<std::uint64_t> lo(kBinades), hi(kBinades);
         std::fill(cnt.get(), cnt.get() + kBinades, std::uint32_t(0));
@@ -233,9 +233,9 @@ public:
             lo[b] = std::min(lo[b], k);
             hi[b] = std::max(hi[b], k);
         }
-        // About one bucket per key, and with the one of each binade at most
-        // 2^16 in all: the counts stay in cache and a bucket number fits in 16
-        // bits.
+        // About one bucket per key, and at most 2^16 in all with the one that
+        // every binade has at least: the counts stay in cache and a bucket
+        // number fits in 16 bits.
         const std::uint64_t target = std::min<std::uint64_t>(std::max<std::uint64_t>(n, 4096), kMaxBuckets - kBinades);
         std::uint32_t base = 0;
         for (std::size_t b = 0; b < kBinades; ++b) {
@@ -397,9 +397,10 @@ void select_keys(Src src, std::size_t n, const std::size_t *t, std::size_t nt, s
     // Select within each segment, each wanted position once.
     Scratch<std::size_t> distinct(nt);
     for (std::size_t j = 0; j < nt;) {
-        const Wanted &b = wanted[which[j]];
+        const std::size_t w = which[j];
+        const Wanted &b = wanted[w];
         std::size_t nd = 0;
-        for (; j < nt && &wanted[which[j]] == &b; ++j)
+        for (; j < nt && which[j] == w; ++j)
             if (nd == 0 || distinct[nd - 1] != within[j]) distinct[nd++] = within[j];
         if (b.single) continue;
         if (b.count >= kSelectThreshold && nd > 1)
