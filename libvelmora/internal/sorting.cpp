@@ -211,7 +211,7 @@ struct GatheredKeys {
 // themselves.  The leading 12 bits of a key (the sign and the exponent) pick
 // its binade; within a binade the key grows linearly with the value, so a
 // binade is cut into buckets of equal width in key units.  A deterministic
-// subsample (every (n/s)-th key) gives each binade its share of the buckets,
+// subsample (one key in every n/s) gives each binade its share of the buckets,
 // in proportion to the sampled keys it holds, and the range those sampled keys
 // span; the keys of the binade below that range go to its first bucket, those
 // above to its last.  Samples of both signs, heavy tails and samples crowded
@@ -226,8 +226,13 @@ public:
         std::fill(cnt.get(), cnt.get() + kBinades, std::uint32_t(0));
         std::fill(lo.get(), lo.get() + kBinades, ~std::uint64_t(0));
         std::fill(hi.get(), hi.get() + kBinades, std::uint64_t(0));
+        // One key from each of s blocks of the sample, at a place within the
+        // block that a multiplicative hash of the block number picks, so that
+        // a sample with a period does not show the subsample one phase only.
+        const std::size_t block = n / s;
         for (std::size_t i = 0; i < s; ++i) {
-            const std::uint64_t k = src[static_cast<std::size_t>(std::uint64_t(i) * n / s)];
+            const std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u;
+            const std::uint64_t k = src[i * block + (h >> 8) % block];
             const std::size_t b = static_cast<std::size_t>(k >> kBinadeShift);
             ++cnt[b];
             lo[b] = std::min(lo[b], k);

@@ -89,7 +89,7 @@ TEST(Sorting, OrderStatisticsMatchTheSortedSample) {
         // 6: normal, 7: Cauchy with infinities and NaNs, 8: logistic, 9: extreme
         // value, 10: a few distinct integers of both signs, 11: two narrow crowds
         // in one binade, 12: normal in ascending order, 13: every tenth value
-        // alike (all that an evenly strided subsample sees), 14: -0.0 and +0.0
+        // alike (a period in the sample), 14: -0.0 and +0.0
         // among tiny values of both signs
         int kind;
     } cases[] = {{100, 0},     {5000, 0},    {200000, 0},  {50000, 1},   {20000, 2},   {30000, 3},
