@@ -1,6 +1,7 @@
 // Goodness of fit on exponential samples, and the library's sort against the
 // standard library's qsort with the exported comparator.
 #include <benchmark/benchmark.h>
+#include <gsl/gsl_randist.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -46,9 +47,12 @@ static void BM_sort_qsort_dblcmp(benchmark::State &state) {
 }
 BENCHMARK(BM_sort_qsort_dblcmp)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMillisecond);
 
-// The bin edges that chi_sqr_adapt needs, found without a full sort.
-static void BM_bin_edges_select(benchmark::State &state) {
-    const std::vector<double> &v = vbench::sample(exp_dev, 2.0, 0.0, state.range(0));
+// The bin edges that chi_sqr_adapt needs, found without a full sort, on a
+// sample of dev(b, c): positive data, and data of both signs or heavy tails
+// whose keys crowd together.
+static void bin_edges_select(benchmark::State &state, double (*dev)(double, double, const gsl_rng *), double b,
+                             double c) {
+    const std::vector<double> &v = vbench::sample(dev, b, c, state.range(0));
     const std::size_t n = static_cast<std::size_t>(std::sqrt(static_cast<double>(v.size())));
     std::vector<std::size_t> ranks;
     for (std::size_t i = 0; i < n; ++i) ranks.push_back(i * n);
@@ -60,4 +64,23 @@ static void BM_bin_edges_select(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_bin_edges_select)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bin_edges_select, exp, exp_dev, 2.0, 0.0)
+    ->RangeMultiplier(10)
+    ->Range(1000, 10000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bin_edges_select, normal, normal_dev, 1.0, 4.0)  // mean 1, variance 4
+    ->RangeMultiplier(10)
+    ->Range(1000, 10000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bin_edges_select, logistic, logistic_dev, 1.0, 0.5)
+    ->RangeMultiplier(10)
+    ->Range(1000, 10000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bin_edges_select, extreme_value, EVD_dev, 1.0, 2.0)
+    ->RangeMultiplier(10)
+    ->Range(1000, 10000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bin_edges_select, cauchy, cauchy_dev, 1.0, 0.5)
+    ->RangeMultiplier(10)
+    ->Range(1000, 10000000)
+    ->Unit(benchmark::kMillisecond);

@@ -12,7 +12,6 @@
 #include "sorting.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -33,7 +32,11 @@ inline std::uint64_t key_of(double d) {
     if (d != d) return ~std::uint64_t(0);
     std::uint64_t u;
     std::memcpy(&u, &d, sizeof u);
-    return (u & kSign) ? ~u : (u | kSign);
+    // All bits flipped for a negative number, the sign bit alone otherwise;
+    // computed without a branch, since the signs of a sample come in no
+    // predictable order.
+    const std::uint64_t flip = (std::uint64_t(0) - (u >> 63)) | kSign;
+    return u ^ flip;
 }
 
 inline double value_of(std::uint64_t k) {
@@ -194,110 +197,226 @@ void sort_keys(std::uint64_t *a, std::size_t m) {
     for (std::size_t i = 0; i < m; ++i) a[i] = key_of(v[i]);
 }
 
-// Two monotone maps of the keys onto buckets, both non-decreasing in the
-// library's order, so that the buckets hold consecutive runs of the sorted
-// sample.
-//
-// By the leading bits of the key's offset from the smallest key: every binade
-// gets the same share of buckets, which suits samples spread over many orders
-// of magnitude, but a sample on both sides of 0 spans nearly all keys and
-// leaves only a few buckets per binade.
-struct KeyBuckets {
-    std::uint64_t kmin;
-    int shift;
-    std::size_t operator()(double, std::uint64_t k) const { return static_cast<std::size_t>((k - kmin) >> shift); }
+// The keys of a sample of doubles, and keys gathered earlier.
+struct DataKeys {
+    const double *p;
+    std::uint64_t operator[](std::size_t i) const { return key_of(p[i]); }
 };
-// Linear in the value between the smallest and the largest (both finite):
-// suits samples of moderate range, whichever their signs.  Subtraction,
-// multiplication by a positive factor and truncation are each monotone
-// under IEEE rounding; the clamp catches a product rounded up to the top.
-struct ValueBuckets {
-    double lo, scale;
-    std::size_t last;
-    std::size_t operator()(double x, std::uint64_t) const {
-        // In [0, nbuckets] before the clamp: the signed conversion is exact.
-        const std::size_t b = static_cast<std::size_t>(static_cast<std::int64_t>((x - lo) * scale));
-        return b < last ? b : last;
-    }
+struct GatheredKeys {
+    const std::uint64_t *p;
+    std::uint64_t operator[](std::size_t i) const { return p[i]; }
 };
 
-// How many keys the buckets that hold a wanted position hold together, for
-// the bucket counts in table.
-std::size_t gathered_count(const std::uint32_t *table, const std::size_t *ranks, std::size_t nranks) {
-    std::size_t bucket = 0, first = 0, gathered = 0;  // first: the first sorted position of `bucket`
-    bool counted = false;                             // whether `bucket` is in `gathered`
-    for (std::size_t j = 0; j < nranks; ++j) {
-        while (first + table[bucket] <= ranks[j]) {
-            first += table[bucket++];
-            counted = false;
+// A monotone map from keys to buckets whose boundaries follow the keys
+// themselves.  The leading 12 bits of a key (the sign and the exponent) pick
+// its binade; within a binade the key grows linearly with the value, so a
+// binade is cut into buckets of equal width in key units.  A deterministic
+// subsample (one key in every n/s) gives each binade its share of the buckets,
+// in proportion to the sampled keys it holds, and the range those sampled keys
+// span; the keys of the binade below that range go to its first bucket, those
+// above to its last.  Samples of both signs, heavy tails and samples crowded
+// into a narrow range all spread over many buckets.
+class BucketMap {
+public:
+    template <class Src>
+    BucketMap(Src src, std::size_t n) : tab_(kBinades) {
+        const std::size_t s = std::min(n / 4, kSampleSize);  // n >= kSelectThreshold: s >= 1024
+        Scratch<std::uint32_t> cnt(kBinades);
+        Scratch<std::uint64_t> lo(kBinades), hi(kBinades);
+        std::fill(cnt.get(), cnt.get() + kBinades, std::uint32_t(0));
+        std::fill(lo.get(), lo.get() + kBinades, ~std::uint64_t(0));
+        std::fill(hi.get(), hi.get() + kBinades, std::uint64_t(0));
+        // One key from each of s blocks of the sample, at a place within the
+        // block that a multiplicative hash of the block number picks, so that
+        // a sample with a period does not show the subsample one phase only.
+        const std::size_t block = n / s;
+        for (std::size_t i = 0; i < s; ++i) {
+            const std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u;
+            const std::uint64_t k = src[i * block + (h >> 8) % block];
+            const std::size_t b = static_cast<std::size_t>(k >> kBinadeShift);
+            ++cnt[b];
+            lo[b] = std::min(lo[b], k);
+            hi[b] = std::max(hi[b], k);
         }
-        if (!counted) gathered += table[bucket];
-        counted = true;
+        // About one bucket per key, and at most 2^16 in all with the one that
+        // every binade has at least: the counts stay in cache and a bucket
+        // number fits in 16 bits.
+        const std::uint64_t target = std::min<std::uint64_t>(std::max<std::uint64_t>(n, 4096), kMaxBuckets - kBinades);
+        std::uint32_t base = 0;
+        for (std::size_t b = 0; b < kBinades; ++b) {
+            Binade &e = tab_[b];
+            if (cnt[b] == 0) {  // no sampled key: one bucket for the binade
+                e = {0, base, 0, 0};
+                ++base;
+                continue;
+            }
+            const std::uint64_t want = std::max<std::uint64_t>(1, cnt[b] * target / s);
+            const std::uint64_t range = hi[b] - lo[b];
+            std::uint32_t shift = 0;
+            while (shift < 63 && (range >> shift) >= want) ++shift;
+            const std::uint32_t last = static_cast<std::uint32_t>(std::min(range >> shift, want - 1));
+            e = {lo[b], base, static_cast<std::uint16_t>(last), static_cast<std::uint16_t>(shift)};
+            base += last + 1;
+        }
+        size_ = base;
     }
-    return gathered;
+
+    static constexpr std::size_t kMaxBuckets = 65536;
+    std::size_t size() const { return size_; }
+
+    std::uint32_t operator()(std::uint64_t k) const {
+        const Binade &e = tab_[static_cast<std::size_t>(k >> kBinadeShift)];
+        const std::uint64_t d = k - std::min(k, e.lo);
+        const std::uint64_t i = std::min(d >> e.shift, std::uint64_t(e.last));
+        return e.base + static_cast<std::uint32_t>(i);
+    }
+
+private:
+    static constexpr int kBinadeShift = 52;
+    static constexpr std::size_t kBinades = std::size_t(1) << (64 - kBinadeShift);
+    static constexpr std::size_t kSampleSize = 16384;
+    // Buckets base .. base + last; key k >= lo falls into base + (k - lo) >> shift
+    // (at most base + last).
+    struct Binade {
+        std::uint64_t lo;
+        std::uint32_t base;
+        std::uint16_t last, shift;
+    };
+    Scratch<Binade> tab_;
+    std::size_t size_ = 0;
+};
+
+template <class Src>
+void select_keys(Src src, std::size_t n, const std::size_t *t, std::size_t nt, std::uint64_t *res, int depth);
+
+// Puts the keys at the positions t[0..nt-1] (strictly ascending, < m) of a
+// large segment a[0..m-1] in their sorted places.
+void settle_segment(std::uint64_t *a, std::size_t m, const std::size_t *t, std::size_t nt, int depth) {
+    std::uint64_t kmin = a[0], kmax = a[0];
+    for (std::size_t i = 1; i < m; ++i) {
+        kmin = std::min(kmin, a[i]);
+        kmax = std::max(kmax, a[i]);
+    }
+    if (kmin == kmax) return;  // ties only: every position holds its key already
+    if (depth == 0) {
+        // Bucketed once more by the segment's own keys; the gathered keys
+        // are read before any is overwritten.
+        Scratch<std::uint64_t> found(nt);
+        select_keys(GatheredKeys{a}, m, t, nt, found.get(), depth + 1);
+        for (std::size_t j = 0; j < nt; ++j) a[t[j]] = found[j];
+    } else if (m > kLargeSegment && nt > 8) {
+        sort_keys(a, m);
+    } else {
+        multi_select(a, 0, m, t, nt);
+    }
 }
 
-// Selects the wanted positions with the buckets of bucket_of, whose counts
-// are in table[0..nbuckets-1] (the table is reused).
-template <class BucketOf>
-void select_in_buckets(const double *data, std::size_t n, const std::size_t *ranks, std::size_t nranks, double *out,
-                       std::uint32_t *table, std::size_t nbuckets, BucketOf bucket_of) {
-    // The buckets that hold a wanted position, each with its size, and every
-    // wanted position's place in the gathered keys of those buckets.
+// The keys that the sorted src[0..n-1] holds at the positions t[0..nt-1]
+// (ascending, each < n, repeats allowed), into res[0..nt-1].  The keys are
+// counted by bucket, only the buckets that hold a wanted position are
+// gathered, and each is searched apart; a bucket that still holds many keys
+// and wanted positions is bucketed again (depth 0) or searched whole.  When
+// the wanted buckets hold much of the sample, which ties make likely, a
+// bucket found to hold one key only is answered without gathering it.
+// Needs kSelectThreshold <= n < 2^32.
+template <class Src>
+void select_keys(Src src, std::size_t n, const std::size_t *t, std::size_t nt, std::uint64_t *res, int depth) {
+    const BucketMap bucket_of(src, n);
+    const std::size_t nbuckets = bucket_of.size();
+    Scratch<std::uint32_t> table(nbuckets);
+    std::fill(table.get(), table.get() + nbuckets, std::uint32_t(0));
+    // Every key's bucket is kept for the later passes.
+    Scratch<std::uint16_t> home(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t b = bucket_of(src[i]);
+        home[i] = static_cast<std::uint16_t>(b);
+        ++table[b];
+    }
+
+    // The buckets that hold a wanted position, and for every wanted position
+    // its bucket among them and its place within that bucket.
     struct Wanted {
-        std::size_t bucket, count;
+        std::size_t bucket, count, start;
+        std::uint64_t key;  // the bucket's one key, when `single`
+        bool single;
     };
-    Scratch<Wanted> wanted(nranks);
-    Scratch<std::size_t> local(nranks);
+    Scratch<Wanted> wanted(nt);
+    Scratch<std::size_t> which(nt), within(nt);
     std::size_t nwanted = 0, gathered = 0;
     {
         std::size_t bucket = 0, first = 0;  // the first sorted position of `bucket`
-        for (std::size_t j = 0; j < nranks; ++j) {
-            while (first + table[bucket] <= ranks[j]) first += table[bucket++];
+        for (std::size_t j = 0; j < nt; ++j) {
+            while (first + table[bucket] <= t[j]) first += table[bucket++];
             if (nwanted == 0 || wanted[nwanted - 1].bucket != bucket) {
-                wanted[nwanted++] = {bucket, table[bucket]};
+                wanted[nwanted++] = {bucket, table[bucket], 0, 0, false};
                 gathered += table[bucket];
             }
-            local[j] = gathered - table[bucket] + (ranks[j] - first);
+            which[j] = nwanted - 1;
+            within[j] = t[j] - first;
         }
     }
 
-    // Each wanted bucket gets the start of its segment; the others a value
-    // that no segment reaches.
+    // Each wanted bucket's number in `table`, the others a value that no
+    // bucket number or segment start reaches.
     constexpr std::uint32_t kUnwanted = 0xffffffffu;
-    std::fill(table, table + nbuckets, kUnwanted);
+    std::fill(table.get(), table.get() + nbuckets, kUnwanted);
+    if (gathered > n / 8) {
+        for (std::size_t w = 0; w < nwanted; ++w) table[wanted[w].bucket] = static_cast<std::uint32_t>(w);
+        Scratch<std::uint8_t> seen(nwanted), mixed(nwanted);
+        std::fill(seen.get(), seen.get() + nwanted, std::uint8_t(0));
+        std::fill(mixed.get(), mixed.get() + nwanted, std::uint8_t(0));
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t w = table[home[i]];
+            if (w == kUnwanted) continue;
+            const std::uint64_t k = src[i];
+            if (!seen[w]) {
+                seen[w] = 1;
+                wanted[w].key = k;
+            }
+            mixed[w] |= static_cast<std::uint8_t>(k != wanted[w].key);
+        }
+        for (std::size_t w = 0; w < nwanted; ++w) {
+            wanted[w].single = !mixed[w];
+            if (wanted[w].single) {
+                table[wanted[w].bucket] = kUnwanted;
+                gathered -= wanted[w].count;
+            }
+        }
+    }
+    // Each bucket still wanted gets the start of its segment.
     {
         std::size_t start = 0;
         for (std::size_t w = 0; w < nwanted; ++w) {
+            if (wanted[w].single) continue;
+            wanted[w].start = start;
             table[wanted[w].bucket] = static_cast<std::uint32_t>(start);
             start += wanted[w].count;
         }
     }
     Scratch<std::uint64_t> keys(gathered);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t k = key_of(data[i]);
-        std::uint32_t &slot = table[bucket_of(data[i], k)];
-        if (slot != kUnwanted) keys[slot++] = k;
+        std::uint32_t &slot = table[home[i]];
+        if (slot != kUnwanted) keys[slot++] = src[i];
     }
 
     // Select within each segment, each wanted position once.
-    Scratch<std::size_t> distinct(nranks);
-    std::size_t ndistinct = 0;
-    for (std::size_t j = 0; j < nranks; ++j)
-        if (ndistinct == 0 || distinct[ndistinct - 1] != local[j]) distinct[ndistinct++] = local[j];
-    std::size_t j = 0, start = 0;
-    for (std::size_t w = 0; w < nwanted; ++w) {
-        const std::size_t end = start + wanted[w].count, j0 = j;
-        while (j < ndistinct && distinct[j] < end) ++j;
-        if (end - start > kLargeSegment && j - j0 > 8)
-            // A bucket that holds most of the sample (a few far outliers
-            // stretch the range) is sorted whole rather than searched.
-            sort_keys(keys.get() + start, end - start);
+    Scratch<std::size_t> distinct(nt);
+    for (std::size_t j = 0; j < nt;) {
+        const std::size_t w = which[j];
+        const Wanted &b = wanted[w];
+        std::size_t nd = 0;
+        for (; j < nt && which[j] == w; ++j)
+            if (nd == 0 || distinct[nd - 1] != within[j]) distinct[nd++] = within[j];
+        if (b.single) continue;
+        if (b.count >= kSelectThreshold && nd > 1)
+            settle_segment(keys.get() + b.start, b.count, distinct.get(), nd, depth);
         else
-            multi_select(keys.get(), start, end, distinct.get() + j0, j - j0);
-        start = end;
+            multi_select(keys.get() + b.start, 0, b.count, distinct.get(), nd);
     }
-    for (std::size_t k = 0; k < nranks; ++k) out[k] = value_of(keys[local[k]]);
+    for (std::size_t j = 0; j < nt; ++j) {
+        const Wanted &b = wanted[which[j]];
+        res[j] = b.single ? b.key : keys[b.start + within[j]];
+    }
 }
 
 }  // namespace
@@ -310,45 +429,9 @@ void order_statistics(const double *data, std::size_t n, const std::size_t *rank
         for (std::size_t j = 0; j < nranks; ++j) out[j] = s[ranks[j]];
         return;
     }
-
-    // About one bucket per datum and at most 2^16 (the tables stay in cache).
-    std::uint64_t kmin = ~std::uint64_t(0), kmax = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t k = key_of(data[i]);
-        kmin = std::min(kmin, k);
-        kmax = std::max(kmax, k);
-    }
-    int bits = 12;
-    while (bits < 16 && (std::size_t(1) << bits) < n) ++bits;
-    const std::size_t nbuckets = std::size_t(1) << bits;
-    int span = 0;  // bits needed for the largest offset
-    for (std::uint64_t d = kmax - kmin; d != 0; d >>= 1) ++span;
-    const KeyBuckets by_key{kmin, span > bits ? span - bits : 0};
-    // The linear map needs a finite range (no NaN, no infinity, no overflow)
-    // and a finite factor (not for a range below 2^-1006).
-    const double lo = value_of(kmin), hi = value_of(kmax);
-    const double range = hi - lo;
-    const double scale = range > 0 ? static_cast<double>(nbuckets) / range : 0.0;
-    const bool linear = std::isfinite(range) && std::isfinite(scale) && scale > 0;
-    const ValueBuckets by_value{lo, linear ? scale : 0.0, nbuckets - 1};
-
-    // The key map first; a sample whose wanted buckets under it hold more
-    // than an eighth of the data (one on both sides of 0, say) is counted
-    // once more under the linear map, which is kept if it gathers fewer.
-    Scratch<std::uint32_t> key_table(nbuckets);
-    std::fill(key_table.get(), key_table.get() + nbuckets, std::uint32_t(0));
-    for (std::size_t i = 0; i < n; ++i) ++key_table[by_key(data[i], key_of(data[i]))];
-    const std::size_t key_gathered = gathered_count(key_table.get(), ranks, nranks);
-    if (linear && key_gathered > n / 8) {
-        Scratch<std::uint32_t> value_table(nbuckets);
-        std::fill(value_table.get(), value_table.get() + nbuckets, std::uint32_t(0));
-        for (std::size_t i = 0; i < n; ++i) ++value_table[by_value(data[i], 0)];
-        if (gathered_count(value_table.get(), ranks, nranks) < key_gathered) {
-            select_in_buckets(data, n, ranks, nranks, out, value_table.get(), nbuckets, by_value);
-            return;
-        }
-    }
-    select_in_buckets(data, n, ranks, nranks, out, key_table.get(), nbuckets, by_key);
+    Scratch<std::uint64_t> found(nranks);
+    select_keys(DataKeys{data}, n, ranks, nranks, found.get(), 0);
+    for (std::size_t j = 0; j < nranks; ++j) out[j] = value_of(found[j]);
 }
 
 }  // namespace velmora

@@ -22,8 +22,8 @@ Scratch<double> sorted_copy(const double *data, int num);
 // The values that a sorted copy of data[0..n-1] would hold at the positions
 // ranks[0..nranks-1] (ascending, each < n; a position may repeat), into
 // out[0..nranks-1], without sorting the whole sample: the keys are bucketed
-// by their leading bits, and only the buckets that hold a wanted position
-// are gathered and searched.
+// by boundaries that a subsample of them sets, and only the
+// buckets that hold a wanted position are gathered and searched.
 void order_statistics(const double *data, std::size_t n, const std::size_t *ranks, std::size_t nranks,
                       double *out);
 
