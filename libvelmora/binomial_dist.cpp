@@ -178,7 +178,8 @@ double binomial_fit(const double *data, int num, double *b, double *c, double *l
     // finite or lies beyond the int range has no whole neighbours to compare,
     // and the moment start stands (as when the search runs out of moves).
     if (n0 > -2147483649.0 && n0 < 2147483648.0) {
-        const double n1 = std::trunc(n0), n2 = n1 + 1;
+        // n0 truncated to int (-0.5 gives 0, never -0).
+        const double n1 = static_cast<int>(n0), n2 = n1 + 1;
         const double L1 = L(n1), L2 = L(n2);
         const int d = L2 > L1 ? 1 : L1 > L2 ? -1 : 0;
         int last = d;

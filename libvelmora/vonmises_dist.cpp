@@ -48,9 +48,19 @@ constexpr double kLoopLimit = 1e6 * kTwoPi;
 
 // Whether the rejection step of the generators can accept with the envelope
 // parameter s: for concentrations beyond about 1e16 s rounds to 1, every w
-// to 0 and every candidate is rejected; beyond about 1.3e154 (and for
-// concentrations below about 1e-8) the set-up is not finite.
+// to 0 and every candidate is rejected; beyond about 1.3e154 the set-up is
+// not finite.
 bool envelope_usable(double s) { return s > 1 && std::isfinite(s); }
+
+// The envelope's rho = (tau - sqrt(2 tau)) / (2 kappa) without the
+// cancellation of its numerator: tau - 2 = 4 kappa^2 / tau, so
+//   tau - sqrt(2 tau) = tau (tau - 2) / (tau + sqrt(2 tau)) = 4 kappa^2 / (tau + sqrt(2 tau))
+// and rho = 2 kappa / (tau + sqrt(2 tau)).  For concentrations below about
+// 2e-8 tau rounds to 2, the direct numerator to 0 and s to infinity, so that
+// every candidate is NaN.  The generators take this form only there (where
+// their own set-up is not finite although tau is), so every envelope the
+// direct form gives stays as it is.
+double small_kappa_rho(double kappa, double tau) { return 2 * kappa / (tau + std::sqrt(2 * tau)); }
 
 // Brings an angle into [0, 2 pi] by adding 2 pi while it is below 0, then
 // subtracting 2 pi while it is above 2 pi.  Not finite: NaN.
@@ -84,9 +94,14 @@ double vonmises_dev(double b, double c, const gsl_rng *r) {
     const double mu = b, kappa = c;
     if (kappa < kEps) return mu;
     const double tau = 1 + std::sqrt(1 + 4 * kappa * kappa);
-    const double rho = (tau - std::sqrt(2 * tau)) * 0.5 / kappa;
-    const double s = (rho * rho + 1) * 0.5 / rho;
-    // (An s that is not finite ends the loop at once with a NaN candidate.)
+    double rho = (tau - std::sqrt(2 * tau)) * 0.5 / kappa;
+    double s = (rho * rho + 1) * 0.5 / rho;
+    if (!std::isfinite(s) && std::isfinite(tau)) {
+        rho = small_kappa_rho(kappa, tau);
+        s = (rho * rho + 1) * 0.5 / rho;
+    }
+    // (An s that is still not finite ends the loop at once with a NaN
+    // candidate.)
     if (s <= 1) return NAN;
     double f, w, u2;
     do {
@@ -106,8 +121,15 @@ double vonmises_dev2(double b, double c, const gsl_rng *r) {
     // direction is returned as the first generator does for small kappa.
     if (kappa <= 0) return mu;
     const double tau = 1 + std::sqrt(1 + 4 * kappa * kappa);
-    const double rho = (tau - std::sqrt(2 * tau)) / (2 * kappa);
-    const double s = (1 + rho * rho) / (2 * rho);
+    double rho = (tau - std::sqrt(2 * tau)) / (2 * kappa);
+    double s = (1 + rho * rho) / (2 * rho);
+    if (!std::isfinite(s) && std::isfinite(tau)) {
+        rho = small_kappa_rho(kappa, tau);
+        s = (1 + rho * rho) / (2 * rho);
+        // s is about 1 / kappa, beyond the doubles for kappa below about
+        // 5.6e-309: as for no concentration at all.
+        if (!std::isfinite(s)) return mu;
+    }
     // Here a set-up that is not finite would make the loop reject without end.
     if (!envelope_usable(s)) return NAN;
     double f;

@@ -206,6 +206,31 @@ TEST(VonMisesDeviates, ArgumentsWithoutAnAcceptedDraw) {
     }
 }
 
+// Concentrations from the double epsilon to about 2e-8 round the envelope's
+// tau to 2; the draws must still follow the (nearly uniform) law.
+TEST(VonMisesDeviates, TinyConcentrationsGiveNearlyUniformAngles) {
+    for (double kappa : {2.3e-16, 1e-12, 1e-9, 1e-8}) {
+        const double mu = 1.0;
+        const std::vector<double> a = vtest::draw(vonmises_dev, mu, kappa, 20000, 41);
+        const std::vector<double> b = vtest::draw(vonmises_dev2, mu, kappa, 20000, 42);
+        for (double x : a) ASSERT_TRUE(x >= 0 && x <= kTwoPi) << kappa << " " << x;
+        for (double x : b) ASSERT_TRUE(x >= mu - M_PI && x < kTwoPi) << kappa << " " << x;
+        EXPECT_LT(circular(a).length, 0.03) << kappa;
+        EXPECT_LT(circular(b).length, 0.03) << kappa;
+        int na = 0, nb = 0;
+        for (double x : a) na += arc(x, mu) < 0.5;
+        for (double x : b) nb += arc(x, mu) < 0.5;
+        EXPECT_NEAR(na / 20000.0, 1 / kTwoPi, 0.01) << kappa;
+        EXPECT_NEAR(nb / 20000.0, 1 / kTwoPi, 0.01) << kappa;
+    }
+    // Below about 5.6e-309 even that envelope is beyond the doubles: the
+    // second generator then returns the mean direction, as for no
+    // concentration, without drawing.
+    vtest::Rng r(43), ref(43);
+    EXPECT_EQ(vonmises_dev2(2.5, 1e-310, r.get()), 2.5);
+    EXPECT_EQ(gsl_rng_get(r.get()), gsl_rng_get(ref.get()));
+}
+
 TEST(VonMisesDeviates, BothGeneratorsFollowTheLaw) {
     for (double kappa : {0.5, 2.0, 20.0}) {
         const double mu = 1.0;
