@@ -270,16 +270,16 @@ double rough_tail_exponent(double a, double x) {
 }
 
 // Where GSL's values are kept and where they are not, measured against
-// 70-digit values on dense grids and some 3e5 random points with a up to
-// 2e4: a point is evaluated here where GSL's worst error near it exceeds
-// about 80 ulps (which would leave too little margin to 100), and GSL's value
-// is kept everywhere else (its worst there is about 80 ulps, mostly below 50).
-// GSL's error grows with the tail exponent t (up to t ulps or so), from a
-// lower t the larger a is; for a in [6, 10) it reaches 90 to 115 ulps at any
-// x (and at most 77 for a in [5, 6) and from a = 10 up to t = 20).
+// 70-digit values on dense grids and random points (7e5 in all, a up to
+// 2e4): a point is evaluated here where GSL's error near it exceeds about
+// 80 ulps, too close to 100, and GSL's value is kept everywhere else (its
+// worst there is 81 ulps, mostly below 50).  GSL's error grows with the tail
+// exponent t (to about t ulps), the more so the larger a is, which gives the
+// thresholds t_min below; for a in [6, 10) it reaches 90 to 115 ulps at any
+// x, against at most 77 for a in [5, 6) and from a = 10 below t = 30.
 bool both_here(double a, double t) {
     if (a >= 1e4 || (a >= 6.0 && a < 10.0) || t >= 60.0) return true;
-    const double t_min = a >= 60.0 ? 8.0 : a >= 40.0 ? 15.0 : a >= 15.0 ? 20.0 : a >= 10.0 ? 30.0 : a >= 5.0 ? 25.0 : a >= 1.0 ? 30.0 : 60.0;
+    const double t_min = a >= 60.0 ? 8.0 : a >= 40.0 ? 15.0 : a >= 20.0 ? 20.0 : a >= 10.0 ? 30.0 : a >= 5.0 ? 25.0 : a >= 1.0 ? 30.0 : 60.0;
     return t >= t_min;
 }
 
