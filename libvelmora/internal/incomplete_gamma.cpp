@@ -243,9 +243,12 @@ double upper_cf(double a, double x) {
 // P and Q for a < 0.2, x <= 1, from the series of the lower function,
 //   P = e^u (1 + a S),  Q = -expm1(u) - e^u a S,
 //   S = sum_(n>=1) (-x)^n / (n! (a + n)),  u = a ln x - ln Gamma(1 + a)
-// (so e^u = x^a / Gamma(1 + a)): no digit of Q is lost to 1 - P.
+// (so e^u = x^a / Gamma(1 + a)): no digit of Q is lost to 1 - P.  u is
+// formed in double-double: at tiny x, a ln x is in the hundreds and its
+// rounding would be the relative error of e^u.
 void small_a(double a, double x, double *P, double *Q) {
-    const double u = a * std::log(x) - log_gamma_1p_small(a);
+    const DD ud = dd_add(dd_mul_d(log_dd(x), a), {-log_gamma_1p_small(a), 0.0});
+    const double u = ud.hi;
     double term = 1.0, sum = 0.0;
     for (int n = 1; n < 60; ++n) {
         term *= -x / n;
@@ -254,8 +257,9 @@ void small_a(double a, double x, double *P, double *Q) {
         if (std::fabs(v) < 1e-18 * std::fabs(sum)) break;
     }
     const double eu = std::exp(u);
-    *P = eu * (1.0 + a * sum);
-    *Q = -std::expm1(u) - eu * a * sum;
+    // e^(u.hi + u.lo) = e^u.hi (1 + u.lo), expm1 likewise
+    *P = eu * (1.0 + ud.lo) * (1.0 + a * sum);
+    *Q = -std::expm1(u) - eu * ud.lo - eu * (1.0 + ud.lo) * a * sum;
 }
 
 // The tail exponent in plain double precision, enough to choose a region.
@@ -265,12 +269,18 @@ double rough_tail_exponent(double a, double x) {
     return (x - a) - a * l;
 }
 
-// Regions (measured against 70-digit values) where GSL's P and Q are both
-// more than a few tens of ulps off: the far tails of every a, the tails of
-// moderate a, everything at large a, and everything for a in [5, 11) (up to
-// 80 ulps there, against a few elsewhere at small a).
+// Where GSL's values are kept and where they are not, measured against
+// 70-digit values on dense grids and random points (7e5 in all, a up to
+// 2e4): a point is evaluated here where GSL's error near it exceeds about
+// 80 ulps, too close to 100, and GSL's value is kept everywhere else (its
+// worst there is 81 ulps, mostly below 50).  GSL's error grows with the tail
+// exponent t (to about t ulps), the more so the larger a is, which gives the
+// thresholds t_min below; for a in [6, 10) it reaches 90 to 115 ulps at any
+// x, against at most 77 for a in [5, 6) and from a = 10 below t = 30.
 bool both_here(double a, double t) {
-    return t >= 40.0 || a >= 1e4 || (a >= 20.0 && t >= 20.0) || (a >= 60.0 && t >= 10.0) || (a >= 5.0 && a < 11.0);
+    if (a >= 1e4 || (a >= 6.0 && a < 10.0) || t >= 60.0) return true;
+    const double t_min = a >= 60.0 ? 8.0 : a >= 40.0 ? 15.0 : a >= 20.0 ? 20.0 : a >= 10.0 ? 30.0 : a >= 5.0 ? 25.0 : a >= 1.0 ? 30.0 : 60.0;
+    return t >= t_min;
 }
 
 }  // namespace
@@ -278,17 +288,24 @@ bool both_here(double a, double t) {
 bool gamma_inc_P_here(double a, double x) {
     const double t = rough_tail_exponent(a, x);
     if (both_here(a, t)) return true;
-    // Near x = a: below it from a = 20, on both sides from a = 100.
-    return t < 2.0 && ((a >= 20.0 && x <= a) || a >= 100.0);
+    // Just below x = a from a = 20 (GSL up to 140 ulps off there, against
+    // below 35 from t = 1 on), just above it from a = 2000.
+    return (x <= a && t < 1.0 && a >= 20.0) || (x > a && t < 1.0 && a >= 2000.0);
 }
 
 bool gamma_inc_Q_here(double a, double x) {
     const double t = rough_tail_exponent(a, x);
     if (both_here(a, t)) return true;
-    if (a < 0.2) return x <= 5.0;
-    // Near x = a below it from a = 60 and above it from a = 100; everywhere
-    // above it from a = 500.
-    return (t < 2.0 && ((a >= 60.0 && x <= a) || a >= 100.0)) || (a >= 500.0 && x > a);
+    // Small shapes up to x = 5 wherever Q is not close to 1, i.e. where
+    // u = a ln(1/x) is below 0.1 (0.25 from a = 0.01, 0.5 from a = 0.05),
+    // except for a < 0.05 at 0 < u < 1e-3: GSL up to 1e5 ulps off there, and
+    // below 50 outside.  Just below x = a from a = 60, and above x = a from
+    // a = 500.
+    if (a < 0.2) {
+        const double u = -a * std::log(x);
+        return x <= 5.0 && u < (a >= 0.05 ? 0.5 : a >= 0.01 ? 0.25 : 0.1) && (a >= 0.05 || u <= 0.0 || u >= 1e-3);
+    }
+    return (x <= a && t < 1.0 && a >= 60.0) || (x > a && a >= 500.0);
 }
 
 void gamma_inc_PQ(double a, double x, double *P, double *Q) {

@@ -1,9 +1,9 @@
 // The regularised incomplete gamma functions P(a, x) and Q(a, x) evaluated
 // here, for the regions where GSL's values are measured (against 70-digit
-// values, tests/data/) to lose accuracy: large a near x = a, the tails of
-// every a (where the exponent a ln x - x - ln Gamma(a) is large), a from 5
-// to 11, and Q at small a.  Elsewhere the screened wrappers keep GSL's
-// values.
+// values, tests/data/) to lose accuracy beyond about 80 ulps: large a near
+// x = a, the tails of every a (where the exponent a ln x - x - ln Gamma(a) is
+// large), a from 6 to 10, and Q at small a.  Elsewhere the screened wrappers
+// keep GSL's values bit for bit.
 #ifndef VELMORA_INTERNAL_INCOMPLETE_GAMMA_H
 #define VELMORA_INTERNAL_INCOMPLETE_GAMMA_H
 

@@ -118,6 +118,44 @@ TEST(IncompleteGamma, OwnValuesNoWorseThanGsl) {
     EXPECT_EQ(worse, 0) << text;
 }
 
+// Where the wrappers pass GSL's value through, GSL is within 80 ulps of the
+// reference: the regions evaluated here take every point GSL gets wrong by
+// more than that.
+TEST(IncompleteGamma, GslKeptOnlyWhereAccurate) {
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();
+    Worst wp, wq;
+    for (const Reference &r : table()) {
+        gsl_sf_result g;
+        if (!velmora::gamma_inc_P_here(r.a, r.x)) {
+            wp.note(gsl_sf_gamma_inc_P_e(r.a, r.x, &g) == GSL_SUCCESS ? g.val : NAN, r.P, r.a, r.x);
+        }
+        if (!velmora::gamma_inc_Q_here(r.a, r.x)) {
+            wq.note(gsl_sf_gamma_inc_Q_e(r.a, r.x, &g) == GSL_SUCCESS ? g.val : NAN, r.Q, r.a, r.x);
+        }
+    }
+    gsl_set_error_handler(previous);
+    EXPECT_LE(wp.err, 80.0) << wp.text("GSL P");
+    EXPECT_LE(wq.err, 80.0) << wq.text("GSL Q");
+}
+
+// Ordinary shapes in the bulk of the distribution (chi-square with 1 to 20
+// degrees of freedom, gamma shapes up to 5 and 10 and up to 15 below the
+// mean): GSL's values, bit for bit.
+TEST(IncompleteGamma, OrdinaryShapesKeepGslValues) {
+    const double shapes[] = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 5.5, 10.0, 12.5, 15.0};
+    int n = 0;
+    for (double a : shapes) {
+        for (int i = -12; i <= 16; ++i) {
+            const double x = a + 0.25 * i * std::sqrt(a);
+            if (x <= 0.0 || (a > 10.0 && x > a)) continue;
+            ++n;
+            EXPECT_EQ(velmora::sf_gamma_inc_P(a, x), gsl_sf_gamma_inc_P(a, x)) << a << ", " << x;
+            EXPECT_EQ(velmora::sf_gamma_inc_Q(a, x), gsl_sf_gamma_inc_Q(a, x)) << a << ", " << x;
+        }
+    }
+    EXPECT_GT(n, 250);
+}
+
 // The two functions from one evaluation complement each other.
 TEST(IncompleteGamma, OwnEvaluationSumsToOne) {
     for (const Reference &r : table()) {
