@@ -328,7 +328,8 @@ bool vonmises_converged(const double *data, int num, const SampleSummary &, doub
 double vonmises_lower(double x, double mu, double kappa) {
     if (!(x > 0)) return x <= 0 ? 0.0 : NAN;
     if (!(x < kTwoPi)) return x >= kTwoPi ? 1.0 : NAN;
-    if (!(kappa >= 0 && kappa <= 1e12 && std::isfinite(mu))) return NAN;
+    // (A ranked fit has kappa below about 714; beyond 1e6 the series is not summed.)
+    if (!(kappa >= 0 && kappa <= 1e6 && std::isfinite(mu))) return NAN;
     if (kappa == 0) return x / kTwoPi;
     // I_j / I_0 is about exp(-j^2 / (2 kappa)) for large kappa, and
     // (kappa / 2)^j / j! for small kappa: 40 + 12 sqrt(kappa) terms are ample.
