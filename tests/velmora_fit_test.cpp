@@ -401,11 +401,35 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
     for (double x : v) sum += x;
     EXPECT_EQ(p, sum / v.size() / n);
 
+    // The plot draws the mass as steps over the histogram's bins, which for
+    // counts are centred on whole numbers: the steps' corners are the bars' edges.
+    const std::string svg = path("binomial.svg");
+    ASSERT_EQ(run({"-f", "binomial", "-p", svg, binomial}).status, 0);
+    const char *steps =
+        "import sys, xml.dom.minidom\n"
+        "d = xml.dom.minidom.parse(sys.argv[1]).documentElement\n"
+        "bars = [r for r in d.getElementsByTagName('rect') if r.getAttribute('fill') == '#c8d3e0']\n"
+        "edges = [float(r.getAttribute('x')) for r in bars]\n"
+        "edges.append(edges[-1] + float(bars[-1].getAttribute('width')))\n"
+        "(line,) = d.getElementsByTagName('polyline')\n"
+        "pts = [tuple(map(float, p.split(','))) for p in line.getAttribute('points').split()]\n"
+        "corners = [edges[(i + 1) // 2] for i in range(len(pts))]\n"
+        "on_edges = all(abs(x - e) < 0.02 for (x, y), e in zip(pts, corners))\n"
+        "flat = all(pts[i][1] == pts[i + 1][1] for i in range(0, len(pts), 2))\n"
+        "print(len(bars), len(pts), on_edges, flat)\n";
+    Outcome st = run_program("python3", {"-c", steps, svg});
+    const std::vector<double> counts = read_values(binomial);
+    const int bars = static_cast<int>(*std::max_element(counts.begin(), counts.end()) -
+                                      *std::min_element(counts.begin(), counts.end()) + 1);
+    EXPECT_EQ(st.out, std::to_string(bars) + " " + std::to_string(2 * bars) + " True True\n") << st.err;
+
     // More spread than its mean: the negative binomial; no binomial n holds it.
     const std::string negbinom = write("negbinom.txt", sample_text(2000, 4, negbinom_5_01));
     const Table tn = parse_table(run({negbinom}).out);
     ASSERT_TRUE(tn.ranked.count("negbinom")) << run({negbinom}).out;
     EXPECT_EQ(tn.order[0], "negbinom") << run({negbinom}).out;
+    Outcome pn = python_on_output({"-F", "json", negbinom}, script);
+    EXPECT_NE(pn.out.find("negbinom True successes p 5 "), std::string::npos) << pn.out;
     EXPECT_EQ(tn.ranked.at("negbinom").rfind("successes=5 p=0.09", 0), 0u) << tn.ranked.at("negbinom");
     EXPECT_EQ(tn.not_ranked.at("binomial").rfind("did not converge", 0), 0u) << run({negbinom}).out;
 

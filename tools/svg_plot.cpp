@@ -181,7 +181,8 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     std::sort(sorted.begin(), sorted.end());
     const std::size_t n = sorted.size();
     double lo = sorted.front(), hi = sorted.back();
-    if (!(hi > lo)) {
+    const bool whole = whole_numbers(sorted);
+    if (!whole && !(hi > lo)) {
         const double pad = std::max(std::fabs(lo) * 0.1, 0.5);
         lo = std::max(lo - pad, -DBL_MAX);
         hi = std::min(hi + pad, DBL_MAX);
@@ -194,9 +195,10 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     // whole numbers gets bins of a whole width, centred on whole numbers, so
     // that every bin holds as many of the possible values.
     int nbins = std::max(5, std::min(60, static_cast<int>(std::ceil(2 * std::cbrt(static_cast<double>(n))))));
-    if (whole_numbers(sorted)) {
-        const double width = std::max(1.0, std::ceil((hi - lo + 1) / nbins));
-        nbins = static_cast<int>(std::ceil((hi - lo + 1) / width));
+    if (whole) {
+        const double span = hi - lo + 1;  // the whole numbers lo ... hi
+        const double width = std::max(1.0, std::ceil(span / nbins));
+        nbins = std::max(1, static_cast<int>(std::ceil(span / width)));
         lo -= 0.5;
         hi = lo + nbins * width;
     }
