@@ -164,7 +164,6 @@ bool betasym_converged(const double *data, int num, const SampleSummary &, doubl
     return shape_scores_small(m, b, b, psi(2 * b) - psi(b) + (m.l1 + m.l2) / 2, 0.0);
 }
 
-
 // ---- The discrete families: counts ----------------------------------------
 
 // The binomial and negative binomial fits round every datum to a whole
