@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <gsl/gsl_cdf.h>
+#include <gsl/gsl_randist.h>
+#include <gsl/gsl_sf_bessel.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -328,13 +331,169 @@ TEST_F(VelmoraFitTest, JsonHasARecordForEveryFamily) {
             EXPECT_EQ(names[f.name], std::string(f.b_name) + (f.c_name ? std::string(" ") + f.c_name : "")) << f.name;
         }
     }
-    // The beta families take only data in [0, 1]; beta prime, whose fit
-    // prints its starting values on every call, is ranked like the others.
+    // The beta families take only data in [0, 1], the discrete families
+    // only counts, von Mises only angles; beta prime, whose fit prints its
+    // starting values on every call, is ranked like the others.
     Table t = parse_table(run({kSample}).out);
-    EXPECT_EQ(t.not_ranked.size(), 2u) << run({kSample}).out;
+    EXPECT_EQ(t.not_ranked.size(), 5u) << run({kSample}).out;
     EXPECT_EQ(t.not_ranked["beta"], "data must be >= 0.0 && <= 1.0");
     EXPECT_EQ(t.not_ranked["betasym"], "data must be >= 0.0 && <= 1.0");
+    EXPECT_EQ(t.not_ranked["binomial"], "data must be whole numbers >= 0 (counts)");
+    EXPECT_EQ(t.not_ranked["negbinom"], "data must be whole numbers >= 0 (counts)");
+    EXPECT_EQ(t.not_ranked["vonmises"], "data must be angles in radians in [0, 2 pi]");
     EXPECT_TRUE(t.ranked.count("betaprime"));
+}
+
+// ---- Counts and angles ------------------------------------------------------------
+
+// Seeded samples written one value a line, %.17g.
+std::string sample_text(int n, unsigned long seed, double (*draw)(const gsl_rng *)) {
+    gsl_rng *rng = gsl_rng_alloc(gsl_rng_mt19937);
+    gsl_rng_set(rng, seed);
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%.17g\n", draw(rng));
+        text += line;
+    }
+    gsl_rng_free(rng);
+    return text;
+}
+
+// Successes in 20 trials of probability 0.3, counted from uniforms.
+double binomial_20_03(const gsl_rng *r) {
+    int k = 0;
+    for (int i = 0; i < 20; ++i) k += gsl_rng_uniform(r) < 0.3;
+    return k;
+}
+// Failures before the 5th success, success probability 0.1 (mean 45).
+double negbinom_5_01(const gsl_rng *r) { return gsl_ran_negative_binomial(r, 0.1, 5.0); }
+// Geometric counts: failures before the first success, probability 0.3.
+double geometric_03(const gsl_rng *r) { return gsl_ran_negative_binomial(r, 0.3, 1.0); }
+double vonmises_3_1(const gsl_rng *r) { return vonmises_dev(3.0, 1.0, r); }
+double vonmises_3_2000(const gsl_rng *r) { return vonmises_dev(3.0, 2000.0, r); }
+
+TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
+    const char *script =
+        "import json, sys\n"
+        "for f in json.load(open(sys.argv[1]))['fits']:\n"
+        "    if f['family'] in ('binomial', 'negbinom'):\n"
+        "        print(f['family'], f['ranked'], ' '.join(f['parameters']), ' '.join(map(repr, f['parameters'].values())))\n";
+    // Less spread than its mean: binomial, with p = mean / n; the negative
+    // binomial's moment start is no estimate.
+    const std::string binomial = write("binomial.txt", sample_text(2000, 3, binomial_20_03));
+    const Table tb = parse_table(run({binomial}).out);
+    ASSERT_TRUE(tb.ranked.count("binomial")) << run({binomial}).out;
+    EXPECT_LE(std::find(tb.order.begin(), tb.order.end(), "binomial") - tb.order.begin(), 2) << run({binomial}).out;
+    EXPECT_EQ(tb.not_ranked.at("negbinom").rfind("did not converge (successes=-", 0), 0u);
+    Outcome py = python_on_output({"-F", "json", binomial}, script);
+    ASSERT_EQ(py.status, 0) << py.err;
+    std::istringstream lines(py.out);
+    std::string name, ranked, b_name, c_name;
+    double n = 0, p = 0;
+    lines >> name >> ranked >> b_name >> c_name >> n >> p;
+    EXPECT_EQ(name + " " + ranked + " " + b_name + " " + c_name, "binomial True trials p") << py.out;
+    EXPECT_EQ(n, std::floor(n));
+    EXPECT_GE(n, 17);
+    EXPECT_LE(n, 24);
+    const std::vector<double> v = read_values(binomial);
+    double sum = 0.0;
+    for (double x : v) sum += x;
+    EXPECT_EQ(p, sum / v.size() / n);
+
+    // The plot draws the mass as steps over the histogram's bins, which for
+    // counts are centred on whole numbers: the steps' corners are the bars' edges.
+    const std::string svg = path("binomial.svg");
+    ASSERT_EQ(run({"-f", "binomial", "-p", svg, binomial}).status, 0);
+    const char *steps =
+        "import sys, xml.dom.minidom\n"
+        "d = xml.dom.minidom.parse(sys.argv[1]).documentElement\n"
+        "bars = [r for r in d.getElementsByTagName('rect') if r.getAttribute('fill') == '#c8d3e0']\n"
+        "edges = [float(r.getAttribute('x')) for r in bars]\n"
+        "edges.append(edges[-1] + float(bars[-1].getAttribute('width')))\n"
+        "(line,) = d.getElementsByTagName('polyline')\n"
+        "pts = [tuple(map(float, p.split(','))) for p in line.getAttribute('points').split()]\n"
+        "corners = [edges[(i + 1) // 2] for i in range(len(pts))]\n"
+        "on_edges = all(abs(x - e) < 0.02 for (x, y), e in zip(pts, corners))\n"
+        "flat = all(pts[i][1] == pts[i + 1][1] for i in range(0, len(pts), 2))\n"
+        "print(len(bars), len(pts), on_edges, flat)\n";
+    Outcome st = run_program("python3", {"-c", steps, svg});
+    const std::vector<double> counts = read_values(binomial);
+    const int bars = static_cast<int>(*std::max_element(counts.begin(), counts.end()) -
+                                      *std::min_element(counts.begin(), counts.end()) + 1);
+    EXPECT_EQ(st.out, std::to_string(bars) + " " + std::to_string(2 * bars) + " True True\n") << st.err;
+
+    // More spread than its mean: the negative binomial; no binomial n holds it.
+    const std::string negbinom = write("negbinom.txt", sample_text(2000, 4, negbinom_5_01));
+    const Table tn = parse_table(run({negbinom}).out);
+    ASSERT_TRUE(tn.ranked.count("negbinom")) << run({negbinom}).out;
+    EXPECT_EQ(tn.order[0], "negbinom") << run({negbinom}).out;
+    Outcome pn = python_on_output({"-F", "json", negbinom}, script);
+    EXPECT_NE(pn.out.find("negbinom True successes p 5 "), std::string::npos) << pn.out;
+    EXPECT_EQ(tn.ranked.at("negbinom").rfind("successes=5 p=0.09", 0), 0u) << tn.ranked.at("negbinom");
+    EXPECT_EQ(tn.not_ranked.at("binomial").rfind("did not converge", 0), 0u) << run({negbinom}).out;
+
+    // With zeros among the counts the fit's equation has no root: it reports
+    // its moment start mean^2 / (var - mean), rounded.
+    const std::string geometric = write("geometric.txt", sample_text(2000, 5, geometric_03));
+    const Table tg = parse_table(run({"-f", "negbinom,exp", geometric}).out);
+    EXPECT_EQ(tg.not_ranked.at("negbinom").rfind("did not converge", 0), 0u) << run({geometric}).out;
+    const std::vector<double> g = read_values(geometric);
+    double gs = 0.0, gss = 0.0;
+    for (double x : g) gs += x;
+    const double gm = gs / g.size();
+    for (double x : g) gss += (x - gm) * (x - gm);
+    char start[40];
+    std::snprintf(start, sizeof start, "(successes=%.6g ", std::round(gm * gm / (gss / g.size() - gm)));
+    EXPECT_NE(tg.not_ranked.at("negbinom").find(start), std::string::npos) << tg.not_ranked.at("negbinom");
+}
+
+TEST_F(VelmoraFitTest, AnglesRankVonMises) {
+    const std::string angles = write("angles.txt", sample_text(2000, 6, vonmises_3_1));
+    const Table t = parse_table(run({angles}).out);
+    ASSERT_FALSE(t.order.empty());
+    EXPECT_EQ(t.order[0], "vonmises") << run({angles}).out;
+    const char *script =
+        "import json, sys\n"
+        "f = [f for f in json.load(open(sys.argv[1]))['fits'] if f['family'] == 'vonmises'][0]\n"
+        "print(' '.join(f['parameters']), f['rank'], ' '.join(map(repr, f['parameters'].values())))\n";
+    Outcome py = python_on_output({"-F", "json", angles}, script);
+    ASSERT_EQ(py.status, 0) << py.err;
+    std::istringstream fields(py.out);
+    std::string b_name, c_name;
+    int rank = 0;
+    double b = 0, c = 0;
+    fields >> b_name >> c_name >> rank >> b >> c;
+    EXPECT_EQ(b_name + " " + c_name, "direction kappa");
+    EXPECT_EQ(rank, 1);
+    const std::vector<double> v = read_values(angles);
+    double fb = 0, fc = 0, logL = 0;
+    vtest::capture([&] { vonmises_fit(v.data(), static_cast<int>(v.size()), &fb, &fc, &logL); });
+    EXPECT_EQ(b, fb);
+    EXPECT_EQ(c, fc);
+    EXPECT_NEAR(b, 3.0, 0.1);
+    EXPECT_NEAR(c, 1.0, 0.1);
+
+    // The plot of a von Mises fit writes nothing but the file.
+    Outcome plotted = run({"-f", "vonmises", "-p", path("angles.svg"), angles});
+    EXPECT_EQ(plotted.status, 0);
+    EXPECT_EQ(plotted.err, "");
+    EXPECT_EQ(plotted.out, run({"-f", "vonmises", angles}).out);
+    EXPECT_EQ(run_program("rsvg-convert", {"-o", path("angles.png"), path("angles.svg")}).status, 0);
+
+    // Beyond kappa of about 714 the fit's Bessel functions overflow and it
+    // reports its starting value, Best and Fisher's 1 / (A^3 - 4 A^2 + 3 A)
+    // for the mean cosine A about the direction.
+    const std::string tight = write("tight.txt", sample_text(500, 7, vonmises_3_2000));
+    const Table tt = parse_table(run({"-f", "vonmises,normal", tight}).out);
+    EXPECT_EQ(tt.not_ranked.at("vonmises").rfind("did not converge", 0), 0u) << run({tight}).out;
+    const std::vector<double> w = read_values(tight);
+    double tb = 0, tc = 0, tl = 0;
+    vtest::capture([&] { vonmises_fit(w.data(), static_cast<int>(w.size()), &tb, &tc, &tl); });
+    double A = 0.0;
+    for (double x : w) A += std::cos(x - tb);
+    A /= w.size();
+    EXPECT_NEAR(tc, 1 / (A * A * A - 4 * A * A + 3 * A), 1e-9 * tc);
 }
 
 // Fits that fall back without a word, and fits that give up with a failure
@@ -721,6 +880,10 @@ TEST_F(VelmoraFitTest, HelpListsEveryFamilyWithItsParametersAndVersionPrintsOneL
         EXPECT_EQ(listed[i], "  " + name + std::string(width - name.size() + 2, ' ') + f.description + ": " + params);
     }
     EXPECT_EQ(listed[0], "  exp" + std::string(width - 1, ' ') + "exponential: b = mean (c unused)");
+    for (const char *params : {"binomial (counts of successes in n trials): b = trials, c = p",
+                               "negative binomial (failures before the r-th success): b = successes, c = p",
+                               "von Mises on the circle, angles in radians: b = direction, c = kappa"})
+        EXPECT_NE(r.out.find(params), std::string::npos) << params;
     Outcome v = run({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "velmora-fit (velmora) 0.1.0\n");
@@ -897,6 +1060,39 @@ TEST(VelmoraFitFamilies, DistributionFunctionsAreTheLowerTail) {
         EXPECT_TRUE(0 <= lo && lo < 0.5 && 0.5 < hi && hi <= 1) << r.family->name << ": " << lo << " " << hi;
     }
     EXPECT_GE(ranked, 20);
+}
+
+// The von Mises law on [0, 2 pi) against the integral of its density
+// exp(kappa cos(t - mu)) / (2 pi I0(kappa)) by Simpson's rule; the discrete
+// quantiles are the smallest counts whose distribution function reaches p.
+TEST(VelmoraFitQuantile, VonMisesAndTheDiscreteFamilies) {
+    const double two_pi = 6.283185307179586;
+    for (const double kappa : {0.0, 0.5, 4.0, 300.0}) {
+        for (const double mu : {0.3, 3.0, 6.0}) {
+            const int steps = 20000;
+            const double h = two_pi / steps;
+            auto f = [&](double t) { return std::exp(kappa * (std::cos(t - mu) - 1)) / (two_pi * gsl_sf_bessel_I0_scaled(kappa)); };
+            double integral = 0.0;
+            for (int i = 0; i < steps; i += 2) {
+                const double a = i * h;
+                integral += h / 3 * (f(a) + 4 * f(a + h) + f(a + 2 * h));
+                if (i % 2000 == 1998) {
+                    const double x = a + 2 * h;
+                    EXPECT_NEAR(family("vonmises").cdf(x, mu, kappa), integral, 1e-9) << kappa << " " << mu << " " << x;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(family("vonmises").cdf(-0.5, 3.0, 2.0), 0.0);
+    EXPECT_EQ(family("vonmises").cdf(7.0, 3.0, 2.0), 1.0);
+    for (double p : {0.001, 0.1, 0.5, 0.77, 0.999}) {
+        unsigned k = 0;
+        while (gsl_cdf_binomial_P(k, 0.3, 20) < p) ++k;
+        EXPECT_EQ(vfit::quantile(family("binomial"), 20.0, 0.3, p, 5.0, 6.0), k) << p;
+        k = 0;
+        while (gsl_cdf_negative_binomial_P(k, 0.2, 3.0) < p) ++k;
+        EXPECT_EQ(vfit::quantile(family("negbinom"), 3.0, 0.2, p, 5.0, 6.0), k) << p;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "families.h"
 
 #include <gsl/gsl_errno.h>
+#include <gsl/gsl_sf_bessel.h>
 #include <gsl/gsl_sf_psi.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "velmora.h"
 
@@ -161,6 +164,191 @@ bool betasym_converged(const double *data, int num, const SampleSummary &, doubl
     return shape_scores_small(m, b, b, psi(2 * b) - psi(b) + (m.l1 + m.l2) / 2, 0.0);
 }
 
+// ---- The discrete families: counts ----------------------------------------
+
+// The binomial and negative binomial fits round every datum to a whole
+// number without a word; the tool takes them only for samples of counts.
+const char *counts_only(const double *data, int num, const SampleSummary &) {
+    for (int i = 0; i < num; ++i)
+        if (!(data[i] >= 0 && data[i] == std::floor(data[i]))) return "data must be whole numbers >= 0 (counts)";
+    return nullptr;
+}
+
+// A sample of counts as its distinct values and how often each occurs, so
+// that a log-likelihood costs one term per distinct value.
+struct Counts {
+    std::vector<double> value, times;
+    double n = 0.0, mean = 0.0, top = 0.0;
+    Counts(const double *data, int num) : n(num) {
+        std::vector<double> x(data, data + num);
+        std::sort(x.begin(), x.end());
+        double sum = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            sum += x[i];
+            if (i == 0 || x[i] != x[i - 1]) {
+                value.push_back(x[i]);
+                times.push_back(0.0);
+            }
+            times.back() += 1;
+        }
+        mean = sum / num;
+        top = x.empty() ? 0.0 : x.back();
+    }
+    template <class F>
+    double sum(F f) const {
+        double s = 0.0;
+        for (std::size_t i = 0; i < value.size(); ++i) s += times[i] * f(value[i]);
+        return s;
+    }
+};
+
+// Relative slack for comparing log-likelihoods of neighbouring trials: as n
+// grows the binomial tends to the Poisson law and its likelihood flattens.
+constexpr double kLikelihoodSlack = 1e-12;
+
+// binomial_fit searches the whole numbers n (with p = mean / n) for the
+// largest log-likelihood, from a moment start that it keeps when the search
+// finds no maximum within its moves -- as on a sample more spread than any
+// binomial, whose likelihood grows without end towards the Poisson law.  A
+// found maximum is no lower than its whole neighbours (n = the largest count
+// is the smallest n there is).
+bool binomial_converged(const double *data, int num, const SampleSummary &, double b, double) {
+    if (b != std::floor(b)) return false;
+    const Counts k(data, num);
+    auto L = [&](double n) { return k.sum([&](double x) { return binomial_lnpdf(x, n, k.mean / n); }); };
+    const double here = L(b), slack = kLikelihoodSlack * std::fabs(here);
+    if (!(here >= L(b + 1) - slack)) return false;
+    return b <= k.top || here >= L(b - 1) - slack;
+}
+
+// psi(r + m) - psi(r) = 1/r + 1/(r + 1) + ... + 1/(r + m - 1), summed
+// directly for small counts.
+double digamma_difference(double r, double m) {
+    if (m <= 64) {
+        double s = 0.0;
+        for (double j = m - 1; j >= 0; --j) s += 1 / (r + j);
+        return s;
+    }
+    return psi(r + m) - psi(r);
+}
+
+// negbinom_fit solves, for r with p = r / (r + mean),
+//   num ln p + sum_i S(x_i) = 0,  S(m) = psi(r + m) - psi(r) for m >= 1,
+// where its sum counts 1 for every datum 0, and reports round(r).  When the
+// iteration does not settle (on many samples with zeros the equation has no
+// root) it reports its moment start instead, rounded the same way.  A
+// rounded root leaves a root of the equation within half a success of b.
+bool negbinom_converged(const double *data, int num, const SampleSummary &, double b, double c) {
+    if (!(b > 0 && c > 0 && c <= 1)) return false;  // the moment start of a sample less spread than the mean
+    const Counts k(data, num);
+    auto f = [&](double r) {
+        const double p = r / (r + k.mean);
+        return k.n * std::log(p) + k.sum([r](double m) { return m == 0 ? 1.0 : digamma_difference(r, m); });
+    };
+    const double lo = f(std::max(b - 0.5, DBL_EPSILON)), hi = f(b + 0.5);
+    return (lo <= 0 && hi >= 0) || (lo >= 0 && hi <= 0);
+}
+
+// The mass of the negative binomial law at the whole numbers; the
+// library's formula takes no datum below 0.
+double negbinom_mass(double x, double b, double c) { return x < 0 ? 0.0 : negbinom_pdf(x, b, c); }
+double negbinom_lower(double x, double b, double c) { return x < 0 ? 0.0 : negbinom_cdf(x, b, c); }
+
+// ---- The von Mises family: angles ---------------------------------------------
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// The tool reads the law on [0, 2 pi), where the fit reports its mean
+// direction; angles given in another turn are to be brought there first.
+const char *angles_only(const double *data, int num, const SampleSummary &) {
+    for (int i = 0; i < num; ++i)
+        if (!(data[i] >= 0 && data[i] <= kTwoPi)) return "data must be angles in radians in [0, 2 pi]";
+    return nullptr;
+}
+
+// I1(kappa) / I0(kappa) and ln I0(kappa) from the scaled functions, which
+// do not overflow; arguments are screened so that GSL reports no error.
+struct Bessel {
+    double ratio = NAN, log_i0 = NAN;
+};
+
+Bessel bessel(double kappa) {
+    Bessel r;
+    if (!(kappa >= 0 && kappa <= 1e300)) return r;
+    if (kappa < 1e-150) {  // I1 / I0 = kappa / 2, I0 = 1 to the last bit
+        r.ratio = kappa / 2;
+        r.log_i0 = 0.0;
+        return r;
+    }
+    gsl_sf_result i0, i1;
+    if (gsl_sf_bessel_I0_scaled_e(kappa, &i0) != GSL_SUCCESS || gsl_sf_bessel_I1_scaled_e(kappa, &i1) != GSL_SUCCESS)
+        return r;
+    r.ratio = i1.val / i0.val;
+    r.log_i0 = kappa + std::log(i0.val);
+    return r;
+}
+
+// vonmises_fit solves sum sin(x_i - mu) = 0 for the direction and
+// I1(kappa) / I0(kappa) = R / n for the concentration, R the length of the
+// resultant (sum cos x_i, sum sin x_i), with Bessel functions that overflow
+// once I0(kappa) exceeds the largest double (kappa of about 714): its
+// iteration then runs to its end and it reports its starting kappa, Best and
+// Fisher's approximation, which for such concentrations is within about
+// 1e-7 of the root.  A kappa there is no converged estimate; below it both
+// equations are checked as the size of the Newton step they would still
+// take, relative to the estimate (the fit itself stops below 1e-11).
+constexpr double kDirectionTol = 1e-6;
+constexpr double kConcentrationTol = 1e-9;
+constexpr double kLogDblMax = 709.782712893384;
+
+bool vonmises_converged(const double *data, int num, const SampleSummary &, double mu, double kappa) {
+    const Bessel k = bessel(kappa);
+    if (!(k.log_i0 < kLogDblMax)) return false;
+    double C = 0.0, S = 0.0;  // in the fit's order of summation, for the same R
+    for (int i = 0; i < num; ++i) {
+        C += std::cos(data[i]);
+        S += std::sin(data[i]);
+    }
+    // Direction: the step sum sin(x - mu) / sum cos(x - mu), in radians.
+    const double s_mu = S * std::cos(mu) - C * std::sin(mu), c_mu = C * std::cos(mu) + S * std::sin(mu);
+    if (!(std::fabs(s_mu) <= kDirectionTol * std::fabs(c_mu))) return false;
+    // Concentration: with A = I1 / I0, dA / dkappa = 1 - A / kappa - A^2.
+    const double R = std::sqrt(S * S + C * C);
+    const double A = k.ratio, slope = kappa > 0 ? 1 - A / kappa - A * A : 0.5;
+    return std::fabs(A - R / num) <= kConcentrationTol * std::max(kappa, 1.0) * std::fabs(slope);
+}
+
+// P(0 <= X <= x) for the law on [0, 2 pi): the integral of the density,
+//   (x + 2 sum_j (I_j / I_0) (sin(j (x - mu)) + sin(j mu)) / j) / (2 pi),
+// with the ratios I_j / I_0 from the continued fraction
+// I_j / I_(j-1) = 1 / (2 j / kappa + I_(j+1) / I_j), run down from a j
+// where the terms are negligible.  (The library's vonmises_cdf is a series
+// of another origin that writes each term to the standard output.)
+double vonmises_lower(double x, double mu, double kappa) {
+    if (!(x > 0)) return x <= 0 ? 0.0 : NAN;
+    if (!(x < kTwoPi)) return x >= kTwoPi ? 1.0 : NAN;
+    // (A ranked fit has kappa below about 714; beyond 1e6 the series is not summed.)
+    if (!(kappa >= 0 && kappa <= 1e6 && std::isfinite(mu))) return NAN;
+    if (kappa == 0) return x / kTwoPi;
+    // I_j / I_0 is about exp(-j^2 / (2 kappa)) for large kappa, and
+    // (kappa / 2)^j / j! for small kappa: 40 + 12 sqrt(kappa) terms are ample.
+    const int terms = 40 + static_cast<int>(12 * std::sqrt(kappa));
+    std::vector<double> ratio(static_cast<std::size_t>(terms) + 1);
+    double r = 0.0;
+    for (int j = terms; j >= 1; --j) {
+        r = 1 / (2 * j / kappa + r);
+        ratio[static_cast<std::size_t>(j)] = r;  // I_j / I_(j-1)
+    }
+    double sum = 0.0, rho = 1.0;
+    for (int j = 1; j <= terms; ++j) {
+        rho *= ratio[static_cast<std::size_t>(j)];
+        if (rho < 1e-300) break;
+        sum += rho * (std::sin(j * (x - mu)) + std::sin(j * mu)) / j;
+    }
+    const double F = (x + 2 * sum) / kTwoPi;
+    return std::min(1.0, std::max(0.0, F));
+}
+
 }  // namespace
 
 // The order is the order ties are ranked in (normal before Rice, which gives
@@ -193,7 +381,10 @@ const Family kFamilies[] = {
     {"beta",         "beta on [0, 1], x^(alpha-1) (1-x)^(beta-1)",                beta_fit,         "alpha",     "beta",      2,  beta_pdf,         beta_cdf,       beta_converged},
     {"betaprime",    "beta prime, x^(alpha-1) (1+x)^(-alpha-beta)",               betaprime_fit,    "alpha",     "beta",      2,  betaprime_pdf,    betaprime_cdf,  betaprime_converged},
     {"betasym",      "symmetric beta on [0, 1], alpha = beta = shape",            betasym_fit,      "shape",     nullptr,     1,  betasym_pdf,      betasym_cdf,    betasym_converged},
-    // Discrete and circular families (binomial, negbinom, vonmises): here.
+    // Counts: pdf is the probability mass.  The negative binomial counts failures before the r-th success.
+    {"binomial",     "binomial (counts of successes in n trials)",                binomial_fit,     "trials",    "p",         2,  binomial_pdf,     binomial_cdf,     binomial_converged,  0, counts_only, true},
+    {"negbinom",     "negative binomial (failures before the r-th success)",      negbinom_fit,     "successes", "p",         2,  negbinom_mass,    negbinom_lower,   negbinom_converged,  0, counts_only, true},
+    {"vonmises",     "von Mises on the circle, angles in radians",                vonmises_fit,     "direction", "kappa",     2,  vonmises_pdf,     vonmises_lower,   vonmises_converged,  0, angles_only},
 };
 // clang-format on
 const std::size_t kFamilyCount = sizeof kFamilies / sizeof kFamilies[0];
@@ -215,7 +406,8 @@ const char *const kNoConvergenceTexts[] = {
     "EVD_fit(): failed to bracket root",                          // extreme value: no bracket for the rate
     "EVD_fit(): bisection bit it too",                            // extreme value: bisection did not settle
     "Newton-Raphson ML fit in invgamma_fit() did not converge",   // inverse gamma
-    // Discrete and circular families (binomial, negbinom, vonmises): here.
+    // The binomial, negative binomial and von Mises fits write no line when
+    // they fall back (nor when they fail): their checks above judge them.
 };
 // clang-format on
 const std::size_t kNoConvergenceTextCount = sizeof kNoConvergenceTexts / sizeof kNoConvergenceTexts[0];

@@ -25,6 +25,12 @@ using DensityFn = double (*)(double x, double b, double c);
 // It is asked only about finite estimates.
 using ConvergedFn = bool (*)(const double *data, int num, const SampleSummary &s, double b, double c);
 
+// For families whose fit would take data outside their support without a
+// word (it rounds them, say): the reason the data do not suit the family, in
+// the words of a row, or nullptr when they do.  A sample it refuses is not
+// fitted.
+using DataCheckFn = const char *(*)(const double *data, int num, const SampleSummary &s);
+
 struct Family {
     const char *name;         // the library's prefix
     const char *description;  // the distribution, for --help
@@ -35,6 +41,8 @@ struct Family {
     DensityFn pdf, cdf;       // for the plot; cdf is P(X <= x), whose inverse the Q-Q plot reads
     ConvergedFn converged = nullptr;
     int nbins = 0;            // bins of the fit's chi-square; 0: floor(sqrt(n)), the library's default
+    DataCheckFn check = nullptr;
+    bool discrete = false;    // pdf is a probability mass on the whole numbers
 };
 
 extern const Family kFamilies[];

@@ -101,7 +101,12 @@ bool fit_families(const std::vector<double> &values, const SampleSummary &summar
         r.family = f;
         double result = 0.0;
         Heard heard;
-        if (!console.run([&] { result = f->fit(values.data(), n, &r.b, &r.c, &r.logL); }, &heard)) return false;
+        const char *unsuited = f->check != nullptr ? f->check(values.data(), n, summary) : nullptr;
+        if (unsuited != nullptr) {
+            result = kRejectionResults[0];
+        } else if (!console.run([&] { result = f->fit(values.data(), n, &r.b, &r.c, &r.logL); }, &heard)) {
+            return false;
+        }
         r.rejected = is_rejection(result);
         if (r.rejected) r.b = r.c = r.logL = NAN;
         if (f->c_name == nullptr) r.c = NAN;
@@ -111,7 +116,10 @@ bool fit_families(const std::vector<double> &values, const SampleSummary &summar
         r.dof = std::max(1, r.bins - 1 - f->k);
         r.chi2 = r.rejected ? NAN : result * r.bins;
         r.p_value = std::isfinite(r.chi2) && r.chi2 >= 0 ? gsl_cdf_chisq_Q(r.chi2, r.dof) : NAN;
-        judge(values, summary, heard, &r);
+        if (unsuited != nullptr)
+            r.reason = unsuited;
+        else
+            judge(values, summary, heard, &r);
         r.daic = r.weight = NAN;
         rows->push_back(r);
     }

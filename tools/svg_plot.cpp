@@ -116,6 +116,32 @@ void curve(std::string &svg, const Panel &p, const std::vector<double> &xs, cons
     flush();
 }
 
+// Whether every value is a whole number small enough for bins of whole widths.
+bool whole_numbers(const std::vector<double> &sorted) {
+    if (!(std::fabs(sorted.front()) < 0x1p50 && std::fabs(sorted.back()) < 0x1p50)) return false;
+    for (double x : sorted)
+        if (x != std::floor(x)) return false;
+    return true;
+}
+
+// The mass a fit on the whole numbers puts in [a, z): exactly over up to
+// kMassTerms whole numbers, beyond that from as many evenly spread ones.
+constexpr double kMassTerms = 64;
+
+double bin_mass(const FitRow &r, double a, double z) {
+    const double first = std::ceil(a), count = std::ceil(z) - first;
+    if (!(count > 0)) return 0.0;
+    if (!(count > kMassTerms)) {
+        double m = 0.0;
+        for (double k = first; k < first + count; k += 1) m += r.family->pdf(k, r.b, r.c);
+        return m;
+    }
+    double m = 0.0;
+    for (double i = 0; i < kMassTerms; i += 1)
+        m += r.family->pdf(first + std::floor((i + 0.5) * count / kMassTerms), r.b, r.c);
+    return m * count / kMassTerms;
+}
+
 }  // namespace
 
 double quantile(const Family &f, double b, double c, double p, double lo, double hi) {
@@ -138,7 +164,15 @@ double quantile(const Family &f, double b, double c, double p, double lo, double
         else
             hi = mid;
     }
-    return 0.5 * (lo + hi);
+    const double q = 0.5 * (lo + hi);
+    if (!f.discrete || !(std::fabs(q) < 0x1p52)) return q;
+    // A law on the whole numbers: the smallest k with P(X <= k) >= p.  Its
+    // distribution function between whole numbers joins their values, so k
+    // is the next whole number up, give or take the last step of the bisection.
+    double k = std::ceil(q);
+    for (int i = 0; i < 2 && f.cdf(k - 1, b, c) >= p; ++i) k -= 1;
+    for (int i = 0; i < 2 && f.cdf(k, b, c) < p; ++i) k += 1;
+    return k;
 }
 
 bool write_plot(const std::string &path, const std::string &title, const std::vector<double> &values,
@@ -147,7 +181,8 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     std::sort(sorted.begin(), sorted.end());
     const std::size_t n = sorted.size();
     double lo = sorted.front(), hi = sorted.back();
-    if (!(hi > lo)) {
+    const bool whole = whole_numbers(sorted);
+    if (!whole && !(hi > lo)) {
         const double pad = std::max(std::fabs(lo) * 0.1, 0.5);
         lo = std::max(lo - pad, -DBL_MAX);
         hi = std::min(hi + pad, DBL_MAX);
@@ -156,8 +191,17 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     for (const FitRow &r : rows)
         if (r.ranked && best.size() < kCurves) best.push_back(&r);
 
-    // Histogram on the density scale, bins by the Rice rule.
-    const int nbins = std::max(5, std::min(60, static_cast<int>(std::ceil(2 * std::cbrt(static_cast<double>(n))))));
+    // Histogram on the density scale, bins by the Rice rule.  A sample of
+    // whole numbers gets bins of a whole width, centred on whole numbers, so
+    // that every bin holds as many of the possible values.
+    int nbins = std::max(5, std::min(60, static_cast<int>(std::ceil(2 * std::cbrt(static_cast<double>(n))))));
+    if (whole) {
+        const double span = hi - lo + 1;  // the whole numbers lo ... hi
+        const double width = std::max(1.0, std::ceil(span / nbins));
+        nbins = std::max(1, static_cast<int>(std::ceil(span / width)));
+        lo -= 0.5;
+        hi = lo + nbins * width;
+    }
     const double bw = (hi / 2 - lo / 2) / nbins * 2;  // may be infinite for the widest samples: densities 0
     std::vector<double> counts(static_cast<std::size_t>(nbins), 0.0);
     for (double x : sorted) {
@@ -170,19 +214,31 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
         c /= n * bw;
         hmax = std::max(hmax, c);
     }
-    std::vector<double> xs(kCurvePoints);
+    std::vector<double> grid(kCurvePoints);
     for (int i = 0; i < kCurvePoints; ++i) {
         const double t = static_cast<double>(i) / (kCurvePoints - 1);
-        xs[i] = (1 - t) * lo + t * hi;
+        grid[i] = (1 - t) * lo + t * hi;
     }
-    std::vector<std::vector<double>> ys;
+    std::vector<std::vector<double>> xs, ys;
     double ymax = hmax;
     for (const FitRow *r : best) {
-        std::vector<double> y(kCurvePoints);
-        for (int i = 0; i < kCurvePoints; ++i) {
-            y[i] = r->family->pdf(xs[i], r->b, r->c);
-            if (std::isfinite(y[i])) ymax = std::max(ymax, std::min(y[i], 2 * hmax));
+        std::vector<double> x, y;
+        if (r->family->discrete) {
+            // A probability mass: the density the histogram expects of it,
+            // the mass of each bin over its width, as steps.
+            for (int j = 0; j < nbins; ++j) {
+                const double a = lo + j * bw, z = j + 1 == nbins ? hi : lo + (j + 1) * bw;
+                const double v = bin_mass(*r, a, z) / bw;
+                x.insert(x.end(), {a, z});
+                y.insert(y.end(), {v, v});
+            }
+        } else {
+            x = grid;
+            for (double t : grid) y.push_back(r->family->pdf(t, r->b, r->c));
         }
+        for (double v : y)
+            if (std::isfinite(v)) ymax = std::max(ymax, std::min(v, 2 * hmax));
+        xs.push_back(x);
         ys.push_back(y);
     }
     ymax *= 1.05;
@@ -206,7 +262,7 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
         svg += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(hist.width / nbins) + "\" height=\"" +
                num(hist.top + hist.height - y) + "\" fill=\"#c8d3e0\" stroke=\"#8497ad\"/>\n";
     }
-    for (std::size_t i = 0; i < best.size(); ++i) curve(svg, hist, xs, ys[i], kColours[i], kDashes[i], "hist");
+    for (std::size_t i = 0; i < best.size(); ++i) curve(svg, hist, xs[i], ys[i], kColours[i], kDashes[i], "hist");
     axes(svg, hist, "value", "density");
     // Legend, top right of the histogram, on a pale ground.
     if (!best.empty())

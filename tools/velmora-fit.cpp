@@ -283,7 +283,15 @@ int main(int argc, char **argv) {
     if (!plot_path.empty()) {
         std::string plot_error;
         const std::string title = std::string(name) + ": " + std::to_string(info.summary.n) + " values";
-        if (!write_plot(plot_path, title, sample.values, rows, &plot_error)) {
+        // The plot evaluates the library's densities and distribution
+        // functions, with its console diverted as during the fits.
+        bool plotted = false;
+        Heard heard;
+        if (!console.run([&] { plotted = write_plot(plot_path, title, sample.values, rows, &plot_error); }, &heard)) {
+            error("cannot redirect the library's output: %s", std::strerror(errno));
+            return kExitBadInput;
+        }
+        if (!plotted) {
             error("%s", plot_error.c_str());
             return kExitBadInput;
         }
