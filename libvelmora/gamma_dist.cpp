@@ -51,7 +51,7 @@ constexpr double kSimilarFit = 0x1p-53;
 constexpr double kSimilarNoStats = 0x1p-24;
 static_assert(kShapeFloor == 2.220446049250313e-16 && kNewtonTol == 1.1920928955078125e-07 &&
                   kSimilarFit == 1.1102230246251565e-16 && kSimilarNoStats == 5.960464477539063e-08,
-              "powers of two as written in decimal");
+              "powers of two in decimal");
 
 const char kNotPositive[] = "\n ERROR345: gamma distributed data must be > 0.0 ";
 const char kNotPositiveFit[] = "\n ERROR345: gamma distributed data must be > 0.0 \n\n";
