@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "fit_run.h"
+#include "fit_checks.h"
 #include "maximise.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -50,7 +50,7 @@ double mean_loglik(const MeanLogs &m, double a, double b) {
     return (a - 1) * m.l1 + (b - 1) * m.l2 - (std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b));
 }
 
-using Fitted = vtest::FitRun;
+using Fitted = vtest::FitResult;
 Fitted fit(const std::vector<double> &v) { return vtest::run_fit(beta_fit, v); }
 
 }  // namespace
@@ -173,11 +173,11 @@ TEST(BetaFit, RecoversTheLawAndIsTheMaximumOfTheLikelihood) {
     EXPECT_EQ(f.con.out + f.con.err, "");
     EXPECT_NEAR(f.b, kA, 0.05 * kA);
     EXPECT_NEAR(f.c, kB, 0.05 * kB);
-    EXPECT_LT(f.result, 3.0);
+    EXPECT_LT(f.chi, 3.0);
     double ref_logL = 0;
     const double ref =
         chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, f.c, beta_pdf, beta_lnpdf, beta_int);
-    EXPECT_TRUE(same_bits(f.result, ref));
+    EXPECT_TRUE(same_bits(f.chi, ref));
     EXPECT_TRUE(same_bits(f.logL, ref_logL));  // the prepared log density is beta_lnpdf to the bit
     EXPECT_NEAR(f.logL / v.size(), beta_logL(f.b, f.c), 0.01);
 
@@ -250,7 +250,7 @@ TEST(BetaFit, NearConstantSamplesStayWithinTheArithmetic) {
     EXPECT_GT(f.b, 1e12);
     EXPECT_NEAR(f.b / (f.b + f.c), 0.3, 1e-8);
     EXPECT_TRUE(std::isfinite(f.logL));
-    EXPECT_TRUE(std::isfinite(f.result));
+    EXPECT_TRUE(std::isfinite(f.chi));
     // Equal values: whatever the arithmetic gives, but an answer.
     const Fitted g = fit(std::vector<double>(5, 0.3));
     EXPECT_EQ(g.con.err, "");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fit_run.h"
+#include "fit_checks.h"
 #include "maximise.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -42,7 +42,7 @@ std::string start_lines(const std::vector<double> &v) {
     return buf;
 }
 
-using Fitted = vtest::FitRun;
+using Fitted = vtest::FitResult;
 Fitted fit(const std::vector<double> &v) { return vtest::run_fit(betaprime_fit, v); }
 
 }  // namespace
@@ -112,11 +112,11 @@ TEST(BetaprimeFit, RecoversTheLawAndIsTheMaximumOfTheLikelihood) {
     EXPECT_EQ(f.con.out, start_lines(v));
     EXPECT_NEAR(f.b, kA, 0.05 * kA);
     EXPECT_NEAR(f.c, kB, 0.05 * kB);
-    EXPECT_LT(f.result, 3.0);
+    EXPECT_LT(f.chi, 3.0);
     double ref_logL = 0;
     const double ref = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, f.c, betaprime_pdf,
                                      betaprime_lnpdf, betaprime_int);
-    EXPECT_TRUE(same_bits(f.result, ref));
+    EXPECT_TRUE(same_bits(f.chi, ref));
     EXPECT_TRUE(same_bits(f.logL, ref_logL));  // the prepared log density is betaprime_lnpdf to the bit
 
     // An independent maximisation of the log-likelihood from a rough start.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "fit_run.h"
+#include "fit_checks.h"
 #include "maximise.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -18,7 +18,7 @@ namespace {
 const char kOutside[] = "\n ERROR345: beta distributed data must be >= 0.0 && <= 1.0";
 constexpr double kEps = 2.220446049250313e-16;  // 2^-52, the shape floor
 
-using Fitted = vtest::FitRun;
+using Fitted = vtest::FitResult;
 Fitted fit(const std::vector<double> &v, double c = 0.25) { return vtest::run_fit(betasym_fit, v, c); }
 
 // Draws of the family's generator; an exact 1 (which rounding gives now and
@@ -120,11 +120,11 @@ TEST(BetasymFit, RecoversTheShapeAndIsTheMaximumOfTheLikelihood) {
         EXPECT_EQ(f.con.out + f.con.err, "");
         EXPECT_EQ(f.c, 0.25);  // left as the caller set it
         EXPECT_NEAR(f.b, shape, 0.06 * shape);
-        EXPECT_LT(f.result, 3.0);
+        EXPECT_LT(f.chi, 3.0);
         double ref_logL = 0;
         const double ref = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, 0.25, betasym_pdf,
                                          betasym_lnpdf, betasym_int);
-        EXPECT_TRUE(same_bits(f.result, ref));
+        EXPECT_TRUE(same_bits(f.chi, ref));
         EXPECT_TRUE(same_bits(f.logL, ref_logL));
 
         // An independent maximisation of the log-likelihood per datum.

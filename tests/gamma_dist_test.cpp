@@ -12,13 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "fit_checks.h"
+#include "sample_summaries.h"
 #include "test_support.h"
 #include "velmora.h"
 
 using vtest::capture;
 using vtest::is_sentinel;
+using vtest::literal_regex;
+using vtest::mean_log_of;
+using vtest::mean_of;
 using vtest::same_bits;
 using vtest::sentinel;
+using vtest::size_of;
+using vtest::sum_of;
 
 namespace {
 
@@ -32,33 +39,6 @@ const char kTooSimilar[] = "\n ERROR349: data are too similar to fit to a gamma 
 // The drawn law of the fitted samples: scale 3, shape 2.5.
 constexpr double kScale = 3.0, kShape = 2.5;
 
-double mean_of(const std::vector<double> &v) {
-    double s = 0;
-    for (double x : v) s += x;
-    return s / v.size();
-}
-double sum_of(const std::vector<double> &v) {
-    double s = 0;
-    for (double x : v) s += x;
-    return s;
-}
-double mean_log_of(const std::vector<double> &v) {
-    double s = 0;
-    for (double x : v) s += std::log(x);
-    return s / v.size();
-}
-int size_of(const std::vector<double> &v) { return static_cast<int>(v.size()); }
-
-// A literal text as a POSIX extended regular expression matching exactly it.
-std::string literal_regex(const std::string &text) {
-    std::string r = "^";
-    for (char ch : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos) r += '\\';
-        r += ch;
-    }
-    return r + "$";
-}
-
 // Centred derivative of f at x with Richardson extrapolation (error O(h^4)).
 double derivative(const std::function<double(double)> &f, double x, double h) {
     return (8 * (f(x + h) - f(x - h)) - (f(x + 2 * h) - f(x - 2 * h))) / (12 * h);
@@ -69,27 +49,15 @@ double mean_loglik(double m, double L, double b, double c) {
     return (c - 1) * L - m / b - c * std::log(b) - std::lgamma(c);
 }
 
-// A sample of 4000 draws of the law above, shared by the fit tests.
-class GammaSample : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { data_ = new std::vector<double>(vtest::draw(gamma_dev, kScale, kShape, 4000)); }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-    }
-    static const std::vector<double> &v() { return *data_; }
-    static const double *d() { return data_->data(); }
-    static int n() { return size_of(*data_); }
-    // The maximum-likelihood estimates of gamma_fit.
-    static void ml(double *b, double *c) {
-        double logL;
-        gamma_fit(d(), n(), b, c, &logL);
-    }
-
-private:
-    static std::vector<double> *data_;
+// A sample of 4000 draws of the law above, shared by the fit tests (ml()
+// gives the estimates of gamma_fit).
+struct GammaLaw {
+    static constexpr auto dev = gamma_dev;
+    static constexpr auto fit = gamma_fit;
+    static constexpr double b = kScale, c = kShape;
+    static constexpr int num = 4000;
 };
-std::vector<double> *GammaSample::data_ = nullptr;
+using GammaSample = vtest::SharedSample<GammaLaw>;
 
 }  // namespace
 

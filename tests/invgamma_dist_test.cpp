@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "fit_checks.h"
+#include "sample_summaries.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -22,10 +24,9 @@ using vtest::is_sentinel;
 using vtest::literal_regex;
 using vtest::same_bits;
 using vtest::sentinel;
+using vtest::size_of;
 
 namespace {
-
-int size_of(const std::vector<double> &v) { return static_cast<int>(v.size()); }
 
 // Composite Simpson rule of f over [lo, hi] with n (even) intervals.
 double simpson(const std::function<double(double)> &f, double lo, double hi, int n) {
@@ -198,25 +199,15 @@ void expect_goodness_of_fit(const std::vector<double> &v, double b, double c, do
     EXPECT_TRUE(same_bits(logL, ref_logL)) << logL << " " << ref_logL;
 }
 
-class InvgammaSample : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { data_ = new std::vector<double>(vtest::draw(invgamma_dev, kScale, kShape, 4000)); }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-    }
-    static const std::vector<double> &v() { return *data_; }
-    static const double *d() { return data_->data(); }
-    static int n() { return size_of(*data_); }
-    static void ml(double *b, double *c) {
-        double logL;
-        invgamma_fit(d(), n(), b, c, &logL);
-    }
-
-private:
-    static std::vector<double> *data_;
+// A sample of 4000 draws of the law above, shared by the fit tests (ml()
+// gives the estimates of invgamma_fit).
+struct InvgammaLaw {
+    static constexpr auto dev = invgamma_dev;
+    static constexpr auto fit = invgamma_fit;
+    static constexpr double b = kScale, c = kShape;
+    static constexpr int num = 4000;
 };
-std::vector<double> *InvgammaSample::data_ = nullptr;
+using InvgammaSample = vtest::SharedSample<InvgammaLaw>;
 
 }  // namespace
 

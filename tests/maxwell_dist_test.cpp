@@ -81,7 +81,7 @@ TEST(MaxwellFit, SmallSamples) {
     };
     // 3 num / sum x^2; a zero counts in num only.
     for (const Case &t : {Case{{1, 2}, 1.2}, Case{{0, 1}, 6.0}, Case{{0, 0}, INFINITY}}) {
-        const vtest::FitOutcome f = vtest::fit_and_check_goodness(kMaxwell, t.v);
+        const vtest::FitResult f = vtest::fit_and_check_goodness(kMaxwell, t.v);
         EXPECT_EQ(f.b, t.b);
         EXPECT_TRUE(is_sentinel(f.c));
     }
@@ -102,6 +102,6 @@ TEST(MaxwellFit, NegativeDatumIsRejected) {
 }
 
 TEST(MaxwellFit, RecoversTheParameterOfDrawnData) {
-    const vtest::FitOutcome f = vtest::expect_fit_recovers(kMaxwell, 0.5, 0, 0.01, 0);
+    const vtest::FitResult f = vtest::expect_fit_recovers(kMaxwell, 0.5, 0, 0.01, 0);
     EXPECT_NEAR(f.logL / 20000, maxwell_logL(0.5, 0), 0.02);
 }

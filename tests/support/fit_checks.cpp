@@ -4,9 +4,10 @@
 
 namespace vtest {
 
-FitResult run_fit(FitFn fit, const std::vector<double> &v) {
+FitResult run_fit(FitFn fit, const std::vector<double> &v, double c) {
     FitResult r;
-    r.b = r.c = r.logL = sentinel();
+    r.b = r.logL = sentinel();
+    r.c = c;
     r.chi = 0;
     r.con = capture([&] { r.chi = fit(v.data(), static_cast<int>(v.size()), &r.b, &r.c, &r.logL); });
     return r;

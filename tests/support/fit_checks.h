@@ -2,6 +2,8 @@
 #ifndef VELMORA_FIT_CHECKS_H
 #define VELMORA_FIT_CHECKS_H
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "test_support.h"
@@ -15,13 +17,37 @@ struct FitResult {
     Console con;
 };
 
-// Runs fit on v with b, c and logL preset to the sentinel.
-FitResult run_fit(FitFn fit, const std::vector<double> &v);
+// Runs fit on v with b and logL preset to the sentinel, c as given (the
+// sentinel by default).
+FitResult run_fit(FitFn fit, const std::vector<double> &v, double c = sentinel());
 
 // The fit's result and *logL are, bit for bit, those of chi_sqr_adapt with
 // the default bins, the fitted (b, c) and the family's own functions.
 void expect_adaptive_goodness_of_fit(const FitResult &r, const std::vector<double> &v, dist_pdf_fn pdf,
                                      dist_pdf_fn lnpdf, dist_int_fn int_fn);
+
+// A sample of Law::num draws of Law::dev(Law::b, Law::c), drawn once for a
+// whole test suite and shared by its tests; ml() gives the estimates of
+// Law::fit on it.
+template <class Law>
+class SharedSample : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { data_ = new std::vector<double>(draw(Law::dev, Law::b, Law::c, Law::num)); }
+    static void TearDownTestSuite() {
+        delete data_;
+        data_ = nullptr;
+    }
+    static const std::vector<double> &v() { return *data_; }
+    static const double *d() { return data_->data(); }
+    static int n() { return static_cast<int>(data_->size()); }
+    static void ml(double *b, double *c) {
+        double logL;
+        Law::fit(d(), n(), b, c, &logL);
+    }
+
+private:
+    static inline std::vector<double> *data_ = nullptr;
+};
 
 }  // namespace vtest
 
