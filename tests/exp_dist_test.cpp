@@ -5,6 +5,7 @@
 #include <regex>
 #include <vector>
 
+#include "fit_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -101,17 +102,12 @@ TEST(ExpFit, NaNDatumMakesEverythingNaN) {
 }
 
 TEST(ExpHistFit, WeightedMeanPosition) {
-    double xbin[] = {1, 2}, counts[] = {3, 1};
-    double b = sentinel(), c = 0.75, logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = exp_histfit(xbin, counts, 2, &b, &c, &logL); });
-    EXPECT_EQ(b, 1.25);
-    EXPECT_EQ(c, 0.75);
-    double ref_logL = 0, ref = 0;
-    auto ref_con = capture([&] { ref = chi_sqr_hist(xbin, counts, 2, &ref_logL, 1.25, 0.75, exp_pdf, exp_lnpdf, exp_int); });
-    EXPECT_EQ(chi, ref);
-    EXPECT_EQ(logL, ref_logL);
-    EXPECT_EQ(con.out, ref_con.out);
-    EXPECT_TRUE(std::regex_match(con.err, std::regex("\n!SCREAME! [^:]+:[0-9]+:norm= 4\\.000000e\\+00"
+    const std::vector<double> xbin = {1, 2}, counts = {3, 1};
+    const vtest::FitResult r = vtest::run_histfit(exp_histfit, xbin, counts, 0.75);
+    EXPECT_EQ(r.b, 1.25);
+    EXPECT_EQ(r.c, 0.75);
+    vtest::expect_histogram_goodness_of_fit(r, xbin, counts, exp_pdf, exp_lnpdf, exp_int);
+    EXPECT_TRUE(std::regex_match(r.con.err, std::regex("\n!SCREAME! [^:]+:[0-9]+:norm= 4\\.000000e\\+00"
                                                      "\n!SCREAMF! [^:]+:[0-9]+:norm= 4\\.000000")));
 }
 

@@ -587,24 +587,19 @@ TEST_F(GammaSample, HistogramOfUnitCountsIsFittedAsASample) {
     std::vector<double> x(v().begin(), v().begin() + 400), w(400, 1.0);
     double b_ml, c_ml, logL_ml;
     gamma_fit(x.data(), 400, &b_ml, &c_ml, &logL_ml);
-    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = gamma_histfit(x.data(), w.data(), 400, &b, &c, &logL); });
+    const vtest::FitResult r = vtest::run_histfit(gamma_histfit, x, w);
+    const double b = r.b, c = r.c;
     EXPECT_NEAR(c, c_ml, 1e-7 * c_ml);
     EXPECT_EQ(b, mean_of(x) / c);
     // Four trace lines, the moment start and the result, before chi_sqr_hist's own.
     double b0, c0;
     histogram_moments(x, w, &b0, &c0);
     const std::string at = "\\n!SCREAMF! [^:]+:[0-9]+:";
-    EXPECT_TRUE(std::regex_match(con.err, std::regex(at + "\\*b= " + fixed(b0) + at + "\\*c= " + fixed(c0) + at +
-                                                     "\\*b= " + fixed(b) + at + "\\*c= " + fixed(c) + at +
-                                                     "norm= 400\\.000000")))
-        << con.err;
-    double ref_logL = 0, ref = 0;
-    auto ref_con = capture(
-        [&] { ref = chi_sqr_hist(x.data(), w.data(), 400, &ref_logL, b, c, gamma_pdf, gamma_lnpdf, gamma_int); });
-    EXPECT_TRUE(same_bits(chi, ref));
-    EXPECT_TRUE(same_bits(logL, ref_logL));
-    EXPECT_EQ(con.out, ref_con.out);
+    EXPECT_TRUE(std::regex_match(r.con.err, std::regex(at + "\\*b= " + fixed(b0) + at + "\\*c= " + fixed(c0) + at +
+                                                       "\\*b= " + fixed(b) + at + "\\*c= " + fixed(c) + at +
+                                                       "norm= 400\\.000000")))
+        << r.con.err;
+    vtest::expect_histogram_goodness_of_fit(r, x, w, gamma_pdf, gamma_lnpdf, gamma_int);
 }
 
 TEST(GammaHistFit, NegativePositionFallsBackToTheMoments) {

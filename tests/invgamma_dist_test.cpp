@@ -24,17 +24,10 @@ using vtest::is_sentinel;
 using vtest::literal_regex;
 using vtest::same_bits;
 using vtest::sentinel;
+using vtest::simpson;
 using vtest::size_of;
 
 namespace {
-
-// Composite Simpson rule of f over [lo, hi] with n (even) intervals.
-double simpson(const std::function<double(double)> &f, double lo, double hi, int n) {
-    const double h = (hi - lo) / n;
-    double s = f(lo) + f(hi);
-    for (int i = 1; i < n; ++i) s += (i % 2 ? 4 : 2) * f(lo + i * h);
-    return s * h / 3;
-}
 
 // The inverse gamma density, written out independently of the library.
 double density(double y, double b, double c) {

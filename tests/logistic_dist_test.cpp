@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fit_checks.h"
 #include "likelihood_checks.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -123,18 +124,15 @@ TEST(LogisticSolver, RunsTheNewtonPasses) {
 TEST(LogisticFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(logistic_dev, kLoc, kScale, 4000, 21);
     const int n = static_cast<int>(v.size());
-    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = logistic_fit(v.data(), n, &b, &c, &logL); });
-    EXPECT_EQ(con.out + con.err, "");
+    const vtest::FitResult r = vtest::run_fit(logistic_fit, v);
+    const double b = r.b, c = r.c;
+    EXPECT_EQ(r.con.out + r.con.err, "");
     EXPECT_NEAR(b, kLoc, 0.05);
     EXPECT_NEAR(c, kScale, 0.05);
     const auto ml = vtest::maximise([&](double m, double s) { return loglik(v, m, s); }, 0.0, 1.0, 0.3, 0.3);
     EXPECT_NEAR(b, ml[0], 1e-6);
     EXPECT_NEAR(c, ml[1], 1e-6);
-    double ref_logL = 0;
-    EXPECT_TRUE(
-        same_bits(chi, chi_sqr_adapt(v.data(), n, 0, &ref_logL, b, c, logistic_pdf, logistic_lnpdf, logistic_int)));
-    EXPECT_TRUE(same_bits(logL, ref_logL));
+    vtest::expect_adaptive_goodness_of_fit(r, v, logistic_pdf, logistic_lnpdf, logistic_int);
     // The fit's root is the solver's from the moment start.
     double mean = 0, ss = 0;
     for (double x : v) mean += x;
