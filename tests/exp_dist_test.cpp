@@ -69,9 +69,7 @@ TEST(ExpFit, SmallSample) {
     double chi = exp_fit(v.data(), 3, &b, &c, &logL);
     EXPECT_EQ(b, 2.0);
     EXPECT_TRUE(is_sentinel(c));
-    double ref_logL = 0;
-    EXPECT_EQ(chi, chi_sqr_adapt(v.data(), 3, 0, &ref_logL, 2.0, 0.0, exp_pdf, exp_lnpdf, exp_int));
-    EXPECT_EQ(logL, ref_logL);
+    vtest::expect_adaptive_goodness_of_fit(v, 2.0, 0.0, chi, logL, exp_pdf, exp_lnpdf, exp_int);
     EXPECT_EQ(logL, exp_lnpdf(1, 2, 0) + exp_lnpdf(2, 2, 0) + exp_lnpdf(3, 2, 0));
 }
 

@@ -175,10 +175,8 @@ TEST_F(GammaSample, EveryFitRecoversTheLawAndReturnsItsGoodnessOfFit) {
         EXPECT_NEAR(b, kScale, fc.rel_tol * kScale);
         EXPECT_NEAR(c, kShape, fc.rel_tol * kShape);
         EXPECT_LT(chi, 3.0);
-        double ref_logL = 0;
-        double ref = chi_sqr_adapt(d(), n(), 0, &ref_logL, b, c, gamma_pdf, gamma_lnpdf, gamma_int);
-        EXPECT_TRUE(same_bits(chi, ref));
-        EXPECT_TRUE(same_bits(logL, ref_logL));  // the prepared log density is gamma_lnpdf to the bit
+        // The prepared log density is gamma_lnpdf to the bit.
+        vtest::expect_adaptive_goodness_of_fit(v(), b, c, chi, logL, gamma_pdf, gamma_lnpdf, gamma_int);
     }
 }
 
@@ -256,9 +254,7 @@ TEST(GammaMomentFits, FixedUnitShape) {
     double chi = gamma1_fit(v.data(), 3, &b, &c, &logL);
     EXPECT_EQ(b, 3.0);
     EXPECT_TRUE(is_sentinel(c));
-    double ref_logL = 0;
-    EXPECT_TRUE(same_bits(chi, chi_sqr_adapt(v.data(), 3, 0, &ref_logL, 3.0, 1.0, gamma_pdf, gamma_lnpdf, gamma_int)));
-    EXPECT_TRUE(same_bits(logL, ref_logL));
+    vtest::expect_adaptive_goodness_of_fit(v, 3.0, 1.0, chi, logL, gamma_pdf, gamma_lnpdf, gamma_int);
 
     for (std::vector<double> bad : {std::vector<double>{0, 2, 6}, {1, 2, 0}, {1, -2, 6}})
         vtest::expect_rejected(gamma1_fit, bad, kNotPositive);

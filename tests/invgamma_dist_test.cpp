@@ -186,10 +186,7 @@ double harmonic_mean(const std::vector<double> &v) {
 
 // The goodness of fit every fit ends with, computed through the exported routine.
 void expect_goodness_of_fit(const std::vector<double> &v, double b, double c, double chi, double logL) {
-    double ref_logL = 0;
-    const double ref = chi_sqr_adapt(v.data(), size_of(v), 0, &ref_logL, b, c, invgamma_pdf, invgamma_lnpdf, invgamma_int);
-    EXPECT_TRUE(same_bits(chi, ref)) << chi << " " << ref;
-    EXPECT_TRUE(same_bits(logL, ref_logL)) << logL << " " << ref_logL;
+    vtest::expect_adaptive_goodness_of_fit(v, b, c, chi, logL, invgamma_pdf, invgamma_lnpdf, invgamma_int);
 }
 
 // A sample of 4000 draws of the law above, shared by the fit tests (ml()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "operation_set_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -14,6 +15,9 @@ using vtest::run_fit;
 using vtest::same_bits;
 
 namespace {
+
+const vtest::Operations kLognormal = {lognormal_dev, lognormal_pdf, lognormal_lnpdf, lognormal_cdf,
+                                      lognormal_sdf, lognormal_int, lognormal_logL,  lognormal_fit};
 
 // The textbook lognormal density and distribution function.
 double density(double x, double mu, double sigma) {
@@ -132,12 +136,7 @@ TEST(LognormalFit, ListedSamples) {
 }
 
 TEST(LognormalFit, RecoversTheParametersOfDrawnData) {
-    std::vector<double> v = vtest::draw(lognormal_dev, 0.7, 1.3, 20000);
-    vtest::FitResult r = run_fit(lognormal_fit, v);
-    EXPECT_NEAR(r.b, 0.7, 0.03);
-    EXPECT_NEAR(r.c, 1.3, 0.02);
-    EXPECT_LT(r.chi, 3.0);
-    EXPECT_NEAR(r.logL / v.size(), lognormal_logL(0.7, 1.3), 0.03);
-    vtest::expect_adaptive_goodness_of_fit(r, v, lognormal_pdf, lognormal_lnpdf, lognormal_int);
+    const vtest::FitResult r = vtest::expect_fit_recovers(kLognormal, 0.7, 1.3, 0.03, 0.02);
+    EXPECT_NEAR(r.logL / 20000, lognormal_logL(0.7, 1.3), 0.03);
     EXPECT_FALSE(is_sentinel(r.logL));
 }

@@ -89,11 +89,10 @@ TEST(MaxwellFit, SmallSamples) {
 
 TEST(MaxwellFit, CallersSecondParameterIsPassedOn) {
     std::vector<double> v = {1, 2, 3, 4};
-    double b = 0, c = 0.75, logL = 0, ref_logL = 0;
+    double b = 0, c = 0.75, logL = 0;
     const double chi = maxwell_fit(v.data(), 4, &b, &c, &logL);
     EXPECT_EQ(c, 0.75);
-    EXPECT_EQ(chi, chi_sqr_adapt(v.data(), 4, 0, &ref_logL, b, 0.75, maxwell_pdf, maxwell_lnpdf, maxwell_int));
-    EXPECT_EQ(logL, ref_logL);
+    vtest::expect_adaptive_goodness_of_fit(v, b, 0.75, chi, logL, maxwell_pdf, maxwell_lnpdf, maxwell_int);
 }
 
 TEST(MaxwellFit, NegativeDatumIsRejected) {

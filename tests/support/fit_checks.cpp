@@ -13,13 +13,19 @@ FitResult run_fit(FitFn fit, const std::vector<double> &v, double c) {
     return r;
 }
 
+Console expect_adaptive_goodness_of_fit(const std::vector<double> &v, double b, double c, double chi, double logL,
+                                        dist_pdf_fn pdf, dist_pdf_fn lnpdf, dist_int_fn int_fn) {
+    double ref_logL = 0, ref = 0;
+    Console con = capture(
+        [&] { ref = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, b, c, pdf, lnpdf, int_fn); });
+    EXPECT_TRUE(same_value(chi, ref)) << chi << " vs " << ref;
+    EXPECT_TRUE(same_value(logL, ref_logL)) << logL << " vs " << ref_logL;
+    return con;
+}
+
 void expect_adaptive_goodness_of_fit(const FitResult &r, const std::vector<double> &v, dist_pdf_fn pdf,
                                      dist_pdf_fn lnpdf, dist_int_fn int_fn, const std::string &fit_lines) {
-    double logL = 0, chi = 0;
-    Console con = capture(
-        [&] { chi = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &logL, r.b, r.c, pdf, lnpdf, int_fn); });
-    EXPECT_TRUE(same_value(r.chi, chi)) << r.chi << " vs " << chi;
-    EXPECT_TRUE(same_value(r.logL, logL)) << r.logL << " vs " << logL;
+    const Console con = expect_adaptive_goodness_of_fit(v, r.b, r.c, r.chi, r.logL, pdf, lnpdf, int_fn);
     EXPECT_EQ(r.con.out, fit_lines + con.out);
 }
 

@@ -22,6 +22,12 @@ struct FitResult {
 // sentinel by default).
 FitResult run_fit(FitFn fit, const std::vector<double> &v, double c = sentinel());
 
+// chi and logL are, bit for bit, the result and *logL of chi_sqr_adapt with
+// the default bins at (b, c) and the family's own functions on v.  Returns
+// what chi_sqr_adapt wrote.
+Console expect_adaptive_goodness_of_fit(const std::vector<double> &v, double b, double c, double chi, double logL,
+                                        dist_pdf_fn pdf, dist_pdf_fn lnpdf, dist_int_fn int_fn);
+
 // The fit's result and *logL are, bit for bit, those of chi_sqr_adapt with
 // the default bins, the fitted (b, c) and the family's own functions, and
 // its standard output is fit_lines (what the fit itself prints first)
