@@ -84,21 +84,16 @@ TEST(EVDRateEquation, IsTheProfileScoreWithItsDerivative) {
 TEST(EVDFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(EVD_dev, kLoc, kRate, 4000, 17);
     const int n = static_cast<int>(v.size());
-    const vtest::FitResult r = vtest::run_fit(EVD_fit, v);
+    const vtest::FitResult r = vtest::expect_maximum_likelihood_fit(
+        {EVD_fit, EVD_pdf, EVD_lnpdf, EVD_int}, v, kLoc, kRate, 0.05, 0.1,
+        [&](double m, double l) { return loglik(v, m, l); }, 0.0, 1.0);
     const double b = r.b, c = r.c;
-    EXPECT_EQ(r.con.out + r.con.err, "");
-    EXPECT_NEAR(b, kLoc, 0.05);
-    EXPECT_NEAR(c, kRate, 0.1);
-    const auto ml = vtest::maximise([&](double m, double l) { return loglik(v, m, l); }, 0.0, 1.0, 0.3, 0.3);
-    EXPECT_NEAR(b, ml[0], 1e-6);
-    EXPECT_NEAR(c, ml[1], 1e-6);
     // The rate is a root of the rate equation, the location its closed form.
     double f, df, e = 0;
     rate_equation(v, c, &f, &df);
     EXPECT_LT(std::fabs(f), 1e-8);
     for (double x : v) e += std::exp(-c * x);
     EXPECT_TRUE(same_bits(b, std::log(n / e) / c));
-    vtest::expect_adaptive_goodness_of_fit(r, v, EVD_pdf, EVD_lnpdf, EVD_int);
 }
 
 TEST(EVDFit, FailuresReportAndLeaveTheEstimates) {

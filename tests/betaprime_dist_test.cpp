@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fit_checks.h"
-#include "maximise.h"
+#include "likelihood_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 

@@ -124,15 +124,9 @@ TEST(CauchySolver, EquationTestIsStrict) {
 
 TEST(CauchyFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(cauchy_dev, kLoc, kScale, 3000, 77);
-    const vtest::FitResult r = vtest::run_fit(cauchy_fit, v);
-    const double b = r.b, c = r.c;
-    EXPECT_EQ(r.con.out + r.con.err, "");
-    EXPECT_NEAR(b, kLoc, 0.05);
-    EXPECT_NEAR(c, kScale, 0.05);
-    const auto ml = vtest::maximise([&](double m, double g) { return loglik(v, m, g); }, 0.0, 1.0, 0.3, 0.3);
-    EXPECT_NEAR(b, ml[0], 1e-6);
-    EXPECT_NEAR(c, ml[1], 1e-6);
-    vtest::expect_adaptive_goodness_of_fit(r, v, cauchy_pdf, cauchy_lnpdf, cauchy_int);
+    vtest::expect_maximum_likelihood_fit(
+        {cauchy_fit, cauchy_pdf, cauchy_lnpdf, cauchy_int}, v, kLoc, kScale, 0.05, 0.05,
+        [&](double m, double g) { return loglik(v, m, g); }, 0.0, 1.0);
 }
 
 TEST(CauchyFit, StartsFromTheValueAtPositionHalfOfNumPlusOne) {

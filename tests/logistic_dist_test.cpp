@@ -124,15 +124,10 @@ TEST(LogisticSolver, RunsTheNewtonPasses) {
 TEST(LogisticFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(logistic_dev, kLoc, kScale, 4000, 21);
     const int n = static_cast<int>(v.size());
-    const vtest::FitResult r = vtest::run_fit(logistic_fit, v);
+    const vtest::FitResult r = vtest::expect_maximum_likelihood_fit(
+        {logistic_fit, logistic_pdf, logistic_lnpdf, logistic_int}, v, kLoc, kScale, 0.05, 0.05,
+        [&](double m, double s) { return loglik(v, m, s); }, 0.0, 1.0);
     const double b = r.b, c = r.c;
-    EXPECT_EQ(r.con.out + r.con.err, "");
-    EXPECT_NEAR(b, kLoc, 0.05);
-    EXPECT_NEAR(c, kScale, 0.05);
-    const auto ml = vtest::maximise([&](double m, double s) { return loglik(v, m, s); }, 0.0, 1.0, 0.3, 0.3);
-    EXPECT_NEAR(b, ml[0], 1e-6);
-    EXPECT_NEAR(c, ml[1], 1e-6);
-    vtest::expect_adaptive_goodness_of_fit(r, v, logistic_pdf, logistic_lnpdf, logistic_int);
     // The fit's root is the solver's from the moment start.
     double mean = 0, ss = 0;
     for (double x : v) mean += x;

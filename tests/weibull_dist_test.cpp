@@ -228,15 +228,10 @@ TEST(WeibullSolvers, EquationTestIsStrict) {
 TEST(WeibullFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 4000, 31);
     const int n = static_cast<int>(v.size());
-    const vtest::FitResult r = vtest::run_fit(weibull_fit, v);
+    const vtest::FitResult r = vtest::expect_maximum_likelihood_fit(
+        {weibull_fit, weibull_pdf, weibull_lnpdf, weibull_int}, v, kScale, kShape, 0.05, 0.05,
+        [&](double l, double k) { return loglik(v, l, k); }, 1.0, 1.0);
     const double b = r.b, c = r.c;
-    EXPECT_EQ(r.con.out + r.con.err, "");
-    EXPECT_NEAR(b, kScale, 0.05);
-    EXPECT_NEAR(c, kShape, 0.05);
-    const auto ml = vtest::maximise([&](double l, double k) { return loglik(v, l, k); }, 1.0, 1.0, 0.3, 0.3);
-    EXPECT_NEAR(b, ml[0], 1e-6);
-    EXPECT_NEAR(c, ml[1], 1e-6);
-    vtest::expect_adaptive_goodness_of_fit(r, v, weibull_pdf, weibull_lnpdf, weibull_int);
     // The fit's root is the exported solver's from the same start.
     double p[2] = {0, 0};
     std::vector<double> sorted = v;
