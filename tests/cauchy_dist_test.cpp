@@ -28,11 +28,7 @@ double loglik(const std::vector<double> &v, double mu, double g) {
 }
 
 vtest::Equations equations(const std::vector<double> &v, double mu, double g) {
-    vtest::Equations e;
-    double *rows[2] = {e.jac[0], e.jac[1]};
-    double p[2] = {mu, g};
-    evalcauchyML(v.data(), static_cast<int>(v.size()), p, e.fval, rows);
-    return e;
+    return vtest::evaluate_equations(evalcauchyML, v, mu, g);
 }
 
 }  // namespace

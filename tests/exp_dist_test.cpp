@@ -13,16 +13,6 @@ using vtest::capture;
 using vtest::is_sentinel;
 using vtest::sentinel;
 
-namespace {
-
-// A generator whose uniform deviates are all exactly 0.
-unsigned long zero_get(void *) { return 0; }
-double zero_get_double(void *) { return 0.0; }
-void zero_set(void *, unsigned long) {}
-const gsl_rng_type kZeroRngType = {"zero", 0xffffffffUL, 0, 0, zero_set, zero_get, zero_get_double};
-
-}  // namespace
-
 TEST(ExpOperations, EdgeValues) {
     EXPECT_EQ(exp_pdf(0, 2, 0), 0.5);
     EXPECT_EQ(exp_pdf(-1, 2, 0), 0.0);
@@ -58,7 +48,7 @@ TEST(ExpOperations, SecondParameterIsIgnored) {
 TEST(ExpOperations, DeviatesByInversion) {
     vtest::Rng r(99), ref(99);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(exp_dev(3, 0, r.get()), -3 * std::log(gsl_rng_uniform(ref.get())));
-    gsl_rng *zero = gsl_rng_alloc(&kZeroRngType);
+    gsl_rng *zero = gsl_rng_alloc(&vtest::kZeroRngType);
     EXPECT_EQ(exp_dev(2, 0, zero), INFINITY);
     gsl_rng_free(zero);
 }

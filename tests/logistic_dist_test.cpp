@@ -29,11 +29,7 @@ double loglik(const std::vector<double> &v, double mu, double s) {
 }
 
 vtest::Equations equations(const std::vector<double> &v, double mu, double s) {
-    vtest::Equations e;
-    double *rows[2] = {e.jac[0], e.jac[1]};
-    double p[2] = {mu, s};
-    evallogisticML(v.data(), static_cast<int>(v.size()), p, e.fval, rows);
-    return e;
+    return vtest::evaluate_equations(evallogisticML, v, mu, s);
 }
 
 }  // namespace

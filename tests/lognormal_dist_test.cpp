@@ -28,12 +28,6 @@ double distribution(double x, double mu, double sigma) {
     return 0.5 * std::erfc(-(std::log(x) - mu) / (sigma * std::sqrt(2.0)));
 }
 
-// A generator whose uniform deviates are all exactly 0.
-unsigned long zero_get(void *) { return 0; }
-double zero_get_double(void *) { return 0.0; }
-void zero_set(void *, unsigned long) {}
-const gsl_rng_type kZeroRngType = {"zero", 0xffffffffUL, 0, 0, zero_set, zero_get, zero_get_double};
-
 }  // namespace
 
 TEST(LognormalOperations, ListedPoints) {
@@ -104,7 +98,7 @@ TEST(LognormalDev, PolarMethod) {
 }
 
 TEST(LognormalDev, StuckGeneratorEndsWithNaN) {
-    gsl_rng *zero = gsl_rng_alloc(&kZeroRngType);
+    gsl_rng *zero = gsl_rng_alloc(&vtest::kZeroRngType);
     EXPECT_TRUE(std::isnan(lognormal_dev(0, 1, zero)));  // every point at (-1, -1), outside the disc
     gsl_rng_free(zero);
 }

@@ -28,11 +28,7 @@ double loglik(const std::vector<double> &v, double lambda, double k) {
 }
 
 vtest::Equations sample_equations(const std::vector<double> &v, double lambda, double k) {
-    vtest::Equations e;
-    double *rows[2] = {e.jac[0], e.jac[1]};
-    double p[2] = {lambda, k};
-    evalweibullML(v.data(), static_cast<int>(v.size()), p, e.fval, rows);
-    return e;
+    return vtest::evaluate_equations(evalweibullML, v, lambda, k);
 }
 
 vtest::Equations hist_equations(const std::vector<double> &x, const std::vector<double> &w, double lambda, double k) {

@@ -90,6 +90,14 @@ void coordinate_max(const std::function<double(double, double)> &f, double *p0, 
     }
 }
 
+Equations evaluate_equations(SampleEquationsFn eval, const std::vector<double> &v, double p0, double p1) {
+    Equations e;
+    double *rows[2] = {e.jac[0], e.jac[1]};
+    const double p[2] = {p0, p1};
+    eval(v.data(), static_cast<int>(v.size()), p, e.fval, rows);
+    return e;
+}
+
 FitResult expect_maximum_likelihood_fit(const MaximumLikelihoodFit &f, const std::vector<double> &v, double b,
                                         double c, double b_tol, double c_tol,
                                         const std::function<double(double, double)> &loglik, double p0, double p1) {

@@ -51,6 +51,11 @@ struct Equations {
 };
 using EquationsAt = std::function<Equations(double, double)>;
 
+// An exported evaluator of a sample's two likelihood equations and their
+// matrix, and what it gives on v at (p0, p1).
+using SampleEquationsFn = void (*)(const double *data, int num, const double *params, double *fval, double **jac);
+Equations evaluate_equations(SampleEquationsFn eval, const std::vector<double> &v, double p0, double p1);
+
 // Each jac[i][j] at (p0, p1) agrees, to rel_tol of the largest entry of its
 // row, with the centred difference of fval[i] in parameter j (steps h*p_j).
 void expect_matrix_is_derivative(const EquationsAt &eq, double p0, double p1, double h, double rel_tol);

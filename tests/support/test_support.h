@@ -25,6 +25,10 @@ private:
     gsl_rng *r_;
 };
 
+// A generator type whose uniform deviates are all exactly 0 (for the
+// generators' exits from rejection loops that never accept).
+extern const gsl_rng_type kZeroRngType;
+
 // num variates from a family's generator.
 std::vector<double> draw(double (*dev)(double, double, const gsl_rng *), double b, double c, int num,
                          unsigned long seed = 12345);
