@@ -15,29 +15,42 @@
 
 namespace vbench {
 
+using FitFn = double (*)(const double *, int, double *, double *, double *);
+using DevFn = double (*)(double, double, const gsl_rng *);
+
 struct FitFamily {
     const char *name;
-    double (*dev)(double, double, const gsl_rng *);
+    DevFn dev;
     double b, c;  // the drawn law
-    double (*fit)(const double *, int, double *, double *, double *);
+    FitFn fit;
     dist_pdf_fn pdf, lnpdf;
     dist_int_fn int_fn;
+    long max_n = 1000000;  // the largest sample
 };
 
-inline int register_fit_benchmarks(const FitFamily &f) {
-    benchmark::RegisterBenchmark((std::string("BM_") + f.name + "_fit").c_str(),
-                                 [f](benchmark::State &state) {
-                                     const std::vector<double> &v = sample(f.dev, f.b, f.c, state.range(0));
+// One fit alone, registered as `bench_name`, on samples of min_n to max_n
+// draws of dev(b, c).
+inline int register_fit_benchmark(const std::string &bench_name, FitFn fit, DevFn dev, double b0, double c0,
+                                  long min_n = 10000, long max_n = 1000000) {
+    benchmark::RegisterBenchmark(bench_name.c_str(),
+                                 [=](benchmark::State &state) {
+                                     const std::vector<double> &v = sample(dev, b0, c0, state.range(0));
                                      double b = 0, c = 0, logL = 0;
                                      for (auto _ : state) {
-                                         double chi = f.fit(v.data(), static_cast<int>(v.size()), &b, &c, &logL);
+                                         double chi = fit(v.data(), static_cast<int>(v.size()), &b, &c, &logL);
                                          benchmark::DoNotOptimize(chi);
                                      }
                                      state.SetItemsProcessed(state.iterations() * state.range(0));
                                  })
         ->RangeMultiplier(10)
-        ->Range(10000, 1000000)
+        ->Range(min_n, max_n)
         ->Unit(benchmark::kMillisecond);
+    return 0;
+}
+
+// BM_<name>_fit and BM_<name>_chi_sqr_adapt.
+inline int register_fit_benchmarks(const FitFamily &f) {
+    register_fit_benchmark(std::string("BM_") + f.name + "_fit", f.fit, f.dev, f.b, f.c, 10000, f.max_n);
     benchmark::RegisterBenchmark((std::string("BM_") + f.name + "_chi_sqr_adapt").c_str(),
                                  [f](benchmark::State &state) {
                                      const std::vector<double> &v = sample(f.dev, f.b, f.c, state.range(0));
@@ -52,7 +65,7 @@ inline int register_fit_benchmarks(const FitFamily &f) {
                                      state.SetItemsProcessed(state.iterations() * state.range(0));
                                  })
         ->RangeMultiplier(10)
-        ->Range(10000, 1000000)
+        ->Range(10000, f.max_n)
         ->Unit(benchmark::kMillisecond);
     return 0;
 }

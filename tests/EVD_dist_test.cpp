@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fit_checks.h"
 #include "likelihood_checks.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -83,23 +84,16 @@ TEST(EVDRateEquation, IsTheProfileScoreWithItsDerivative) {
 TEST(EVDFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(EVD_dev, kLoc, kRate, 4000, 17);
     const int n = static_cast<int>(v.size());
-    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = EVD_fit(v.data(), n, &b, &c, &logL); });
-    EXPECT_EQ(con.out + con.err, "");
-    EXPECT_NEAR(b, kLoc, 0.05);
-    EXPECT_NEAR(c, kRate, 0.1);
-    const auto ml = vtest::maximise([&](double m, double l) { return loglik(v, m, l); }, 0.0, 1.0, 0.3, 0.3);
-    EXPECT_NEAR(b, ml[0], 1e-6);
-    EXPECT_NEAR(c, ml[1], 1e-6);
+    const vtest::FitResult r = vtest::expect_maximum_likelihood_fit(
+        {EVD_fit, EVD_pdf, EVD_lnpdf, EVD_int}, v, kLoc, kRate, 0.05, 0.1,
+        [&](double m, double l) { return loglik(v, m, l); }, 0.0, 1.0);
+    const double b = r.b, c = r.c;
     // The rate is a root of the rate equation, the location its closed form.
     double f, df, e = 0;
     rate_equation(v, c, &f, &df);
     EXPECT_LT(std::fabs(f), 1e-8);
     for (double x : v) e += std::exp(-c * x);
     EXPECT_TRUE(same_bits(b, std::log(n / e) / c));
-    double ref_logL = 0;
-    EXPECT_TRUE(same_bits(chi, chi_sqr_adapt(v.data(), n, 0, &ref_logL, b, c, EVD_pdf, EVD_lnpdf, EVD_int)));
-    EXPECT_TRUE(same_bits(logL, ref_logL));
 }
 
 TEST(EVDFit, FailuresReportAndLeaveTheEstimates) {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "fit_run.h"
-#include "maximise.h"
+#include "fit_checks.h"
+#include "likelihood_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -50,8 +50,7 @@ double mean_loglik(const MeanLogs &m, double a, double b) {
     return (a - 1) * m.l1 + (b - 1) * m.l2 - (std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b));
 }
 
-using Fitted = vtest::FitRun;
-Fitted fit(const std::vector<double> &v) { return vtest::run_fit(beta_fit, v); }
+vtest::FitResult fit(const std::vector<double> &v) { return vtest::run_fit(beta_fit, v); }
 
 }  // namespace
 
@@ -169,16 +168,13 @@ TEST(BetaFit, RejectsValuesOutsideTheUnitInterval) {
 
 TEST(BetaFit, RecoversTheLawAndIsTheMaximumOfTheLikelihood) {
     const std::vector<double> v = vtest::draw(beta_dev, kA, kB, 20000);
-    const Fitted f = fit(v);
+    const vtest::FitResult f = fit(v);
     EXPECT_EQ(f.con.out + f.con.err, "");
     EXPECT_NEAR(f.b, kA, 0.05 * kA);
     EXPECT_NEAR(f.c, kB, 0.05 * kB);
-    EXPECT_LT(f.result, 3.0);
-    double ref_logL = 0;
-    const double ref =
-        chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, f.c, beta_pdf, beta_lnpdf, beta_int);
-    EXPECT_TRUE(same_bits(f.result, ref));
-    EXPECT_TRUE(same_bits(f.logL, ref_logL));  // the prepared log density is beta_lnpdf to the bit
+    EXPECT_LT(f.chi, 3.0);
+    // The prepared log density is beta_lnpdf to the bit.
+    vtest::expect_adaptive_goodness_of_fit(f, v, beta_pdf, beta_lnpdf, beta_int);
     EXPECT_NEAR(f.logL / v.size(), beta_logL(f.b, f.c), 0.01);
 
     // An independent maximisation of the log-likelihood from a rough start.
@@ -191,12 +187,12 @@ TEST(BetaFit, RecoversTheLawAndIsTheMaximumOfTheLikelihood) {
 
 TEST(BetaFit, BoundaryValuesAreAccepted) {
     std::vector<double> v = vtest::draw(beta_dev, kA, kB, 2000);
-    const Fitted plain = fit(v);
+    const vtest::FitResult plain = fit(v);
     for (double edge : {1.0, 0.0}) {
         SCOPED_TRACE(edge);
         std::vector<double> w = v;
         w[17] = edge;
-        const Fitted f = fit(w);
+        const vtest::FitResult f = fit(w);
         EXPECT_EQ(f.con.out + f.con.err, "");
         // The substitute of the boundary value enters the equations: the fit
         // is their root with 1 taken as 1 - 2^-52, and 0 as 2^-52 in ln x.
@@ -225,7 +221,7 @@ TEST(BetaFit, StartBelowZeroIsResetByTheSolver) {
     m /= v.size();
     for (double x : v) ss += (x - m) * (x - m);
     ASSERT_LT(m * (1 - m) / (ss / (v.size() - 1)) - 1, 0.0);
-    const Fitted f = fit(v);
+    const vtest::FitResult f = fit(v);
     EXPECT_GT(f.b, 0.0);
     EXPECT_LT(f.b, 1.0);
     EXPECT_LT(f.c, 1.0);
@@ -246,13 +242,13 @@ TEST(BetaFit, NearConstantSamplesStayWithinTheArithmetic) {
     // evaluates the incomplete beta function there.
     std::vector<double> v;
     for (int i = 0; i < 400; ++i) v.push_back(0.3 + 1e-9 * (i % 7));
-    const Fitted f = fit(v);
+    const vtest::FitResult f = fit(v);
     EXPECT_GT(f.b, 1e12);
     EXPECT_NEAR(f.b / (f.b + f.c), 0.3, 1e-8);
     EXPECT_TRUE(std::isfinite(f.logL));
-    EXPECT_TRUE(std::isfinite(f.result));
+    EXPECT_TRUE(std::isfinite(f.chi));
     // Equal values: whatever the arithmetic gives, but an answer.
-    const Fitted g = fit(std::vector<double>(5, 0.3));
+    const vtest::FitResult g = fit(std::vector<double>(5, 0.3));
     EXPECT_EQ(g.con.err, "");
     EXPECT_EQ(g_gsl_errors, 0);
     gsl_set_error_handler(previous);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fit_run.h"
-#include "maximise.h"
+#include "fit_checks.h"
+#include "likelihood_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -42,8 +42,7 @@ std::string start_lines(const std::vector<double> &v) {
     return buf;
 }
 
-using Fitted = vtest::FitRun;
-Fitted fit(const std::vector<double> &v) { return vtest::run_fit(betaprime_fit, v); }
+vtest::FitResult fit(const std::vector<double> &v) { return vtest::run_fit(betaprime_fit, v); }
 
 }  // namespace
 
@@ -107,17 +106,14 @@ TEST(BetaprimeFit, RejectsNegativeValuesAndTooSmallSamples) {
 
 TEST(BetaprimeFit, RecoversTheLawAndIsTheMaximumOfTheLikelihood) {
     const std::vector<double> v = vtest::draw(betaprime_dev, kA, kB, 20000);
-    const Fitted f = fit(v);
+    const vtest::FitResult f = fit(v);
     EXPECT_EQ(f.con.err, "");
-    EXPECT_EQ(f.con.out, start_lines(v));
     EXPECT_NEAR(f.b, kA, 0.05 * kA);
     EXPECT_NEAR(f.c, kB, 0.05 * kB);
-    EXPECT_LT(f.result, 3.0);
-    double ref_logL = 0;
-    const double ref = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, f.c, betaprime_pdf,
-                                     betaprime_lnpdf, betaprime_int);
-    EXPECT_TRUE(same_bits(f.result, ref));
-    EXPECT_TRUE(same_bits(f.logL, ref_logL));  // the prepared log density is betaprime_lnpdf to the bit
+    EXPECT_LT(f.chi, 3.0);
+    // The prepared log density is betaprime_lnpdf to the bit; the fit's own
+    // lines are its starting values.
+    vtest::expect_adaptive_goodness_of_fit(f, v, betaprime_pdf, betaprime_lnpdf, betaprime_int, start_lines(v));
 
     // An independent maximisation of the log-likelihood from a rough start.
     double l1 = 0, l2 = 0;
@@ -140,7 +136,7 @@ TEST(BetaprimeFit, RecoversTheLawAndIsTheMaximumOfTheLikelihood) {
 TEST(BetaprimeFit, ZeroCountsAsTwoToTheMinus52) {
     std::vector<double> v = vtest::draw(betaprime_dev, kA, kB, 2000);
     v[5] = 0.0;
-    const Fitted f = fit(v);
+    const vtest::FitResult f = fit(v);
     EXPECT_EQ(f.con.err, "");
     EXPECT_EQ(f.con.out, start_lines(v));  // printed whether or not the solver converges
     // The fit is the root of the equations with ln 0 taken as ln 2^-52

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "fit_run.h"
-#include "maximise.h"
+#include "fit_checks.h"
+#include "likelihood_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -18,8 +18,7 @@ namespace {
 const char kOutside[] = "\n ERROR345: beta distributed data must be >= 0.0 && <= 1.0";
 constexpr double kEps = 2.220446049250313e-16;  // 2^-52, the shape floor
 
-using Fitted = vtest::FitRun;
-Fitted fit(const std::vector<double> &v, double c = 0.25) { return vtest::run_fit(betasym_fit, v, c); }
+vtest::FitResult fit(const std::vector<double> &v, double c = 0.25) { return vtest::run_fit(betasym_fit, v, c); }
 
 // Draws of the family's generator; an exact 1 (which rounding gives now and
 // then for small shapes) sends the fit to its floor and is tested apart.
@@ -116,16 +115,12 @@ TEST(BetasymFit, RecoversTheShapeAndIsTheMaximumOfTheLikelihood) {
     for (double shape : {0.2, 0.5, 1.0, 3.0, 20.0, 500.0}) {
         SCOPED_TRACE(shape);
         const std::vector<double> v = interior_draws(shape, 5000, ++seed);
-        const Fitted f = fit(v);
+        const vtest::FitResult f = fit(v);
         EXPECT_EQ(f.con.out + f.con.err, "");
         EXPECT_EQ(f.c, 0.25);  // left as the caller set it
         EXPECT_NEAR(f.b, shape, 0.06 * shape);
-        EXPECT_LT(f.result, 3.0);
-        double ref_logL = 0;
-        const double ref = chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, f.b, 0.25, betasym_pdf,
-                                         betasym_lnpdf, betasym_int);
-        EXPECT_TRUE(same_bits(f.result, ref));
-        EXPECT_TRUE(same_bits(f.logL, ref_logL));
+        EXPECT_LT(f.chi, 3.0);
+        vtest::expect_adaptive_goodness_of_fit(f, v, betasym_pdf, betasym_lnpdf, betasym_int);
 
         // An independent maximisation of the log-likelihood per datum.
         double s = 0;
@@ -148,7 +143,7 @@ TEST(BetasymFit, BoundaryValues) {
     // A zero is left out of the sum of logarithms but counted in num.
     std::vector<double> with_zero = v;
     with_zero[3] = 0.0;
-    const Fitted f = fit(with_zero);
+    const vtest::FitResult f = fit(with_zero);
     double s = 0;
     for (double x : with_zero)
         if (x != 0) s += std::log(x - x * x);

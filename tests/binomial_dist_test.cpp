@@ -18,6 +18,7 @@
 
 using vtest::capture;
 using vtest::mean_of;
+using vtest::size_of;
 using vtest::var_of;
 
 namespace {
@@ -34,8 +35,6 @@ std::vector<double> rounded(const std::vector<double> &v) {
 double profile(const std::vector<double> &v, double n) {
     return dist_logL(binomial_lnpdf, n, mean_of(v) / n, v.data(), static_cast<int>(v.size()));
 }
-
-int size_of(const std::vector<double> &v) { return static_cast<int>(v.size()); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fit_checks.h"
 #include "likelihood_checks.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -27,11 +28,7 @@ double loglik(const std::vector<double> &v, double mu, double g) {
 }
 
 vtest::Equations equations(const std::vector<double> &v, double mu, double g) {
-    vtest::Equations e;
-    double *rows[2] = {e.jac[0], e.jac[1]};
-    double p[2] = {mu, g};
-    evalcauchyML(v.data(), static_cast<int>(v.size()), p, e.fval, rows);
-    return e;
+    return vtest::evaluate_equations(evalcauchyML, v, mu, g);
 }
 
 }  // namespace
@@ -123,18 +120,9 @@ TEST(CauchySolver, EquationTestIsStrict) {
 
 TEST(CauchyFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(cauchy_dev, kLoc, kScale, 3000, 77);
-    const int n = static_cast<int>(v.size());
-    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = cauchy_fit(v.data(), n, &b, &c, &logL); });
-    EXPECT_EQ(con.out + con.err, "");
-    EXPECT_NEAR(b, kLoc, 0.05);
-    EXPECT_NEAR(c, kScale, 0.05);
-    const auto ml = vtest::maximise([&](double m, double g) { return loglik(v, m, g); }, 0.0, 1.0, 0.3, 0.3);
-    EXPECT_NEAR(b, ml[0], 1e-6);
-    EXPECT_NEAR(c, ml[1], 1e-6);
-    double ref_logL = 0;
-    EXPECT_TRUE(same_bits(chi, chi_sqr_adapt(v.data(), n, 0, &ref_logL, b, c, cauchy_pdf, cauchy_lnpdf, cauchy_int)));
-    EXPECT_TRUE(same_bits(logL, ref_logL));
+    vtest::expect_maximum_likelihood_fit(
+        {cauchy_fit, cauchy_pdf, cauchy_lnpdf, cauchy_int}, v, kLoc, kScale, 0.05, 0.05,
+        [&](double m, double g) { return loglik(v, m, g); }, 0.0, 1.0);
 }
 
 TEST(CauchyFit, StartsFromTheValueAtPositionHalfOfNumPlusOne) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fit_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -100,10 +101,7 @@ protected:
     // The fit's result and log-likelihood are those of the goodness of fit
     // at the fitted parameters.
     void expect_goodness_of_fit(const std::vector<double> &v, double chi) {
-        double ref_logL = 0;
-        EXPECT_EQ(chi, chi_sqr_adapt(v.data(), static_cast<int>(v.size()), 0, &ref_logL, b, c, chisqrgen_pdf,
-                                     chisqrgen_lnpdf, chisqrgen_int));
-        EXPECT_EQ(logL, ref_logL);
+        vtest::expect_adaptive_goodness_of_fit(v, b, c, chi, logL, chisqrgen_pdf, chisqrgen_lnpdf, chisqrgen_int);
     }
 };
 

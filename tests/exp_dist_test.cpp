@@ -5,22 +5,13 @@
 #include <regex>
 #include <vector>
 
+#include "fit_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
 using vtest::capture;
 using vtest::is_sentinel;
 using vtest::sentinel;
-
-namespace {
-
-// A generator whose uniform deviates are all exactly 0.
-unsigned long zero_get(void *) { return 0; }
-double zero_get_double(void *) { return 0.0; }
-void zero_set(void *, unsigned long) {}
-const gsl_rng_type kZeroRngType = {"zero", 0xffffffffUL, 0, 0, zero_set, zero_get, zero_get_double};
-
-}  // namespace
 
 TEST(ExpOperations, EdgeValues) {
     EXPECT_EQ(exp_pdf(0, 2, 0), 0.5);
@@ -57,7 +48,7 @@ TEST(ExpOperations, SecondParameterIsIgnored) {
 TEST(ExpOperations, DeviatesByInversion) {
     vtest::Rng r(99), ref(99);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(exp_dev(3, 0, r.get()), -3 * std::log(gsl_rng_uniform(ref.get())));
-    gsl_rng *zero = gsl_rng_alloc(&kZeroRngType);
+    gsl_rng *zero = gsl_rng_alloc(&vtest::kZeroRngType);
     EXPECT_EQ(exp_dev(2, 0, zero), INFINITY);
     gsl_rng_free(zero);
 }
@@ -68,9 +59,7 @@ TEST(ExpFit, SmallSample) {
     double chi = exp_fit(v.data(), 3, &b, &c, &logL);
     EXPECT_EQ(b, 2.0);
     EXPECT_TRUE(is_sentinel(c));
-    double ref_logL = 0;
-    EXPECT_EQ(chi, chi_sqr_adapt(v.data(), 3, 0, &ref_logL, 2.0, 0.0, exp_pdf, exp_lnpdf, exp_int));
-    EXPECT_EQ(logL, ref_logL);
+    vtest::expect_adaptive_goodness_of_fit(v, 2.0, 0.0, chi, logL, exp_pdf, exp_lnpdf, exp_int);
     EXPECT_EQ(logL, exp_lnpdf(1, 2, 0) + exp_lnpdf(2, 2, 0) + exp_lnpdf(3, 2, 0));
 }
 
@@ -101,17 +90,12 @@ TEST(ExpFit, NaNDatumMakesEverythingNaN) {
 }
 
 TEST(ExpHistFit, WeightedMeanPosition) {
-    double xbin[] = {1, 2}, counts[] = {3, 1};
-    double b = sentinel(), c = 0.75, logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = exp_histfit(xbin, counts, 2, &b, &c, &logL); });
-    EXPECT_EQ(b, 1.25);
-    EXPECT_EQ(c, 0.75);
-    double ref_logL = 0, ref = 0;
-    auto ref_con = capture([&] { ref = chi_sqr_hist(xbin, counts, 2, &ref_logL, 1.25, 0.75, exp_pdf, exp_lnpdf, exp_int); });
-    EXPECT_EQ(chi, ref);
-    EXPECT_EQ(logL, ref_logL);
-    EXPECT_EQ(con.out, ref_con.out);
-    EXPECT_TRUE(std::regex_match(con.err, std::regex("\n!SCREAME! [^:]+:[0-9]+:norm= 4\\.000000e\\+00"
+    const std::vector<double> xbin = {1, 2}, counts = {3, 1};
+    const vtest::FitResult r = vtest::run_histfit(exp_histfit, xbin, counts, 0.75);
+    EXPECT_EQ(r.b, 1.25);
+    EXPECT_EQ(r.c, 0.75);
+    vtest::expect_histogram_goodness_of_fit(r, xbin, counts, exp_pdf, exp_lnpdf, exp_int);
+    EXPECT_TRUE(std::regex_match(r.con.err, std::regex("\n!SCREAME! [^:]+:[0-9]+:norm= 4\\.000000e\\+00"
                                                      "\n!SCREAMF! [^:]+:[0-9]+:norm= 4\\.000000")));
 }
 

@@ -12,13 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "fit_checks.h"
+#include "sample_summaries.h"
 #include "test_support.h"
 #include "velmora.h"
 
 using vtest::capture;
 using vtest::is_sentinel;
+using vtest::literal_regex;
+using vtest::mean_log_of;
+using vtest::mean_of;
 using vtest::same_bits;
 using vtest::sentinel;
+using vtest::size_of;
+using vtest::sum_of;
 
 namespace {
 
@@ -32,33 +39,6 @@ const char kTooSimilar[] = "\n ERROR349: data are too similar to fit to a gamma 
 // The drawn law of the fitted samples: scale 3, shape 2.5.
 constexpr double kScale = 3.0, kShape = 2.5;
 
-double mean_of(const std::vector<double> &v) {
-    double s = 0;
-    for (double x : v) s += x;
-    return s / v.size();
-}
-double sum_of(const std::vector<double> &v) {
-    double s = 0;
-    for (double x : v) s += x;
-    return s;
-}
-double mean_log_of(const std::vector<double> &v) {
-    double s = 0;
-    for (double x : v) s += std::log(x);
-    return s / v.size();
-}
-int size_of(const std::vector<double> &v) { return static_cast<int>(v.size()); }
-
-// A literal text as a POSIX extended regular expression matching exactly it.
-std::string literal_regex(const std::string &text) {
-    std::string r = "^";
-    for (char ch : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos) r += '\\';
-        r += ch;
-    }
-    return r + "$";
-}
-
 // Centred derivative of f at x with Richardson extrapolation (error O(h^4)).
 double derivative(const std::function<double(double)> &f, double x, double h) {
     return (8 * (f(x + h) - f(x - h)) - (f(x + 2 * h) - f(x - 2 * h))) / (12 * h);
@@ -69,27 +49,15 @@ double mean_loglik(double m, double L, double b, double c) {
     return (c - 1) * L - m / b - c * std::log(b) - std::lgamma(c);
 }
 
-// A sample of 4000 draws of the law above, shared by the fit tests.
-class GammaSample : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { data_ = new std::vector<double>(vtest::draw(gamma_dev, kScale, kShape, 4000)); }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-    }
-    static const std::vector<double> &v() { return *data_; }
-    static const double *d() { return data_->data(); }
-    static int n() { return size_of(*data_); }
-    // The maximum-likelihood estimates of gamma_fit.
-    static void ml(double *b, double *c) {
-        double logL;
-        gamma_fit(d(), n(), b, c, &logL);
-    }
-
-private:
-    static std::vector<double> *data_;
+// A sample of 4000 draws of the law above, shared by the fit tests (ml()
+// gives the estimates of gamma_fit).
+struct GammaLaw {
+    static constexpr auto dev = gamma_dev;
+    static constexpr auto fit = gamma_fit;
+    static constexpr double b = kScale, c = kShape;
+    static constexpr int num = 4000;
 };
-std::vector<double> *GammaSample::data_ = nullptr;
+using GammaSample = vtest::SharedSample<GammaLaw>;
 
 }  // namespace
 
@@ -207,10 +175,8 @@ TEST_F(GammaSample, EveryFitRecoversTheLawAndReturnsItsGoodnessOfFit) {
         EXPECT_NEAR(b, kScale, fc.rel_tol * kScale);
         EXPECT_NEAR(c, kShape, fc.rel_tol * kShape);
         EXPECT_LT(chi, 3.0);
-        double ref_logL = 0;
-        double ref = chi_sqr_adapt(d(), n(), 0, &ref_logL, b, c, gamma_pdf, gamma_lnpdf, gamma_int);
-        EXPECT_TRUE(same_bits(chi, ref));
-        EXPECT_TRUE(same_bits(logL, ref_logL));  // the prepared log density is gamma_lnpdf to the bit
+        // The prepared log density is gamma_lnpdf to the bit.
+        vtest::expect_adaptive_goodness_of_fit(v(), b, c, chi, logL, gamma_pdf, gamma_lnpdf, gamma_int);
     }
 }
 
@@ -288,9 +254,7 @@ TEST(GammaMomentFits, FixedUnitShape) {
     double chi = gamma1_fit(v.data(), 3, &b, &c, &logL);
     EXPECT_EQ(b, 3.0);
     EXPECT_TRUE(is_sentinel(c));
-    double ref_logL = 0;
-    EXPECT_TRUE(same_bits(chi, chi_sqr_adapt(v.data(), 3, 0, &ref_logL, 3.0, 1.0, gamma_pdf, gamma_lnpdf, gamma_int)));
-    EXPECT_TRUE(same_bits(logL, ref_logL));
+    vtest::expect_adaptive_goodness_of_fit(v, 3.0, 1.0, chi, logL, gamma_pdf, gamma_lnpdf, gamma_int);
 
     for (std::vector<double> bad : {std::vector<double>{0, 2, 6}, {1, 2, 0}, {1, -2, 6}})
         vtest::expect_rejected(gamma1_fit, bad, kNotPositive);
@@ -619,24 +583,19 @@ TEST_F(GammaSample, HistogramOfUnitCountsIsFittedAsASample) {
     std::vector<double> x(v().begin(), v().begin() + 400), w(400, 1.0);
     double b_ml, c_ml, logL_ml;
     gamma_fit(x.data(), 400, &b_ml, &c_ml, &logL_ml);
-    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = gamma_histfit(x.data(), w.data(), 400, &b, &c, &logL); });
+    const vtest::FitResult r = vtest::run_histfit(gamma_histfit, x, w);
+    const double b = r.b, c = r.c;
     EXPECT_NEAR(c, c_ml, 1e-7 * c_ml);
     EXPECT_EQ(b, mean_of(x) / c);
     // Four trace lines, the moment start and the result, before chi_sqr_hist's own.
     double b0, c0;
     histogram_moments(x, w, &b0, &c0);
     const std::string at = "\\n!SCREAMF! [^:]+:[0-9]+:";
-    EXPECT_TRUE(std::regex_match(con.err, std::regex(at + "\\*b= " + fixed(b0) + at + "\\*c= " + fixed(c0) + at +
-                                                     "\\*b= " + fixed(b) + at + "\\*c= " + fixed(c) + at +
-                                                     "norm= 400\\.000000")))
-        << con.err;
-    double ref_logL = 0, ref = 0;
-    auto ref_con = capture(
-        [&] { ref = chi_sqr_hist(x.data(), w.data(), 400, &ref_logL, b, c, gamma_pdf, gamma_lnpdf, gamma_int); });
-    EXPECT_TRUE(same_bits(chi, ref));
-    EXPECT_TRUE(same_bits(logL, ref_logL));
-    EXPECT_EQ(con.out, ref_con.out);
+    EXPECT_TRUE(std::regex_match(r.con.err, std::regex(at + "\\*b= " + fixed(b0) + at + "\\*c= " + fixed(c0) + at +
+                                                       "\\*b= " + fixed(b) + at + "\\*c= " + fixed(c) + at +
+                                                       "norm= 400\\.000000")))
+        << r.con.err;
+    vtest::expect_histogram_goodness_of_fit(r, x, w, gamma_pdf, gamma_lnpdf, gamma_int);
 }
 
 TEST(GammaHistFit, NegativePositionFallsBackToTheMoments) {

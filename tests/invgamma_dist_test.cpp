@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "fit_checks.h"
+#include "sample_summaries.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -22,18 +24,10 @@ using vtest::is_sentinel;
 using vtest::literal_regex;
 using vtest::same_bits;
 using vtest::sentinel;
+using vtest::simpson;
+using vtest::size_of;
 
 namespace {
-
-int size_of(const std::vector<double> &v) { return static_cast<int>(v.size()); }
-
-// Composite Simpson rule of f over [lo, hi] with n (even) intervals.
-double simpson(const std::function<double(double)> &f, double lo, double hi, int n) {
-    const double h = (hi - lo) / n;
-    double s = f(lo) + f(hi);
-    for (int i = 1; i < n; ++i) s += (i % 2 ? 4 : 2) * f(lo + i * h);
-    return s * h / 3;
-}
 
 // The inverse gamma density, written out independently of the library.
 double density(double y, double b, double c) {
@@ -192,31 +186,18 @@ double harmonic_mean(const std::vector<double> &v) {
 
 // The goodness of fit every fit ends with, computed through the exported routine.
 void expect_goodness_of_fit(const std::vector<double> &v, double b, double c, double chi, double logL) {
-    double ref_logL = 0;
-    const double ref = chi_sqr_adapt(v.data(), size_of(v), 0, &ref_logL, b, c, invgamma_pdf, invgamma_lnpdf, invgamma_int);
-    EXPECT_TRUE(same_bits(chi, ref)) << chi << " " << ref;
-    EXPECT_TRUE(same_bits(logL, ref_logL)) << logL << " " << ref_logL;
+    vtest::expect_adaptive_goodness_of_fit(v, b, c, chi, logL, invgamma_pdf, invgamma_lnpdf, invgamma_int);
 }
 
-class InvgammaSample : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { data_ = new std::vector<double>(vtest::draw(invgamma_dev, kScale, kShape, 4000)); }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-    }
-    static const std::vector<double> &v() { return *data_; }
-    static const double *d() { return data_->data(); }
-    static int n() { return size_of(*data_); }
-    static void ml(double *b, double *c) {
-        double logL;
-        invgamma_fit(d(), n(), b, c, &logL);
-    }
-
-private:
-    static std::vector<double> *data_;
+// A sample of 4000 draws of the law above, shared by the fit tests (ml()
+// gives the estimates of invgamma_fit).
+struct InvgammaLaw {
+    static constexpr auto dev = invgamma_dev;
+    static constexpr auto fit = invgamma_fit;
+    static constexpr double b = kScale, c = kShape;
+    static constexpr int num = 4000;
 };
-std::vector<double> *InvgammaSample::data_ = nullptr;
+using InvgammaSample = vtest::SharedSample<InvgammaLaw>;
 
 }  // namespace
 

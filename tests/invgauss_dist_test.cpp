@@ -121,7 +121,7 @@ TEST(InvGaussOperations, DeviatesHaveTheMeanAndVariance) {
 }
 
 TEST(InvGaussFit, SmallSample) {
-    const vtest::FitOutcome f = vtest::fit_and_check_goodness(kInvGauss, {1, 2, 4});
+    const vtest::FitResult f = vtest::fit_and_check_goodness(kInvGauss, {1, 2, 4});
     EXPECT_DOUBLE_EQ(f.b, 7.0 / 3);
     EXPECT_DOUBLE_EQ(f.c, 84.0 / 13);
 }

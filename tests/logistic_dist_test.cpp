@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fit_checks.h"
 #include "likelihood_checks.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -28,11 +29,7 @@ double loglik(const std::vector<double> &v, double mu, double s) {
 }
 
 vtest::Equations equations(const std::vector<double> &v, double mu, double s) {
-    vtest::Equations e;
-    double *rows[2] = {e.jac[0], e.jac[1]};
-    double p[2] = {mu, s};
-    evallogisticML(v.data(), static_cast<int>(v.size()), p, e.fval, rows);
-    return e;
+    return vtest::evaluate_equations(evallogisticML, v, mu, s);
 }
 
 }  // namespace
@@ -123,18 +120,10 @@ TEST(LogisticSolver, RunsTheNewtonPasses) {
 TEST(LogisticFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(logistic_dev, kLoc, kScale, 4000, 21);
     const int n = static_cast<int>(v.size());
-    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = logistic_fit(v.data(), n, &b, &c, &logL); });
-    EXPECT_EQ(con.out + con.err, "");
-    EXPECT_NEAR(b, kLoc, 0.05);
-    EXPECT_NEAR(c, kScale, 0.05);
-    const auto ml = vtest::maximise([&](double m, double s) { return loglik(v, m, s); }, 0.0, 1.0, 0.3, 0.3);
-    EXPECT_NEAR(b, ml[0], 1e-6);
-    EXPECT_NEAR(c, ml[1], 1e-6);
-    double ref_logL = 0;
-    EXPECT_TRUE(
-        same_bits(chi, chi_sqr_adapt(v.data(), n, 0, &ref_logL, b, c, logistic_pdf, logistic_lnpdf, logistic_int)));
-    EXPECT_TRUE(same_bits(logL, ref_logL));
+    const vtest::FitResult r = vtest::expect_maximum_likelihood_fit(
+        {logistic_fit, logistic_pdf, logistic_lnpdf, logistic_int}, v, kLoc, kScale, 0.05, 0.05,
+        [&](double m, double s) { return loglik(v, m, s); }, 0.0, 1.0);
+    const double b = r.b, c = r.c;
     // The fit's root is the solver's from the moment start.
     double mean = 0, ss = 0;
     for (double x : v) mean += x;

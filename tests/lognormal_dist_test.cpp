@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "operation_set_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -15,6 +16,9 @@ using vtest::same_bits;
 
 namespace {
 
+const vtest::Operations kLognormal = {lognormal_dev, lognormal_pdf, lognormal_lnpdf, lognormal_cdf,
+                                      lognormal_sdf, lognormal_int, lognormal_logL,  lognormal_fit};
+
 // The textbook lognormal density and distribution function.
 double density(double x, double mu, double sigma) {
     const double t = (std::log(x) - mu) / sigma;
@@ -23,12 +27,6 @@ double density(double x, double mu, double sigma) {
 double distribution(double x, double mu, double sigma) {
     return 0.5 * std::erfc(-(std::log(x) - mu) / (sigma * std::sqrt(2.0)));
 }
-
-// A generator whose uniform deviates are all exactly 0.
-unsigned long zero_get(void *) { return 0; }
-double zero_get_double(void *) { return 0.0; }
-void zero_set(void *, unsigned long) {}
-const gsl_rng_type kZeroRngType = {"zero", 0xffffffffUL, 0, 0, zero_set, zero_get, zero_get_double};
 
 }  // namespace
 
@@ -100,7 +98,7 @@ TEST(LognormalDev, PolarMethod) {
 }
 
 TEST(LognormalDev, StuckGeneratorEndsWithNaN) {
-    gsl_rng *zero = gsl_rng_alloc(&kZeroRngType);
+    gsl_rng *zero = gsl_rng_alloc(&vtest::kZeroRngType);
     EXPECT_TRUE(std::isnan(lognormal_dev(0, 1, zero)));  // every point at (-1, -1), outside the disc
     gsl_rng_free(zero);
 }
@@ -132,12 +130,7 @@ TEST(LognormalFit, ListedSamples) {
 }
 
 TEST(LognormalFit, RecoversTheParametersOfDrawnData) {
-    std::vector<double> v = vtest::draw(lognormal_dev, 0.7, 1.3, 20000);
-    vtest::FitResult r = run_fit(lognormal_fit, v);
-    EXPECT_NEAR(r.b, 0.7, 0.03);
-    EXPECT_NEAR(r.c, 1.3, 0.02);
-    EXPECT_LT(r.chi, 3.0);
-    EXPECT_NEAR(r.logL / v.size(), lognormal_logL(0.7, 1.3), 0.03);
-    vtest::expect_adaptive_goodness_of_fit(r, v, lognormal_pdf, lognormal_lnpdf, lognormal_int);
+    const vtest::FitResult r = vtest::expect_fit_recovers(kLognormal, 0.7, 1.3, 0.03, 0.02);
+    EXPECT_NEAR(r.logL / 20000, lognormal_logL(0.7, 1.3), 0.03);
     EXPECT_FALSE(is_sentinel(r.logL));
 }

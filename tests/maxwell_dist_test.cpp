@@ -81,7 +81,7 @@ TEST(MaxwellFit, SmallSamples) {
     };
     // 3 num / sum x^2; a zero counts in num only.
     for (const Case &t : {Case{{1, 2}, 1.2}, Case{{0, 1}, 6.0}, Case{{0, 0}, INFINITY}}) {
-        const vtest::FitOutcome f = vtest::fit_and_check_goodness(kMaxwell, t.v);
+        const vtest::FitResult f = vtest::fit_and_check_goodness(kMaxwell, t.v);
         EXPECT_EQ(f.b, t.b);
         EXPECT_TRUE(is_sentinel(f.c));
     }
@@ -89,11 +89,10 @@ TEST(MaxwellFit, SmallSamples) {
 
 TEST(MaxwellFit, CallersSecondParameterIsPassedOn) {
     std::vector<double> v = {1, 2, 3, 4};
-    double b = 0, c = 0.75, logL = 0, ref_logL = 0;
+    double b = 0, c = 0.75, logL = 0;
     const double chi = maxwell_fit(v.data(), 4, &b, &c, &logL);
     EXPECT_EQ(c, 0.75);
-    EXPECT_EQ(chi, chi_sqr_adapt(v.data(), 4, 0, &ref_logL, b, 0.75, maxwell_pdf, maxwell_lnpdf, maxwell_int));
-    EXPECT_EQ(logL, ref_logL);
+    vtest::expect_adaptive_goodness_of_fit(v, b, 0.75, chi, logL, maxwell_pdf, maxwell_lnpdf, maxwell_int);
 }
 
 TEST(MaxwellFit, NegativeDatumIsRejected) {
@@ -102,6 +101,6 @@ TEST(MaxwellFit, NegativeDatumIsRejected) {
 }
 
 TEST(MaxwellFit, RecoversTheParameterOfDrawnData) {
-    const vtest::FitOutcome f = vtest::expect_fit_recovers(kMaxwell, 0.5, 0, 0.01, 0);
+    const vtest::FitResult f = vtest::expect_fit_recovers(kMaxwell, 0.5, 0, 0.01, 0);
     EXPECT_NEAR(f.logL / 20000, maxwell_logL(0.5, 0), 0.02);
 }

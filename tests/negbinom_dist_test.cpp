@@ -15,11 +15,10 @@
 
 using vtest::capture;
 using vtest::mean_of;
+using vtest::size_of;
 using vtest::var_of;
 
 namespace {
-
-int size_of(const std::vector<double> &v) { return static_cast<int>(v.size()); }
 
 // The mass Gamma(r + x) / (Gamma(r) x!) p^r (1 - p)^x.
 double mass(double x, double r, double p) {

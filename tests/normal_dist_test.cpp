@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "operation_set_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -17,6 +18,9 @@ using vtest::same_bits;
 using vtest::sentinel;
 
 namespace {
+
+const vtest::Operations kNormal = {normal_dev, normal_pdf, normal_lnpdf, normal_cdf,
+                                   normal_sdf, normal_int, normal_logL,  normal_fit};
 
 // The textbook normal density with mean mu and variance var.
 double density(double x, double mu, double var) {
@@ -163,13 +167,8 @@ TEST(NormalFit, VarianceIsCorrectedForTheRoundingOfTheMean) {
 }
 
 TEST(NormalFit, RecoversTheParametersOfDrawnData) {
-    std::vector<double> v = vtest::draw(normal_dev, 1.5, 4.0, 20000);
-    vtest::FitResult r = run_fit(normal_fit, v);
-    EXPECT_NEAR(r.b, 1.5, 0.05);
-    EXPECT_NEAR(r.c, 4.0, 0.1);
-    EXPECT_LT(r.chi, 3.0);
-    EXPECT_NEAR(r.logL / v.size(), normal_logL(1.5, 4.0), 0.02);
-    vtest::expect_adaptive_goodness_of_fit(r, v, normal_pdf, normal_lnpdf, normal_int);
+    const vtest::FitResult r = vtest::expect_fit_recovers(kNormal, 1.5, 4.0, 0.05, 0.1);
+    EXPECT_NEAR(r.logL / 20000, normal_logL(1.5, 4.0), 0.02);
 }
 
 TEST(NormalFitW, WeightedMeanAndVariance) {

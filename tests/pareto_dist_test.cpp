@@ -59,7 +59,7 @@ TEST(ParetoOperations, DeviatesByInversion) {
 }
 
 TEST(ParetoFit, SmallSamples) {
-    vtest::FitOutcome f = vtest::fit_and_check_goodness(kPareto, {std::exp(1.0), 1});
+    vtest::FitResult f = vtest::fit_and_check_goodness(kPareto, {std::exp(1.0), 1});
     EXPECT_EQ(f.b, 1.0);
     EXPECT_DOUBLE_EQ(f.c, 2.0);
     // Equal values: sum ln(x/m) = 0 and the shape is infinite.
@@ -76,13 +76,13 @@ TEST(ParetoFit, NonPositiveMinimumIsRejected) {
 }
 
 TEST(ParetoFit, NaNIsNeverTheMinimum) {
-    const vtest::FitOutcome f = vtest::fit_and_check_goodness(kPareto, {NAN, 2, 4});
+    const vtest::FitResult f = vtest::fit_and_check_goodness(kPareto, {NAN, 2, 4});
     EXPECT_EQ(f.b, 2.0);
     EXPECT_TRUE(std::isnan(f.c));
 }
 
 TEST(ParetoFit, RecoversTheParametersOfDrawnData) {
-    const vtest::FitOutcome f = vtest::expect_fit_recovers(kPareto, 2.0, 3.0, 0.001, 0.08);
+    const vtest::FitResult f = vtest::expect_fit_recovers(kPareto, 2.0, 3.0, 0.001, 0.08);
     EXPECT_GE(f.b, 2.0);
     EXPECT_NEAR(f.logL / 20000, pareto_logL(2.0, 3.0), 0.02);
 }

@@ -67,7 +67,7 @@ TEST(RayleighOperations, ExpectedLogLikelihoodIsTheEntropyItself) {
 TEST(RayleighOperations, SecondParameterIsIgnored) { vtest::expect_second_parameter_ignored(kRayleigh, 1.5, 2.5, 2); }
 
 TEST(RayleighFit, SmallSample) {
-    const vtest::FitOutcome f = vtest::fit_and_check_goodness(kRayleigh, {1, 3});
+    const vtest::FitResult f = vtest::fit_and_check_goodness(kRayleigh, {1, 3});
     EXPECT_EQ(f.b, std::sqrt(2.5));
     EXPECT_TRUE(is_sentinel(f.c));
     EXPECT_EQ(f.logL, rayleigh_lnpdf(1, f.b, 0) + rayleigh_lnpdf(3, f.b, 0));
@@ -76,13 +76,13 @@ TEST(RayleighFit, SmallSample) {
 TEST(RayleighFit, NoDatumIsRejected) {
     // The squares make the sign of a datum irrelevant to the estimate; the
     // log-likelihood of the negative datum is NaN.
-    const vtest::FitOutcome f = vtest::fit_and_check_goodness(kRayleigh, {-1, 3});
+    const vtest::FitResult f = vtest::fit_and_check_goodness(kRayleigh, {-1, 3});
     EXPECT_EQ(f.b, std::sqrt(2.5));
     EXPECT_TRUE(std::isnan(f.logL));
 }
 
 TEST(RayleighFit, RecoversTheScaleOfDrawnData) {
-    const vtest::FitOutcome f = vtest::expect_fit_recovers(kRayleigh, 2.0, 0, 0.03, 0);
+    const vtest::FitResult f = vtest::expect_fit_recovers(kRayleigh, 2.0, 0, 0.03, 0);
     EXPECT_TRUE(is_sentinel(f.c));
     // The mean log density is minus the entropy, which rayleigh_logL gives.
     EXPECT_NEAR(f.logL / 20000, -rayleigh_logL(2.0, 0), 0.02);

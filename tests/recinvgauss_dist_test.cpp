@@ -94,7 +94,7 @@ TEST(RecInvGaussOperations, DeviatesAreReciprocalsOfInverseGaussianDeviates) {
 }
 
 TEST(RecInvGaussFit, SmallSampleGivesTheInverseGaussianEstimatesOfTheReciprocals) {
-    const vtest::FitOutcome f = vtest::fit_and_check_goodness(kRecInvGauss, {1, 0.5, 0.25});
+    const vtest::FitResult f = vtest::fit_and_check_goodness(kRecInvGauss, {1, 0.5, 0.25});
     EXPECT_DOUBLE_EQ(f.b, 7.0 / 3);
     EXPECT_DOUBLE_EQ(f.c, 84.0 / 13);
 }

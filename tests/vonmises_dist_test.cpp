@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "sample_summaries.h"
 #include "test_support.h"
 #include "velmora.h"
 
 using vtest::capture;
+using vtest::size_of;
 
 namespace {
 
@@ -44,8 +46,6 @@ double arc(double a, double b) {
     const double d = std::fmod(std::fabs(a - b), kTwoPi);
     return std::fmin(d, kTwoPi - d);
 }
-
-int size_of(const std::vector<double> &v) { return static_cast<int>(v.size()); }
 
 // The cdf with its trace captured.
 double quiet_cdf(double x, double mu, double kappa) {

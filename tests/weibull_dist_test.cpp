@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fit_checks.h"
 #include "likelihood_checks.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -27,11 +28,7 @@ double loglik(const std::vector<double> &v, double lambda, double k) {
 }
 
 vtest::Equations sample_equations(const std::vector<double> &v, double lambda, double k) {
-    vtest::Equations e;
-    double *rows[2] = {e.jac[0], e.jac[1]};
-    double p[2] = {lambda, k};
-    evalweibullML(v.data(), static_cast<int>(v.size()), p, e.fval, rows);
-    return e;
+    return vtest::evaluate_equations(evalweibullML, v, lambda, k);
 }
 
 vtest::Equations hist_equations(const std::vector<double> &x, const std::vector<double> &w, double lambda, double k) {
@@ -227,18 +224,10 @@ TEST(WeibullSolvers, EquationTestIsStrict) {
 TEST(WeibullFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 4000, 31);
     const int n = static_cast<int>(v.size());
-    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = weibull_fit(v.data(), n, &b, &c, &logL); });
-    EXPECT_EQ(con.out + con.err, "");
-    EXPECT_NEAR(b, kScale, 0.05);
-    EXPECT_NEAR(c, kShape, 0.05);
-    const auto ml = vtest::maximise([&](double l, double k) { return loglik(v, l, k); }, 1.0, 1.0, 0.3, 0.3);
-    EXPECT_NEAR(b, ml[0], 1e-6);
-    EXPECT_NEAR(c, ml[1], 1e-6);
-    double ref_logL = 0;
-    EXPECT_TRUE(
-        same_bits(chi, chi_sqr_adapt(v.data(), n, 0, &ref_logL, b, c, weibull_pdf, weibull_lnpdf, weibull_int)));
-    EXPECT_TRUE(same_bits(logL, ref_logL));
+    const vtest::FitResult r = vtest::expect_maximum_likelihood_fit(
+        {weibull_fit, weibull_pdf, weibull_lnpdf, weibull_int}, v, kScale, kShape, 0.05, 0.05,
+        [&](double l, double k) { return loglik(v, l, k); }, 1.0, 1.0);
+    const double b = r.b, c = r.c;
     // The fit's root is the exported solver's from the same start.
     double p[2] = {0, 0};
     std::vector<double> sorted = v;
@@ -282,17 +271,12 @@ TEST(WeibullHistFit, RecoversTheLawOfABinnedSample) {
     for (int i = 0; i < 40; ++i) x[i] = 0.125 + 0.25 * i;
     for (double d : v)
         if (d < 10) w[static_cast<int>(d / 0.25)] += 1;
-    double b = sentinel(), c = sentinel(), logL = sentinel(), chi = 0;
-    auto con = capture([&] { chi = weibull_histfit(x.data(), w.data(), 40, &b, &c, &logL); });
-    EXPECT_NEAR(b, kScale, 0.05);
-    EXPECT_NEAR(c, kShape, 0.05);
-    double ref_logL = 0, ref = 0;
-    auto ref_con = capture(
-        [&] { ref = chi_sqr_hist(x.data(), w.data(), 40, &ref_logL, b, c, weibull_pdf, weibull_lnpdf, weibull_int); });
-    EXPECT_TRUE(same_bits(chi, ref));
-    EXPECT_TRUE(same_bits(logL, ref_logL));
-    EXPECT_EQ(con.out, ref_con.out);
-    EXPECT_EQ(con.err, ref_con.err);  // the trace line of the histogram statistic only
+    const vtest::FitResult r = vtest::run_histfit(weibull_histfit, x, w);
+    EXPECT_NEAR(r.b, kScale, 0.05);
+    EXPECT_NEAR(r.c, kShape, 0.05);
+    const std::string hist_trace =
+        vtest::expect_histogram_goodness_of_fit(r, x, w, weibull_pdf, weibull_lnpdf, weibull_int);
+    EXPECT_EQ(r.con.err, hist_trace);  // the trace line of the histogram statistic only
 }
 
 TEST(WeibullHistFit, WithoutConvergenceTheQuantileStartIsReported) {

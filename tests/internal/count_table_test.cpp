@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "../support/test_support.h"
 #include "count_table.h"
 
-namespace {
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-}  // namespace
+using vtest::same_bits;
 
 TEST(CountTable, OnlyWholeNonNegativeDataUpToTheSampleSizeAreIndexed) {
     const std::vector<double> v = {3, 0, 2.5, -1, -0.0, NAN, INFINITY, 5, 1e9};

@@ -4,16 +4,12 @@
 #include <cmath>
 #include <functional>
 
+#include "../support/test_support.h"
 #include "invgamma_equations.h"
 
-namespace {
+using vtest::simpson;
 
-double simpson(const std::function<double(double)> &f, double lo, double hi, int n) {
-    const double h = (hi - lo) / n;
-    double s = f(lo) + f(hi);
-    for (int i = 1; i < n; ++i) s += (i % 2 ? 4 : 2) * f(lo + i * h);
-    return s * h / 3;
-}
+namespace {
 
 // Mean log-likelihood per value for mean log L and mean reciprocal V.
 double loglik(double L, double V, double b, double c) {

@@ -59,4 +59,57 @@ void expect_matrix_is_derivative(const EquationsAt &eq, double p0, double p1, do
     }
 }
 
+double golden_max(const std::function<double(double)> &f, double lo, double hi) {
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double c = hi - g * (hi - lo), d = lo + g * (hi - lo);
+    double fc = f(c), fd = f(d);
+    for (int i = 0; i < 200 && hi - lo > 1e-13 * (std::fabs(lo) + std::fabs(hi)); ++i) {
+        if (fc > fd) {
+            hi = d;
+            d = c;
+            fd = fc;
+            c = hi - g * (hi - lo);
+            fc = f(c);
+        } else {
+            lo = c;
+            c = d;
+            fc = fd;
+            d = lo + g * (hi - lo);
+            fd = f(d);
+        }
+    }
+    return 0.5 * (lo + hi);
+}
+
+void coordinate_max(const std::function<double(double, double)> &f, double *p0, double *p1, int rounds) {
+    for (int r = 0; r < rounds; ++r) {
+        const double b = *p1;
+        *p0 = golden_max([&](double a) { return f(a, b); }, *p0 / 4, *p0 * 4);
+        const double a = *p0;
+        *p1 = golden_max([&](double bb) { return f(a, bb); }, *p1 / 4, *p1 * 4);
+    }
+}
+
+Equations evaluate_equations(SampleEquationsFn eval, const std::vector<double> &v, double p0, double p1) {
+    Equations e;
+    double *rows[2] = {e.jac[0], e.jac[1]};
+    const double p[2] = {p0, p1};
+    eval(v.data(), static_cast<int>(v.size()), p, e.fval, rows);
+    return e;
+}
+
+FitResult expect_maximum_likelihood_fit(const MaximumLikelihoodFit &f, const std::vector<double> &v, double b,
+                                        double c, double b_tol, double c_tol,
+                                        const std::function<double(double, double)> &loglik, double p0, double p1) {
+    const FitResult r = run_fit(f.fit, v);
+    EXPECT_EQ(r.con.out + r.con.err, "");
+    EXPECT_NEAR(r.b, b, b_tol);
+    EXPECT_NEAR(r.c, c, c_tol);
+    const std::array<double, 2> ml = maximise(loglik, p0, p1, 0.3, 0.3);
+    EXPECT_NEAR(r.b, ml[0], 1e-6);
+    EXPECT_NEAR(r.c, ml[1], 1e-6);
+    expect_adaptive_goodness_of_fit(r, v, f.pdf, f.lnpdf, f.int_fn);
+    return r;
+}
+
 }  // namespace vtest

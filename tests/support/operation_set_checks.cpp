@@ -37,19 +37,14 @@ void expect_second_parameter_ignored(const Operations &ops, double x, double y, 
     }
 }
 
-FitOutcome fit_and_check_goodness(const Operations &ops, std::vector<double> v) {
-    FitOutcome f{sentinel(), sentinel(), sentinel(), 0};
-    const int n = static_cast<int>(v.size());
-    f.chi = ops.fit(v.data(), n, &f.b, &f.c, &f.logL);
-    double ref_logL = 0;
-    const double ref = chi_sqr_adapt(v.data(), n, 0, &ref_logL, f.b, f.c, ops.pdf, ops.lnpdf, ops.int_fn);
-    EXPECT_TRUE(same_value(f.chi, ref)) << f.chi << " against " << ref;
-    EXPECT_TRUE(same_value(f.logL, ref_logL)) << f.logL << " against " << ref_logL;
+FitResult fit_and_check_goodness(const Operations &ops, std::vector<double> v) {
+    const FitResult f = run_fit(ops.fit, v);
+    expect_adaptive_goodness_of_fit(f, v, ops.pdf, ops.lnpdf, ops.int_fn);
     return f;
 }
 
-FitOutcome expect_fit_recovers(const Operations &ops, double b, double c, double b_tol, double c_tol, int num) {
-    const FitOutcome f = fit_and_check_goodness(ops, draw(ops.dev, b, c, num));
+FitResult expect_fit_recovers(const Operations &ops, double b, double c, double b_tol, double c_tol, int num) {
+    const FitResult f = fit_and_check_goodness(ops, draw(ops.dev, b, c, num));
     EXPECT_NEAR(f.b, b, b_tol);
     if (c_tol > 0) {
         EXPECT_NEAR(f.c, c, c_tol);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "fit_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -30,19 +31,14 @@ void expect_references(const Operations &ops, double b, double c, const std::vec
 // A one-parameter family gives the same value for any c, in every operation.
 void expect_second_parameter_ignored(const Operations &ops, double x, double y, double b);
 
-// The estimates of a fit, with its result and log-likelihood.
-struct FitOutcome {
-    double b, c, logL, chi;
-};
-
 // Runs the fit on v (c starts as the untouched sentinel) and checks that its
 // result and *logL are bit for bit those of chi_sqr_adapt with the family's
 // own functions at the stored estimates.
-FitOutcome fit_and_check_goodness(const Operations &ops, std::vector<double> v);
+FitResult fit_and_check_goodness(const Operations &ops, std::vector<double> v);
 
 // The fit of num draws with (b, c): the estimates within the tolerances and a
 // chi-square per bin below 3 (near 1 for the right law).
-FitOutcome expect_fit_recovers(const Operations &ops, double b, double c, double b_tol, double c_tol,
+FitResult expect_fit_recovers(const Operations &ops, double b, double c, double b_tol, double c_tol,
                                int num = 20000);
 
 }  // namespace vtest

@@ -6,6 +6,14 @@
 
 namespace vtest {
 
+namespace {
+unsigned long zero_get(void *) { return 0; }
+double zero_get_double(void *) { return 0.0; }
+void zero_set(void *, unsigned long) {}
+}  // namespace
+
+const gsl_rng_type kZeroRngType = {"zero", 0xffffffffUL, 0, 0, zero_set, zero_get, zero_get_double};
+
 std::vector<double> draw(double (*dev)(double, double, const gsl_rng *), double b, double c, int num,
                          unsigned long seed) {
     Rng r(seed);

@@ -25,6 +25,10 @@ private:
     gsl_rng *r_;
 };
 
+// A generator type whose uniform deviates are all exactly 0 (for the
+// generators' exits from rejection loops that never accept).
+extern const gsl_rng_type kZeroRngType;
+
 // num variates from a family's generator.
 std::vector<double> draw(double (*dev)(double, double, const gsl_rng *), double b, double c, int num,
                          unsigned long seed = 12345);
@@ -38,6 +42,14 @@ Console capture(const std::function<void()> &body);
 // Bitwise equality of doubles (NaN equals NaN of the same pattern; -0 differs from 0).
 inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 inline bool same_value(double a, double b) { return (std::isnan(a) && std::isnan(b)) || same_bits(a, b); }
+
+// Composite Simpson rule of f over [lo, hi] with n (even) intervals.
+inline double simpson(const std::function<double(double)> &f, double lo, double hi, int n) {
+    const double h = (hi - lo) / n;
+    double s = f(lo) + f(hi);
+    for (int i = 1; i < n; ++i) s += (i % 2 ? 4 : 2) * f(lo + i * h);
+    return s * h / 3;
+}
 
 // An untouched out-parameter: a NaN with a payload no computation produces.
 double sentinel();
