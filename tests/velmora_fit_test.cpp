@@ -839,6 +839,20 @@ TEST_F(VelmoraFitTest, PlotIsWellFormedSvgThatRendersAtItsStatedSize) {
     EXPECT_EQ(be32(20), 420u);
 }
 
+// Far outliers would squeeze the sample into one bar: the histogram shows
+// the central 99% and counts the values beyond; the Q-Q axes span the points.
+TEST_F(VelmoraFitTest, PlotOfAHeavyTailShowsTheBodyOfTheSample) {
+    std::string text = "-1e6\n1e6\n";
+    for (int i = 1; i <= 998; ++i) text += std::to_string(i / 1000.0) + "\n";
+    const std::string svg = path("tail.svg");
+    Outcome r = run({"-p", svg, "-f", "normal,uniform", write("tail.txt", text)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string doc = slurp(svg);
+    EXPECT_NE(doc.find(">2 values lie outside the range shown</text>"), std::string::npos);
+    EXPECT_EQ(doc.find(">1e+06</text>"), std::string::npos);  // no tick out at the outliers
+    EXPECT_EQ(doc.find(">5e+05</text>"), std::string::npos);
+}
+
 TEST_F(VelmoraFitTest, PlotOfASampleNoFamilyFitsStillRenders) {
     const std::string svg = path("none.svg");
     Outcome r = run({"-p", svg, "-f", kSix, kData + "negative.txt"});
