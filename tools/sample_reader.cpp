@@ -392,7 +392,7 @@ bool read_pipelined(std::FILE *in, const char *name, const ReadOptions &options,
         next = (next + 1) % threads;
         std::vector<char> &buf = blk.buf;
         buf.resize(std::max(kBlock, 2 * carry.size()));
-        std::memcpy(buf.data(), carry.data(), carry.size());
+        if (!carry.empty()) std::memcpy(buf.data(), carry.data(), carry.size());
         std::size_t have = carry.size();
         while (have < buf.size()) {
             const std::size_t got = std::fread(buf.data() + have, 1, buf.size() - have, in);
