@@ -592,6 +592,15 @@ TEST_F(VelmoraFitTest, FieldsAreSeparatedByCommasSemicolonsTabsAndSpaces) {
     EXPECT_EQ(empty.status, 2);
     EXPECT_EQ(empty.err, "velmora-fit: " + gaps + ":1: field 2 is empty\n");
     EXPECT_EQ(run({"-c", "3", gaps}).status, 0);
+    // Decimal commas in a file of semicolon-separated fields split the
+    // numbers; the run says so.
+    const std::string european = write("european.csv", "id;x\n1;2,5\n2;3,25\n3;4\n");
+    Outcome comma = run({"-c", "2", "-f", "exp", european});
+    EXPECT_EQ(comma.status, 0);
+    EXPECT_NE(comma.out.find("mean=3 "), std::string::npos) << comma.out;
+    EXPECT_EQ(comma.err, "velmora-fit: warning: " + european +
+                             ": 2 lines with semicolons and a comma between digits: commas separate values, "
+                             "decimals take a point (2.5, not 2,5)\n");
 }
 
 TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
@@ -603,7 +612,11 @@ TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
     };
     const Case cases[] = {
         {"two columns", {"@"}, "x,y\n1,5\n2,6\n",
+         "@:2: 2 fields on the line, expected one value (choose a field with --column N; commas separate values, "
+         "decimals take a point)"},
+        {"two columns of words", {"@"}, "x y\n1 5\n",
          "@:2: 2 fields on the line, expected one value (choose a field with --column N)"},
+
         {"NaN", {"@"}, "1\n2\nnan\n", "@:3: not a finite number: \"nan\" (--drop-nonfinite skips such values)"},
         {"infinity", {"@"}, "1\n-inf\n", "@:2: not a finite number: \"-inf\" (--drop-nonfinite skips such values)"},
         {"overflow", {"@"}, "1\n1e400\n", "@:2: not a finite number: \"1e400\" (--drop-nonfinite skips such values)"},
@@ -696,6 +709,11 @@ TEST_F(VelmoraFitTest, LargeFilesReadAsPipesDo) {
     EXPECT_EQ(r.err, "velmora-fit: " + bad_file + ":" + std::to_string(line_of_word) + ": not a number: \"12x\"\n");
     EXPECT_EQ(run_program("sh", {"-c", "cat '" + bad_file + "' | " + tool}).err,
               "velmora-fit: <stdin>:" + std::to_string(line_of_word) + ": not a number: \"12x\"\n");
+    // A pipe is read in blocks of whole lines; a line longer than a block
+    // (here blanks before a value) is read on to its end.
+    const std::string long_line = write("long.txt", "1\n" + std::string(5u << 20, ' ') + "2\n3\nx\n");
+    EXPECT_EQ(run_program("sh", {"-c", "cat '" + long_line + "' | " + tool}).err,
+              "velmora-fit: <stdin>:4: not a number: \"x\"\n");
     // Standard input already read past its header: the rest is the sample.
     Outcome after_header = run_program("sh", {"-c", "{ read -r header; " + tool + " -f exp; } < '" + file + "'"});
     EXPECT_EQ(after_header.out.substr(after_header.out.find('\n')), whole.out.substr(whole.out.find('\n')));
@@ -775,9 +793,12 @@ TEST_F(VelmoraFitTest, CsvHasOneHeaderAndOneRecordPerFamily) {
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 7u) << r.out;
     EXPECT_EQ(lines[0],
-              "family,ranked,rank,reason,b_name,b,c_name,c,logL,k,AIC,BIC,dAIC,weight,chi2,bins,dof,p_value");
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 17) << lines[i];
+              "family,ranked,rank,reason,b_name,b,c_name,c,logL,k,AIC,BIC,dAIC,weight,chi2,bins,dof,p_value,"
+              "n,min,max,mean");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 21) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].size() - 13), ",2,1.5,3,2.25") << lines[i];
+    }
     EXPECT_EQ(lines[6].rfind("chisqrgen,false,,did not converge,dof,18,scale,", 0), 0u) << lines[6];
     EXPECT_EQ(lines[1].rfind("chi,true,1,,dof,", 0), 0u) << lines[1];
 }
@@ -816,6 +837,20 @@ TEST_F(VelmoraFitTest, PlotIsWellFormedSvgThatRendersAtItsStatedSize) {
     };
     EXPECT_EQ(be32(16), 960u);
     EXPECT_EQ(be32(20), 420u);
+}
+
+// Far outliers would squeeze the sample into one bar: the histogram shows
+// the central 99% and counts the values beyond; the Q-Q axes span the points.
+TEST_F(VelmoraFitTest, PlotOfAHeavyTailShowsTheBodyOfTheSample) {
+    std::string text = "-1e6\n1e6\n";
+    for (int i = 1; i <= 998; ++i) text += std::to_string(i / 1000.0) + "\n";
+    const std::string svg = path("tail.svg");
+    Outcome r = run({"-p", svg, "-f", "normal,uniform", write("tail.txt", text)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string doc = slurp(svg);
+    EXPECT_NE(doc.find(">2 values lie outside the range shown</text>"), std::string::npos);
+    EXPECT_EQ(doc.find(">1e+06</text>"), std::string::npos);  // no tick out at the outliers
+    EXPECT_EQ(doc.find(">5e+05</text>"), std::string::npos);
 }
 
 TEST_F(VelmoraFitTest, PlotOfASampleNoFamilyFitsStillRenders) {

@@ -99,9 +99,13 @@ std::string csv_text(const std::string &s) {
 
 }  // namespace
 
-void write_csv(std::FILE *out, const std::vector<FitRow> &rows) {
+void write_csv(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows) {
     std::fprintf(out,
-                 "family,ranked,rank,reason,b_name,b,c_name,c,logL,k,AIC,BIC,dAIC,weight,chi2,bins,dof,p_value\n");
+                 "family,ranked,rank,reason,b_name,b,c_name,c,logL,k,AIC,BIC,dAIC,weight,chi2,bins,dof,p_value,"
+                 "n,min,max,mean\n");
+    // The sample's figures close every record, as they head the table.
+    const std::string sample = "," + std::to_string(info.summary.n) + "," + g17(info.summary.min) + "," +
+                               g17(info.summary.max) + "," + g17(info.summary.mean);
     for (const FitRow &r : rows) {
         const Family &f = *r.family;
         auto num = [](double v) { return std::isnan(v) ? std::string() : g17(v); };
@@ -110,7 +114,7 @@ void write_csv(std::FILE *out, const std::vector<FitRow> &rows) {
                         num(r.b) + "," + (f.c_name ? f.c_name : "") + "," + (f.c_name ? num(r.c) : "") + "," +
                         num(r.logL) + "," + std::to_string(f.k) + "," + num(r.aic) + "," + num(r.bic) + "," +
                         num(r.daic) + "," + num(r.weight) + "," + num(r.chi2) + "," + std::to_string(r.bins) + "," +
-                        std::to_string(r.dof) + "," + num(r.p_value);
+                        std::to_string(r.dof) + "," + num(r.p_value) + sample;
         std::fprintf(out, "%s\n", s.c_str());
     }
 }

@@ -19,7 +19,7 @@ struct SampleInfo {
 };
 
 void write_table(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows);
-void write_csv(std::FILE *out, const std::vector<FitRow> &rows);
+void write_csv(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows);
 void write_json(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows);
 
 }  // namespace vfit

@@ -19,10 +19,12 @@ namespace vfit {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
-// Regular files from this size on are read whole and parsed by kMaxThreads
-// threads, each taking a run of whole lines.
+// Regular files from this size on are read whole; texts from this size on are
+// parsed by kMaxThreads threads, each taking a run of whole lines.
 constexpr off_t kParallelBytes = 8 << 20;
 constexpr unsigned kMaxThreads = 4;
+// Pipes are read in blocks of this size (or of the longest line).
+constexpr std::size_t kBlock = 4 << 20;
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f'; }
 
@@ -59,6 +61,14 @@ void split_fields(std::string_view line, std::vector<std::string_view> *fields) 
         if (end >= line.size()) break;
         start = end + 1;
     }
+}
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+bool comma_between_digits(std::string_view s) {
+    for (std::size_t i = 1; i + 1 < s.size(); ++i)
+        if (s[i] == ',' && is_digit(s[i - 1]) && is_digit(s[i + 1])) return true;
+    return false;
 }
 
 enum class Parsed { kNumber, kNotANumber, kNonFinite, kTooSmall };
@@ -142,11 +152,17 @@ public:
                 return true;
             }
         }
+        // A file of semicolon-separated fields with decimal commas ("1;2,5")
+        // reads 2 and 5: the lines that look so are counted for a warning.
+        if (content.find(';') != std::string_view::npos && comma_between_digits(content))
+            ++sample_->decimal_comma_lines;
         std::string_view field;
         if (options_.column == 0) {
             if (fields_.size() > 1)
                 return fail(std::to_string(fields_.size()) +
-                            " fields on the line, expected one value (choose a field with --column N)");
+                            " fields on the line, expected one value (choose a field with --column N" +
+                            (comma_between_digits(content) ? "; commas separate values, decimals take a point)"
+                                                           : ")"));
             field = fields_[0];
         } else {
             if (fields_.size() < static_cast<std::size_t>(options_.column))
@@ -254,9 +270,13 @@ bool read_streaming(std::FILE *in, const char *name, const ReadOptions &options,
     return ok;
 }
 
-// Reads a regular file whole; the lines up to the first with content (the
-// byte order mark and the header are there) are parsed first, the rest in
-// runs of whole lines by threads of their own, joined in the file's order.
+// Parses a whole text: the lines up to the first with content (the byte
+// order mark and the header are there) first, the rest in runs of whole
+// lines by threads of their own, joined in the text's order.
+bool parse_text(std::string_view text, const char *name, const ReadOptions &options, Sample *sample,
+                std::string *error);
+
+// Reads a regular file whole, by threads of their own, and parses it.
 bool read_parallel(std::FILE *in, const char *name, const ReadOptions &options, off_t size, Sample *sample,
                    std::string *error) {
     // The file from the descriptor's offset on (standard input may have been
@@ -323,8 +343,107 @@ bool read_parallel(std::FILE *in, const char *name, const ReadOptions &options, 
         have += static_cast<std::size_t>(more);
         if (have < capacity) break;
     }
-    const std::string_view text(data.get(), have);
+    return parse_text(std::string_view(data.get(), have), name, options, sample, error);
+}
 
+// Reads a pipe (or any stream of unknown size) in blocks of whole lines
+// while threads parse the blocks read before: the head of the input (up to
+// the first line with content, where the byte order mark and the header
+// are) is parsed as it comes, every later block by a thread of its own, at
+// most kMaxThreads at once, into a part of the sample joined in the order of
+// the input.  The blocks' buffers are reused, so that the memory read into
+// is touched once.
+bool read_pipelined(std::FILE *in, const char *name, const ReadOptions &options, Sample *sample,
+                    std::string *error) {
+    struct Block {
+        std::vector<char> buf;
+        Sample part;
+        std::unique_ptr<LineReader> reader;
+        std::thread worker;
+        bool ok = true;
+    };
+    const unsigned threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+    std::vector<Block> blocks(threads);
+    LineReader head(options, sample, true);
+    long lineno = 0;  // lines of the blocks joined so far, after the head's
+    bool ok = true;
+    // Waits for block k and joins its part to the sample.
+    auto join = [&](Block &blk) {
+        if (!blk.worker.joinable()) return;
+        blk.worker.join();
+        if (ok && !blk.ok) {
+            *error = line_error(name, head.lineno() + lineno + blk.reader->lineno(), blk.reader->what());
+            ok = false;
+        }
+        if (ok) {
+            lineno += blk.reader->lineno();
+            sample->values.insert(sample->values.end(), blk.part.values.begin(), blk.part.values.end());
+            sample->dropped += blk.part.dropped;
+            sample->decimal_comma_lines += blk.part.decimal_comma_lines;
+        }
+    };
+    std::vector<char> carry;  // an unfinished last line, for the next block
+    unsigned next = 0;
+    bool eof = false;
+    while (ok && !eof) {
+        Block &blk = blocks[next];
+        join(blk);
+        if (!ok) break;
+        next = (next + 1) % threads;
+        std::vector<char> &buf = blk.buf;
+        buf.resize(std::max(kBlock, 2 * carry.size()));
+        if (!carry.empty()) std::memcpy(buf.data(), carry.data(), carry.size());
+        std::size_t have = carry.size();
+        while (have < buf.size()) {
+            const std::size_t got = std::fread(buf.data() + have, 1, buf.size() - have, in);
+            if (got == 0) {
+                if (std::ferror(in)) {
+                    ok = false;
+                    *error = read_error(name);
+                }
+                eof = true;
+                break;
+            }
+            have += got;
+        }
+        if (!ok) break;
+        // The block ends after its last newline (at the end of the input,
+        // with its last line).
+        std::size_t end = have;
+        if (!eof) {
+            while (end > 0 && buf[end - 1] != '\n') --end;
+            if (end == 0) {  // one line longer than the block: read on
+                carry.assign(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(have));
+                continue;
+            }
+        }
+        carry.assign(buf.begin() + static_cast<std::ptrdiff_t>(end), buf.begin() + static_cast<std::ptrdiff_t>(have));
+        std::string_view text(buf.data(), end);
+        while (!text.empty() && !head.seen_content()) {
+            const std::size_t nl = text.find('\n');
+            if (!head.line(text.substr(0, nl))) {
+                *error = line_error(name, head.lineno(), head.what());
+                ok = false;
+                break;
+            }
+            text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        }
+        if (!ok || text.empty()) continue;
+        blk.part = Sample();
+        blk.part.values.reserve(text.size() / 16);
+        blk.reader = std::make_unique<LineReader>(options, &blk.part, false);
+        blk.worker = std::thread([&blk, text] { blk.ok = blk.reader->lines(text); });
+    }
+    // Every block still running is waited for, in the order of the input.
+    for (unsigned k = 0; k < threads; ++k) join(blocks[(next + k) % threads]);
+    return ok;
+}
+
+bool parse_text(std::string_view text, const char *name, const ReadOptions &options, Sample *sample,
+                std::string *error) {
+    const unsigned threads = text.size() < static_cast<std::size_t>(kParallelBytes)
+                                 ? 1u
+                                 : std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
     LineReader head(options, sample, true);
     std::size_t pos = 0;
     while (pos < text.size() && !head.seen_content()) {
@@ -376,6 +495,7 @@ bool read_parallel(std::FILE *in, const char *name, const ReadOptions &options, 
         lineno += readers[k].lineno();
         if (k > 0) parts[0].values.insert(parts[0].values.end(), parts[k].values.begin(), parts[k].values.end());
         sample->dropped += parts[k].dropped;
+        sample->decimal_comma_lines += parts[k].decimal_comma_lines;
     }
     sample->values.swap(parts[0].values);
     return true;
@@ -386,10 +506,14 @@ bool read_parallel(std::FILE *in, const char *name, const ReadOptions &options, 
 bool read_sample(std::FILE *in, const char *name, const ReadOptions &options, Sample *sample, std::string *error) {
     *sample = Sample();
     struct stat st;
-    const bool whole = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kParallelBytes;
-    if (!(whole ? read_parallel(in, name, options, st.st_size, sample, error)
-                : read_streaming(in, name, options, sample, error)))
-        return false;
+    const bool known = fstat(fileno(in), &st) == 0;
+    bool ok;
+    if (known && S_ISREG(st.st_mode))
+        ok = st.st_size >= kParallelBytes ? read_parallel(in, name, options, st.st_size, sample, error)
+                                          : read_streaming(in, name, options, sample, error);
+    else
+        ok = read_pipelined(in, name, options, sample, error);
+    if (!ok) return false;
     if (sample->values.size() > static_cast<std::size_t>(INT_MAX)) {
         *error = std::string(name) + ": too many values (at most " + std::to_string(INT_MAX) + ")";
         return false;

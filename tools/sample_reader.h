@@ -19,6 +19,7 @@ struct Sample {
     bool has_header = false;
     std::string header;  // the skipped first line, as it was (without its line end)
     long dropped = 0;    // values skipped by drop_nonfinite
+    long decimal_comma_lines = 0;  // lines with semicolons and a comma between digits ("1;2,5")
 };
 
 // Reads the sample from `in`, named `name` in messages.  Lines are split into

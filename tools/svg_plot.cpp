@@ -182,6 +182,20 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     const std::size_t n = sorted.size();
     double lo = sorted.front(), hi = sorted.back();
     const bool whole = whole_numbers(sorted);
+    // A heavy tail would squeeze the body of the sample into a bin or two:
+    // when the extremes lie far beyond the central 99% of the sample, the
+    // histogram shows that central part (densities stay those of the whole
+    // sample) and says how many values lie outside.
+    std::size_t outside = 0;
+    if (!whole && n >= 200) {
+        const double c0 = sorted[n / 200], c1 = sorted[n - 1 - n / 200];
+        const double inner = c1 / 2 - c0 / 2;
+        if (inner > 0 && (c0 / 2 - lo / 2 > 2 * inner || hi / 2 - c1 / 2 > 2 * inner)) {
+            lo = std::max(lo, c0 - inner / 4);
+            hi = std::min(hi, c1 + inner / 4);
+            for (double x : sorted) outside += x < lo || x > hi;
+        }
+    }
     if (!whole && !(hi > lo)) {
         const double pad = std::max(std::fabs(lo) * 0.1, 0.5);
         lo = std::max(lo - pad, -DBL_MAX);
@@ -205,6 +219,7 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     const double bw = (hi / 2 - lo / 2) / nbins * 2;  // may be infinite for the widest samples: densities 0
     std::vector<double> counts(static_cast<std::size_t>(nbins), 0.0);
     for (double x : sorted) {
+        if (x < lo || x > hi) continue;
         const double t = fraction(x, lo, hi) * nbins;
         const int j = t >= 1 ? static_cast<int>(std::min<double>(t, nbins - 1)) : 0;
         counts[static_cast<std::size_t>(j)] += 1;
@@ -278,6 +293,9 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
                "\" stroke=\"" + kColours[i] + "\" stroke-width=\"2\" stroke-dasharray=\"" + kDashes[i] + "\"/>\n<text x=\"" + num(x + 30) + "\" y=\"" +
                num(y) + "\">" + xml_text(best[i]->family->name) + "  AIC = " + aic + "</text>\n";
     }
+    if (outside > 0)
+        svg += "<text x=\"" + num(hist.left + 8) + "\" y=\"" + num(hist.top + 16) + "\">" + std::to_string(outside) +
+               (outside == 1 ? " value lies" : " values lie") + " outside the range shown</text>\n";
     if (best.empty())
         svg += "<text x=\"" + num(hist.left + hist.width / 2) + "\" y=\"" + num(hist.top + 20) +
                "\" text-anchor=\"middle\">no family was ranked</text>\n";
@@ -295,8 +313,12 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
             tq.push_back(q);
             sq.push_back(sorted[at]);
         }
+        // The axes span the points drawn, not the sample's extremes, which
+        // lie beyond the quantiles plotted.
         double a = sorted.front(), z = sorted.back();
+        if (!tq.empty()) a = z = tq[0];
         for (double q : tq) a = std::min(a, q), z = std::max(z, q);
+        for (double q : sq) a = std::min(a, q), z = std::max(z, q);
         if (!(z > a)) a -= 0.5, z += 0.5;
         const double margin = 0.03 * (z / 2 - a / 2);
         a = std::max(a - margin * 2, -DBL_MAX);

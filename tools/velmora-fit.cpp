@@ -249,6 +249,14 @@ int main(int argc, char **argv) {
         return kExitBadInput;
     }
 
+    if (sample.decimal_comma_lines > 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "%s: warning: %s: %ld line%s with semicolons and a comma between digits: commas separate "
+                     "values, decimals take a point (2.5, not 2,5)\n",
+                     kProgram, name, sample.decimal_comma_lines, sample.decimal_comma_lines == 1 ? "" : "s");
+    }
+
     std::vector<const Family *> families;
     for (std::size_t i = 0; i < kFamilyCount; ++i)
         if (!any_chosen || chosen[i]) families.push_back(&kFamilies[i]);
@@ -270,7 +278,7 @@ int main(int argc, char **argv) {
         write_table(stdout, info, rows);
         break;
     case Format::kCsv:
-        write_csv(stdout, rows);
+        write_csv(stdout, info, rows);
         break;
     case Format::kJson:
         write_json(stdout, info, rows);
