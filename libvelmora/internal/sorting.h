@@ -1,8 +1,10 @@
 // Sorting of samples.  Every sort inside the library orders doubles by one
 // total order: the numeric order on numbers, -0.0 before +0.0 (which compare
 // equal numerically), and every NaN after every number, so that sorting a
-// sample that holds NaN is well defined.  NaNs come out as the default quiet
-// NaN, without their payloads.
+// sample that holds NaN is well defined.  NaN payloads are not kept: the
+// key sort of large arrays gives every NaN back as the quiet NaN with all
+// significand bits set, the comparison sort of small ones leaves them as
+// they were.
 #ifndef VELMORA_INTERNAL_SORTING_H
 #define VELMORA_INTERNAL_SORTING_H
 
