@@ -83,7 +83,7 @@ const char kTooFew[] = "\n ERROR: beta_fit needs at least 2 data values ";
 // becomes -2.2204460492503136e-16 (the double just above 2^-52, close to
 // ln(1 - 2^-52)) and ln(1 - x) becomes ln 2^-52; for a 0, ln x becomes ln 2^-52.
 constexpr double kLnOneMinusEps = 2.2204460492503136e-16;
-constexpr double kMinusLnEps = 36.04365338911715;
+using velmora::kMinusLnEps;
 
 // Newton-Raphson on (alpha, beta) in params for the mean logarithms L1, L2;
 // a shape that a step drives to 0 or below is replaced by tol_step.

@@ -71,7 +71,7 @@ const char kNegative[] = "\n ERROR345: betaprime distributed data must be >= 0.0
 const char kTooFew[] = "\n ERROR: betaprime_fit needs at least 2 data values ";
 
 // What a zero puts into the sum of ln x in place of -infinity: ln 2^-52.
-constexpr double kMinusLnEps = 36.04365338911715;
+using velmora::kMinusLnEps;
 
 // Newton-Raphson on (alpha, beta) in params for the mean logarithms L1 of x
 // and L2 of 1 + x; a shape that a step drives to 0 or below is replaced by

@@ -23,6 +23,10 @@ inline double beta_inc_clamped(double a, double b, double x) {
     return sf_beta_inc(a, b, x);
 }
 
+// What a boundary value puts into a sum of logarithms in place of the
+// infinite one, as if it lay 2^-52 inside: -ln 2^-52.
+constexpr double kMinusLnEps = 36.04365338911715;
+
 // The evaluator shape of the two-shape likelihood equations (beta_equations.h).
 using ShapeEquations = void (*)(const double *params, double L1, double L2, double *fval, double **jac);
 
