@@ -8,6 +8,7 @@
 // The fit solves the likelihood equation for the rate (after Lawless)
 // by Newton's method, falls back to bracketing and bisection, and then has
 // the location in closed form: mu = ln(n / sum e^(-lambda x)) / lambda.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -53,16 +54,24 @@ namespace {
 
 // The sums of the rate equation at one lambda, all in the sample's order:
 // S = sum x, E = sum e^(-lambda x), XE = sum x e^(-lambda x) and
-// X2E = sum x (x e^(-lambda x)).
+// X2E = sum x (x e^(-lambda x)).  Where E underflows (data far above 0 for
+// their spread: e^(-lambda x) is 0 below about e^-745) or a sum overflows
+// (data far below 0), the last three are formed relative to the reference
+// point x0 = min x instead, with e^(-lambda (x - x0)) <= 1 in place of
+// e^(-lambda x): each is then the written sum times e^(lambda x0), which
+// cancels in the rate equation and is carried in the logarithm of the
+// location.  Elsewhere x0 is 0 and the sums are the written ones.
 struct RateSums {
     double s = 0.0, e = 0.0, xe = 0.0, x2e = 0.0;
+    double x0 = 0.0;
 };
 
-RateSums rate_sums(const double *data, int num, double lambda) {
+RateSums rate_sums_from(const double *data, int num, double lambda, double x0) {
     RateSums r;
+    r.x0 = x0;
     for (int i = 0; i < num; ++i) {
         const double x = data[i];
-        const double e = std::exp(-lambda * x);
+        const double e = std::exp(-lambda * (x0 == 0.0 ? x : x - x0));
         const double xe = x * e;
         r.s += x;
         r.e += e;
@@ -70,6 +79,23 @@ RateSums rate_sums(const double *data, int num, double lambda) {
         r.x2e += x * xe;
     }
     return r;
+}
+
+RateSums rate_sums(const double *data, int num, double lambda) {
+    const RateSums r = rate_sums_from(data, num, lambda, 0.0);
+    if (!(r.e < DBL_MIN || std::isinf(r.e) || std::isinf(r.xe) || std::isinf(r.x2e)) || num < 1) return r;
+    double x0 = data[0];
+    for (int i = 1; i < num; ++i)
+        if (data[i] < x0) x0 = data[i];
+    if (x0 == 0.0 || !std::isfinite(x0)) return r;
+    return rate_sums_from(data, num, lambda, x0);
+}
+
+// The location ln(n / sum e^(-lambda x)) / lambda from the sums.
+double location(const RateSums &r, int num, double lambda) {
+    const double n = static_cast<double>(num);
+    if (r.x0 == 0.0) return std::log(n / r.e) / lambda;
+    return r.x0 + std::log(n / r.e) / lambda;
 }
 
 // f = XE/E + 1/lambda - S/num, zero at the maximum-likelihood rate, and its
@@ -101,33 +127,30 @@ const char kBisection[] = "\n EVD_fit(): Newton/Raphson failed; switching to bis
 const char kNoBracket[] = "\n ERROR124: EVD_fit(): failed to bracket root ";
 const char kBisectionFailed[] = "\n ERROR124: EVD_fit(): bisection bit it too ";
 
-// The rate equation over one sample, remembering the sum E of the last
-// evaluation and the rate it was taken at, so that the location can reuse
-// it when the root was found at that rate.
+// The rate equation over one sample, remembering the sums of the last
+// evaluation and the rate they were taken at, so that the location can reuse
+// them when the root was found at that rate.
 class RateEquation {
 public:
     RateEquation(const double *data, int num) : data_(data), num_(num) {}
     double operator()(double lambda, double *df = nullptr) {
-        const RateSums r = rate_sums(data_, num_, lambda);
+        last_ = rate_sums(data_, num_, lambda);
         double f, d;
-        rate_equation(r, num_, lambda, &f, &d);
+        rate_equation(last_, num_, lambda, &f, &d);
         last_lambda_ = lambda;
-        last_e_ = r.e;
         if (df) *df = d;
         return f;
     }
-    // sum e^(-lambda x) in the sample's order.
-    double exp_sum(double lambda) const {
-        if (lambda == last_lambda_) return last_e_;
-        double e = 0.0;
-        for (int i = 0; i < num_; ++i) e += std::exp(-lambda * data_[i]);
-        return e;
+    // ln(num / sum e^(-lambda x)) / lambda.
+    double location_at(double lambda) const {
+        return location(lambda == last_lambda_ ? last_ : rate_sums(data_, num_, lambda), num_, lambda);
     }
 
 private:
     const double *data_;
     int num_;
-    double last_lambda_ = NAN, last_e_ = NAN;
+    RateSums last_;
+    double last_lambda_ = NAN;
 };
 
 // Newton's method from lambda0: true when |f| fell below the tolerance
@@ -211,7 +234,7 @@ double EVD_fit(const double *data, int num, double *b, double *c, double *logL) 
         std::fputs(kBisection, stderr);
         if (!rate_bisection(eq, lambda0, &lambda)) return velmora::kInvalidDataResult;
     }
-    const double mu = std::log(n / eq.exp_sum(lambda)) / lambda;
+    const double mu = eq.location_at(lambda);
     *b = mu;
     *c = lambda;
     return velmora::chi_sqr_adapt_fit(data, num, logL, mu, lambda, EVD_int, EVDLogDensity(mu, lambda));

@@ -35,6 +35,23 @@ struct BetaLogDensity {
     double operator()(double x) const { return at(x, std::log(x), std::log(1 - x)); }
 };
 
+// The log density as the fit sums it: at a datum of exactly 0 or 1, which the
+// fit accepts, the term of the infinite logarithm is its limit, +infinity
+// for a shape below 1 (the density is infinite there), -infinity for one
+// above 1 and 0 for a shape of exactly 1; elsewhere it is BetaLogDensity.
+struct BetaFitLogDensity : BetaLogDensity {
+    using BetaLogDensity::BetaLogDensity;
+    static double boundary_term(double shape_minus_1, double ln) {
+        if (ln != -INFINITY) return shape_minus_1 * ln;
+        if (shape_minus_1 == 0) return 0.0;
+        return shape_minus_1 < 0 ? INFINITY : -INFINITY;
+    }
+    double at(double x, double ln_x, double ln_1mx) const {
+        if (x != 0 && x != 1) return BetaLogDensity::at(x, ln_x, ln_1mx);
+        return boundary_term(b_minus_1, ln_x) - ln_beta + boundary_term(c_minus_1, ln_1mx);
+    }
+};
+
 }  // namespace
 
 // ---- Operation set ----------------------------------------------------------
@@ -123,5 +140,5 @@ double beta_fit(const double *data, int num, double *b, double *c, double *logL)
         params[0] = k * m;
         params[1] = k * (1 - m);
     };
-    return velmora::fit_two_shapes<BetaLogDensity>(data, num, sums, start, mnewt_betaML, beta_int, b, c, logL);
+    return velmora::fit_two_shapes<BetaFitLogDensity>(data, num, sums, start, mnewt_betaML, beta_int, b, c, logL);
 }

@@ -37,6 +37,23 @@ struct BetaprimeLogDensity {
     double operator()(double x) const { return at(x, std::log(x), std::log(1 + x)); }
 };
 
+// The log density as the fit sums it.  At huge shapes the two products
+// (b - 1) ln x and (-b - c) ln(1 + x) grow far beyond their sum and cancel
+// (shapes near 1e12 for data near 3e5 leave about 0.01 of each datum's
+// log density to rounding); from b + c = 2^24 on, where the rounding of the
+// written sum passes about 1e-8 per datum, the same log density is summed
+// as -b ln(1 + 1/x) - ln x - c ln(1 + x) - ln B(b, c), whose terms stay
+// of the size of the result.  Below that it is BetaprimeLogDensity.
+struct BetaprimeFitLogDensity : BetaprimeLogDensity {
+    static constexpr double kHugeShapes = 16777216.0;  // 2^24
+    double b, c;
+    BetaprimeFitLogDensity(double b_, double c_) : BetaprimeLogDensity(b_, c_), b(b_), c(c_) {}
+    double at(double x, double ln_x, double ln_1px) const {
+        if (!(b + c >= kHugeShapes) || !(x > 0)) return BetaprimeLogDensity::at(x, ln_x, ln_1px);
+        return -b * std::log1p(1 / x) - ln_x - c * ln_1px - ln_beta;
+    }
+};
+
 }  // namespace
 
 // ---- Operation set ----------------------------------------------------------
@@ -102,14 +119,17 @@ double betaprime_fit(const double *data, int num, double *b, double *c, double *
     }
     // Moment estimates: the mean alpha / (beta - 1) and the variance match
     // the sample's m and v; printed before the solver starts from them.
+    // Beyond about 5.6e102 the cube of the mean overflows; there the same
+    // alpha is formed as (m / sqrt v)^2 (1 + m) + m.
     auto start = [](double m, double v, double *params) {
-        const double alpha = (velmora::mysquare(m) + velmora::mycube(m)) / v + m;
+        double alpha = (velmora::mysquare(m) + velmora::mycube(m)) / v + m;
+        if (std::isnan(alpha) || std::isinf(alpha)) alpha = velmora::mysquare(m / std::sqrt(v)) * (1 + m) + m;
         const double beta = alpha / m + 1;
         std::printf("\nalpha %e", alpha);
         std::printf("\nbeta  %e\n\n", beta);
         params[0] = alpha;
         params[1] = beta;
     };
-    return velmora::fit_two_shapes<BetaprimeLogDensity>(data, num, sums, start, mnewt_betaprimeML, betaprime_int, b, c,
+    return velmora::fit_two_shapes<BetaprimeFitLogDensity>(data, num, sums, start, mnewt_betaprimeML, betaprime_int, b, c,
                                                         logL);
 }

@@ -7,7 +7,10 @@
 //
 // The fit solves the two likelihood equations by Newton-Raphson from the
 // sample median and half the interquartile range, and retries from other
-// starting values when the iteration does not converge.
+// starting values when the iteration does not end at a root; when no start
+// does, the EM iteration of the t law with one degree of freedom finds the
+// maximum.
+#include <cfloat>
 #include <cmath>
 
 #include "fit_support.h"
@@ -101,31 +104,99 @@ namespace {
 
 constexpr int kPasses = 150;
 constexpr double kTol = 1e-8;
+// The EM iteration below converges linearly, at about half the distance per
+// pass on heavy-tailed samples (at most a few hundred passes were measured
+// from the quartile start); the cap only bounds the loop.
+constexpr int kEmPasses = 2000;
 
 const char kTooFewData[] = "\n ERROR: cauchy_fit(): at least 2 data are needed for the starting values ";
+
+// The smallest and largest datum.
+struct Range {
+    double lo, hi;
+};
+
+Range data_range(const double *data, int num) {
+    Range r = {data[0], data[0]};
+    for (int i = 1; i < num; ++i) {
+        if (data[i] < r.lo) r.lo = data[i];
+        if (data[i] > r.hi) r.hi = data[i];
+    }
+    return r;
+}
+
+// Whether an attempt of the solver ended at a root of the likelihood
+// equations.  Every root lies in lo < mu < hi (beyond the data each term of
+// the score in mu has one sign) with 0 < |g| < hi - lo (the scale equation
+// asks sum g^2 / (g^2 + d^2) = num/2, and a larger scale would make every
+// term exceed 1/2).  Outside that box the solver has only met its
+// tolerances on scores that fade as |mu| or |g| grows without bound.
+bool at_root(int converged, const double *params, const Range &r) {
+    const double mu = params[0], g = std::fabs(params[1]);
+    return converged == 1 && mu >= r.lo && mu <= r.hi && g > 0 && g <= r.hi - r.lo;
+}
+
+// The EM iteration of Student's t law with one degree of freedom, which is
+// the Cauchy law: with weights w = 1/(1 + ((x - mu)/g)^2),
+//   mu <- sum w x / sum w,   g^2 <- 2 sum w (x - mu)^2 / num.
+// Each pass raises the likelihood, so from any start with g > 0 it converges
+// to the one maximum of the Cauchy likelihood.  It stops when
+// |step mu| + |step g| < tol, when that step is lost in the rounding of the
+// iterate, or at once on a step that is not a number.
+void cauchy_em(const double *data, int num, double tol, double *params) {
+    double mu = params[0], g = params[1];
+    for (int pass = 0; pass < kEmPasses; ++pass) {
+        double sw = 0.0, swx = 0.0;
+        for (int i = 0; i < num; ++i) {
+            const double w = 1 / (1 + mysquare((data[i] - mu) / g));
+            sw += w;
+            swx += w * data[i];
+        }
+        const double mu1 = swx / sw;
+        double swd2 = 0.0;
+        for (int i = 0; i < num; ++i) swd2 += mysquare(data[i] - mu1) / (1 + mysquare((data[i] - mu) / g));
+        const double g1 = std::sqrt(2 * swd2 / num);
+        const double step = std::fabs(mu1 - mu) + std::fabs(g1 - g);
+        mu = mu1;
+        g = g1;
+        if (!(step >= tol) || step <= 4 * DBL_EPSILON * (std::fabs(mu) + g)) break;
+    }
+    params[0] = mu;
+    params[1] = g;
+}
 
 }  // namespace
 
 double cauchy_fit(const double *data, int num, double *b, double *c, double *logL) {
     if (num < 2) return velmora::report_invalid_data(kTooFewData);
     const velmora::QuantileStart start = velmora::cauchy_quantile_start(data, num);
+    const Range range = data_range(data, num);
     double params[2] = {start.first, start.second};
-    if (!mnewt_cauchyML(kPasses, data, num, params, kTol, kTol)) {
+    if (!at_root(mnewt_cauchyML(kPasses, data, num, params, kTol, kTol), params, range)) {
         // Second start: the square root of the mean absolute deviation from
         // the starting location.
         double abs_dev = 0.0;
         for (int i = 0; i < num; ++i) abs_dev += std::fabs(data[i] - start.first);
         params[0] = start.first;
         params[1] = std::sqrt(abs_dev / num);
-        if (!mnewt_cauchyML(kPasses, data, num, params, kTol, kTol)) {
+        if (!at_root(mnewt_cauchyML(kPasses, data, num, params, kTol, kTol), params, range)) {
             // Third start: the sample mean with the quartile scale.
             double sum = 0.0;
             for (int i = 0; i < num; ++i) sum += data[i];
             params[0] = sum / num;
             params[1] = start.second;
-            mnewt_cauchyML(kPasses, data, num, params, kTol, kTol);
+            if (!at_root(mnewt_cauchyML(kPasses, data, num, params, kTol, kTol), params, range)) {
+                // No Newton start found the root: the EM iteration from the
+                // quartile start does.
+                params[0] = start.first;
+                params[1] = start.second;
+                cauchy_em(data, num, kTol, params);
+            }
         }
     }
+    // The equations hold for -g as for g: a root with a negative scale is
+    // the mirror image of the estimate.
+    params[1] = std::fabs(params[1]);
     *b = params[0];
     *c = params[1];
     return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], cauchy_int,

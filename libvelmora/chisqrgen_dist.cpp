@@ -9,6 +9,7 @@
 
 #include "dof_newton.h"
 #include "fit_support.h"
+#include "gamma_equations.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "velmora.h"
@@ -84,9 +85,19 @@ constexpr double kTol = 1e-8;
 // Maximum likelihood for k and c: psi(k/2) = mean ln x - ln(2c) together with
 // c = mean/k, solved by alternating one Newton step in k at the current c
 // with the update of c, from the moment estimates (E[X] = k c, Var X =
-// 2 k c^2).  Zeros are accepted and left out of the logarithm sum.  Without
-// convergence k falls back to its moment estimate while c keeps the value of
-// the last pass.
+// 2 k c^2).  Zeros are accepted and left out of the logarithm sum.
+//
+// The alternation converges linearly, at the rate 1/(h psi'(h)) with h = k/2,
+// which comes near 1 for large k.  When its passes run out, the profile
+// equation in k alone -- the gamma shape equation ln h - psi(h) = ln mean -
+// mean ln x for h = k/2, the law being the gamma law of shape k/2 and scale
+// 2c -- is solved by Newton's method from h = 1/(2 (ln mean - mean ln x)):
+// ln h - psi(h) > 1/(2h) puts that start below the root, and from there the
+// steps on the convex, decreasing function rise to the root without
+// overshooting it.  Then c = mean/k, as after a converged alternation.
+// Where that equation has no root (ln mean <= mean ln x, which zeros can
+// bring about) or does not converge either, k falls back to its moment
+// estimate while c keeps the value of the last alternating pass.
 double chisqrgen_fit(const double *data, int num, double *b, double *c, double *logL) {
     velmora::NonNegativeSums sums;
     if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNegativeData);
@@ -101,9 +112,22 @@ double chisqrgen_fit(const double *data, int num, double *b, double *c, double *
     double k = k0;
     *b = k;
     *c = scale;
-    const bool converged = velmora::dof_newton(
+    bool converged = velmora::dof_newton(
         &k, kTol, [a, &scale](double kk, double *fx, double *dfx) { evalchisqrgenML(a, kk, scale, fx, dfx); },
         [mean, &scale](double kk) { scale = mean / kk; });
+    if (!converged) {
+        const double logterm = a - std::log(mean);
+        if (logterm < 0 && std::isfinite(logterm)) {
+            double h = -0.5 / logterm;
+            if (velmora::dof_newton(&h, kTol, [logterm](double hh, double *fx, double *dfx) {
+                    velmora::evalgammaML(logterm, hh, fx, dfx);
+                })) {
+                k = 2 * h;
+                scale = mean / k;
+                converged = true;
+            }
+        }
+    }
     if (!converged) k = k0;
     *b = k;
     *c = scale;

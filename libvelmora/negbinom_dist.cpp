@@ -141,6 +141,13 @@ double negbinom_fit(const double *data, int num, double *b, double *c, double *l
     if (mean == 0)
         return velmora::report_invalid_data(
             "\n ERROR: negbinom_fit: the rounded data have mean 0.0, no number of successes can be estimated \n");
+    // The likelihood has a finite maximum only for counts more spread than
+    // their mean (variance with divisor num above the mean); below that it
+    // grows toward the Poisson limit r -> infinity.
+    if (var <= mean)
+        return velmora::report_invalid_data(
+            "\n ERROR: negbinom_fit: the variance of the rounded data does not exceed their mean, no finite number "
+            "of successes can be estimated \n");
     const velmora::CountIndex counts(x.get(), num);
 
     // Moment start, kept for the case that the iteration does not converge.

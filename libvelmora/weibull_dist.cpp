@@ -10,6 +10,7 @@
 // likelihood equations by Newton-Raphson: the scale equation
 // lambda = (mean of x^k)^(1/k) and the derivative of the log-likelihood in k.
 // The histogram fit weights every bin position by its count.
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 
@@ -77,14 +78,23 @@ namespace {
 //   fval[0] = lambda - M^(1/k),    M = sum w x^k / n,
 //   fval[1] = n/k + sum w ln v - sum w v^k ln v,    v = x/lambda,
 // with their exact partial derivatives in jac.
+//
+// At large shapes x^k overflows (values near 3e5 at k near 3800), or
+// underflows for values below 1.  There the sums of x^k and x^k ln x are
+// formed as sums of (x/x_max)^k, x_max the largest observation, and the
+// factor x_max^k is carried through the root and the logarithm of M:
+//   M^(1/k) = x_max m^(1/k),  ln M = k ln x_max + ln m,  m = sum w (x/x_max)^k / n.
+// The sums in v = x/lambda stay as they are: near the root sum v^k is about n.
 template <class Weight, class LogX>
 void weibull_equations(const double *x, int count, Weight weight, LogX log_x, double n, const double *params,
                        double *fval, double **jac) {
     const double lambda = params[0], k = params[1];
     double s0 = 0.0, s1 = 0.0, t0 = 0.0, t1 = 0.0, u0 = 0.0, u1 = 0.0, u2 = 0.0;
+    double x_max = 0.0;
     for (int i = 0; i < count; ++i) {
         const double xi = x[i];
         if (xi == 0.0) continue;
+        if (xi > x_max) x_max = xi;
         const double w = weight(i);
         const double xk = std::pow(xi, k);
         s0 += w * xk;
@@ -98,11 +108,30 @@ void weibull_equations(const double *x, int count, Weight weight, LogX log_x, do
         u1 += (w * lv) * vk;
         u2 += (w * mysquare(lv)) * vk;
     }
-    const double m = s0 / n;
-    const double m_root = std::pow(m, 1 / k);
+    double m_root, log_m, m_root_over_m_s1;  // M^(1/k), ln M and M^(1/k - 1) S1
+    if (!(s0 < DBL_MIN || std::isinf(s0) || std::isinf(s1)) || !(x_max > 0.0 && std::isfinite(x_max))) {
+        const double m = s0 / n;
+        m_root = std::pow(m, 1 / k);
+        log_m = std::log(m);
+        m_root_over_m_s1 = std::pow(m, 1 / k - 1) * s1;
+    } else {
+        double r0 = 0.0, r1 = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const double xi = x[i];
+            if (xi == 0.0) continue;
+            const double w = weight(i);
+            const double rk = std::pow(xi / x_max, k);
+            r0 += w * rk;
+            r1 += (w * log_x(i)) * rk;
+        }
+        const double m = r0 / n;
+        m_root = x_max * std::pow(m, 1 / k);
+        log_m = k * std::log(x_max) + std::log(m);
+        m_root_over_m_s1 = x_max * std::pow(m, 1 / k - 1) * r1;
+    }
     fval[0] = lambda - m_root;
     jac[0][0] = 1.0;
-    jac[0][1] = m_root * std::log(m) / mysquare(k) - std::pow(m, 1 / k - 1) * s1 / (k * n);
+    jac[0][1] = m_root * log_m / mysquare(k) - m_root_over_m_s1 / (k * n);
     fval[1] = n / k + t0 - t1;
     jac[1][0] = k * u1 / lambda + (u0 / lambda - n / lambda);
     jac[1][1] = -n / mysquare(k) - u2;

@@ -1,5 +1,6 @@
 // The extreme value family: operation set, the rate equation, and the fit
 // with its Newton steps, bracketing and bisection.
+#include <gsl/gsl_randist.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,6 +32,37 @@ double loglik(const std::vector<double> &v, double mu, double lambda) {
 
 void rate_equation(const std::vector<double> &v, double lambda, double *f, double *df) {
     Lawless416(v.data(), static_cast<int>(v.size()), lambda, f, df);
+}
+
+// The moment start pi / (sqrt 6 sd) of the rate.
+double moment_rate(const std::vector<double> &v) {
+    const double n = static_cast<double>(v.size());
+    double sum = 0, ss = 0;
+    for (double x : v) sum += x;
+    for (double x : v) ss += (x - sum / n) * (x - sum / n);
+    return 3.141592653589793 / (2.449489742783178 * std::sqrt(ss / (n - 1.0)));
+}
+
+// The written Newton steps on the rate equation from the moment start, with
+// the sums e^(-lambda x) as they stand; 0 when they do not converge.
+double written_newton_rate(const std::vector<double> &v) {
+    const double n = static_cast<double>(v.size());
+    double lambda = moment_rate(v);
+    for (int i = 0; i < 200; ++i) {
+        double s = 0, e = 0, xe = 0, x2e = 0;
+        for (double x : v) {
+            const double w = std::exp(-lambda * x);
+            s += x;
+            e += w;
+            xe += x * w;
+            x2e += x * (x * w);
+        }
+        const double f = xe / e + (1 / lambda - s / n);
+        if (std::fabs(f) < 1e-8) return lambda;
+        lambda = lambda - f / (xe * xe / (e * e) - x2e / e - 1 / (lambda * lambda));
+        if (lambda <= 0) lambda = 1e-16;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -94,6 +126,34 @@ TEST(EVDFit, RecoversTheLawAtTheMaximumLikelihood) {
     EXPECT_LT(std::fabs(f), 1e-8);
     for (double x : v) e += std::exp(-c * x);
     EXPECT_TRUE(same_bits(b, std::log(n / e) / c));
+    EXPECT_TRUE(same_bits(c, written_newton_rate(v)));
+}
+
+TEST(EVDFit, DataFarFromZeroFitAsTheirShiftedCopy) {
+    // 100 values near 299 800 with a spread of about 80: at the moment rate
+    // every e^(-lambda x) underflows to 0.  The fit is that of the data less
+    // 299 000, shifted back.
+    const double rate = 3.141592653589793 / (2.449489742783178 * 80);
+    const std::vector<double> v =
+        vtest::draw_from([=](const gsl_rng *r) { return 299800 + gsl_ran_gumbel1(r, rate, 1); }, 100, 3);
+    double e = 0;
+    for (double x : v) e += std::exp(-moment_rate(v) * x);
+    ASSERT_EQ(e, 0.0);
+    std::vector<double> shifted = v;
+    for (double &x : shifted) x -= 299000;
+    ASSERT_NE(written_newton_rate(shifted), 0.0);
+
+    const vtest::FitResult r = vtest::run_fit(EVD_fit, v), s = vtest::run_fit(EVD_fit, shifted);
+    EXPECT_EQ(r.con.out + r.con.err, "");
+    EXPECT_NEAR(r.b, s.b + 299000, 1e-6);
+    EXPECT_NEAR(r.c, s.c, 1e-9 * s.c);
+    EXPECT_NEAR(r.logL, s.logL, 1e-9 * std::fabs(s.logL));
+    double f, df;
+    rate_equation(v, r.c, &f, &df);
+    EXPECT_LT(std::fabs(f), 1e-8);
+    vtest::expect_adaptive_goodness_of_fit(r, v, EVD_pdf, EVD_lnpdf, EVD_int);
+    vtest::expect_reaches_maximum(
+        r.logL, [&](double m, double l) { return loglik(v, m, l); }, 299850, 0.02, 10, 0.002, 1e-9 * std::fabs(r.logL));
 }
 
 TEST(EVDFit, FailuresReportAndLeaveTheEstimates) {

@@ -1,5 +1,6 @@
 // The beta family: operation set and the maximum-likelihood fit.
 #include <gsl/gsl_errno.h>
+#include <gsl/gsl_randist.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 #include <gtest/gtest.h>
@@ -208,6 +209,33 @@ TEST(BetaFit, BoundaryValuesAreAccepted) {
         // At 1 the log density is -infinity (outside [0, 1)), at 0 the
         // formula's (b - 1) ln 0: neither is finite.
         EXPECT_TRUE(std::isinf(f.logL));
+    }
+}
+
+TEST(BetaFit, LogLikelihoodAtABoundaryDatumTakesTheSignOfTheLogDensity) {
+    // A datum of exactly 1 (or 0) makes the log density (c - 1) ln(1 - x)
+    // (or (b - 1) ln x) +infinity for a fitted shape below 1 and -infinity
+    // for one above 1; beta_lnpdf, for which 1 lies outside the support,
+    // gives -infinity at 1 whatever the shape.
+    struct Case {
+        double edge, a, b, logL;
+    } cases[] = {{1.0, 2.0, 0.5, INFINITY}, {0.0, 0.5, 2.0, INFINITY}, {1.0, kA, kB, -INFINITY}, {0.0, kA, kB, -INFINITY}};
+    for (const Case &t : cases) {
+        SCOPED_TRACE(testing::Message() << t.edge << " " << t.a << " " << t.b);
+        std::vector<double> v = vtest::draw_from([&](const gsl_rng *r) { return gsl_ran_beta(r, t.a, t.b); }, 500, 4);
+        v[100] = t.edge;
+        const vtest::FitResult f = fit(v);
+        EXPECT_EQ(f.con.out + f.con.err, "");
+        EXPECT_EQ(t.edge == 1.0 ? f.c < 1 : f.b < 1, t.logL > 0);
+        EXPECT_EQ(f.logL, t.logL);
+        if (t.edge == 1.0) {
+            EXPECT_EQ(dist_logL(beta_lnpdf, f.b, f.c, v.data(), 500), -INFINITY);
+        }
+        // Without the boundary datum the log-likelihood is beta_lnpdf's to the bit.
+        std::vector<double> w = v;
+        w.erase(w.begin() + 100);
+        const vtest::FitResult g = fit(w);
+        EXPECT_TRUE(same_bits(g.logL, dist_logL(beta_lnpdf, g.b, g.c, w.data(), 499)));
     }
 }
 

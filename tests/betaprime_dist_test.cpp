@@ -1,4 +1,6 @@
 // The beta prime family: operation set and the maximum-likelihood fit.
+#include <gsl/gsl_randist.h>
+#include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 #include <gtest/gtest.h>
 
@@ -150,4 +152,52 @@ TEST(BetaprimeFit, ZeroCountsAsTwoToTheMinus52) {
     l2 /= v.size();
     EXPECT_NEAR(gsl_sf_psi(f.b + f.c) - gsl_sf_psi(f.b) + (l1 - l2), 0.0, 1e-9);
     EXPECT_NEAR(gsl_sf_psi(f.b + f.c) - gsl_sf_psi(f.c) - l2, 0.0, 1e-9);
+}
+
+TEST(BetaprimeFit, HugeShapesKeepTheLogLikelihoodAccurate) {
+    // 100 values near 3e5 with a spread near 100: the shapes come out near
+    // 2e12 and 7e6, where the log density's products (b - 1) ln x and
+    // (b + c) ln(1 + x) reach 2.5e13 and cancel to a few units.
+    const std::vector<double> v =
+        vtest::draw_from([](const gsl_rng *r) { return gsl_ran_weibull(r, 3e5, 3800); }, 100, 1);
+    // The log-likelihood with terms of the size of the result, in long double.
+    auto loglik = [&](double a, double b) {
+        long double s = 0;
+        for (double x : v)
+            s += -a * std::log1p(1.0L / x) - std::log((long double)x) - b * std::log1p((long double)x);
+        return double(s - 100 * (long double)gsl_sf_lnbeta(a, b));
+    };
+    const vtest::FitResult f = fit(v);
+    EXPECT_EQ(f.con.out, start_lines(v));
+    EXPECT_EQ(f.con.err, "");
+    ASSERT_GT(f.b, 1e12);
+    // The written sum of betaprime_lnpdf loses about 0.1 to rounding here.
+    const double accurate = loglik(f.b, f.c);
+    EXPECT_GT(std::fabs(dist_logL(betaprime_lnpdf, f.b, f.c, v.data(), 100) - accurate), 0.01);
+    EXPECT_NEAR(f.logL, accurate, 1e-5);
+    // The solver meets its tolerance 1e-9 on the equations at the moment
+    // start, which leaves the estimate about 0.002 below the maximum.  (The
+    // maximiser walks the ridge alpha = r beta in r and beta.)
+    vtest::expect_reaches_maximum(
+        f.logL, [&](double r, double b) { return loglik(r * b, b); }, f.b / f.c, f.c, 1e-3 * f.b / f.c, 0.01 * f.c,
+        0.003);
+}
+
+TEST(BetaprimeFit, MomentStartOfValuesWhoseMeanCubedOverflows) {
+    // Values near 3e110: m^3 overflows, the starting alpha (m^2 + m^3)/v + m
+    // is formed as (m / sqrt v)^2 (1 + m) + m instead.
+    std::vector<double> v =
+        vtest::draw_from([](const gsl_rng *r) { return gsl_ran_weibull(r, 3e5, 3800); }, 100, 1);
+    for (double &x : v) x *= 1e105;
+    const vtest::FitResult f = fit(v);
+    EXPECT_EQ(f.con.out.find("inf"), std::string::npos) << f.con.out;
+    EXPECT_EQ(f.con.out.find("nan"), std::string::npos) << f.con.out;
+    EXPECT_GT(f.b, 1e100);
+    EXPECT_TRUE(std::isfinite(f.b) && std::isfinite(f.c) && std::isfinite(f.logL));
+}
+
+TEST(BetaprimeFit, OrdinaryShapesSumTheLogDensityAsWritten) {
+    const std::vector<double> v = vtest::draw(betaprime_dev, kA, kB, 3000, 9);
+    const vtest::FitResult f = fit(v);
+    EXPECT_TRUE(same_bits(f.logL, dist_logL(betaprime_lnpdf, f.b, f.c, v.data(), 3000)));
 }

@@ -1,7 +1,10 @@
 // The Cauchy family: operation set, likelihood equations, their solver and
 // the maximum-likelihood fit with its three starts.
+#include <gsl/gsl_randist.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -154,4 +157,83 @@ TEST(CauchyFit, EqualValuesGiveWhatTheArithmeticGives) {
     EXPECT_EQ(con.out + con.err, "");
     EXPECT_TRUE(std::isnan(b) || std::isnan(c));
     (void)chi;
+}
+
+namespace {
+
+// num values e^(mu + sigma z), z standard normal: heavy-tailed positive
+// losses.
+std::vector<double> lognormal_sample(int num, double mu, double sigma, unsigned long seed) {
+    return vtest::draw_from([=](const gsl_rng *r) { return std::exp(mu + sigma * gsl_ran_ugaussian(r)); }, num, seed);
+}
+
+// The three starts of the fit: the quartile start, the same location with
+// the root of the mean absolute deviation, and the mean with the quartile
+// scale.
+std::vector<std::array<double, 2>> written_starts(const std::vector<double> &v) {
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    const int n = static_cast<int>(v.size());
+    const double m0 = s[(n + 1) / 2], h0 = (s[static_cast<int>(0.75 * n)] - s[static_cast<int>(0.25 * n)]) / 2.0;
+    double abs_dev = 0, sum = 0;
+    for (double x : v) {
+        abs_dev += std::fabs(x - m0);
+        sum += x;
+    }
+    return {{m0, h0}, {m0, std::sqrt(abs_dev / n)}, {sum / n, h0}};
+}
+
+}  // namespace
+
+TEST(CauchyFit, AConvergedFirstStartIsTheEstimateToTheBit) {
+    for (unsigned long seed : {77ul, 5ul, 6ul}) {
+        const std::vector<double> v = vtest::draw(cauchy_dev, kLoc, kScale, 1000, seed);
+        double p[2] = {written_starts(v)[0][0], written_starts(v)[0][1]};
+        ASSERT_EQ(mnewt_cauchyML(150, v.data(), 1000, p, 1e-8, 1e-8), 1);
+        ASSERT_GT(p[1], 0.0);
+        const vtest::FitResult r = vtest::run_fit(cauchy_fit, v);
+        EXPECT_TRUE(same_bits(r.b, p[0]) && same_bits(r.c, p[1])) << seed;
+    }
+}
+
+TEST(CauchyFit, HeavyTailedLossesReachTheMaximum) {
+    struct Case {
+        const char *what;
+        int num;
+        double mu, sigma;
+        unsigned long seed;
+        bool every_start_fails;
+    } cases[] = {
+        // From the quartile start the solver converges to the mirror image
+        // (mu, -g) of the estimate.
+        {"negative scale", 2000, 0.5, 1.5, 7, false},
+        // Every start runs off to a location and scale far beyond the data,
+        // where the scores fade below the tolerance.
+        {"divergence", 100, 1.4, 2.5, 7, true},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        const std::vector<double> v = lognormal_sample(t.num, t.mu, t.sigma, t.seed);
+        const double lo = *std::min_element(v.begin(), v.end()), hi = *std::max_element(v.begin(), v.end());
+        const auto starts = written_starts(v);
+        if (t.every_start_fails) {
+            for (const auto &s : starts) {
+                double p[2] = {s[0], s[1]};
+                mnewt_cauchyML(150, v.data(), t.num, p, 1e-8, 1e-8);
+                EXPECT_TRUE(!(p[0] >= lo && p[0] <= hi) || !(std::fabs(p[1]) <= hi - lo)) << p[0] << " " << p[1];
+            }
+        } else {
+            double p[2] = {starts[0][0], starts[0][1]};
+            ASSERT_EQ(mnewt_cauchyML(150, v.data(), t.num, p, 1e-8, 1e-8), 1);
+            ASSERT_LT(p[1], 0.0);
+        }
+        const vtest::FitResult r = vtest::run_fit(cauchy_fit, v);
+        EXPECT_EQ(r.con.out + r.con.err, "");
+        EXPECT_GT(r.c, 0.0);
+        vtest::expect_adaptive_goodness_of_fit(r, v, cauchy_pdf, cauchy_lnpdf, cauchy_int);
+        auto f = [&](double m, double g) { return loglik(v, m, g); };
+        const auto ml = vtest::expect_reaches_maximum(r.logL, f, starts[0][0], starts[0][1], 0.3, 0.3, 1e-9);
+        EXPECT_NEAR(r.b, ml[0], 1e-5 * ml[1]);
+        EXPECT_NEAR(r.c, ml[1], 1e-5 * ml[1]);
+    }
 }

@@ -1,11 +1,14 @@
 // The generalised (scaled) chi-square family: operation set and the fit of
 // degrees of freedom and scale.
+#include <gsl/gsl_randist.h>
+#include <gsl/gsl_sf_psi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "fit_checks.h"
+#include "likelihood_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -142,18 +145,86 @@ TEST_F(ChisqrgenFit, ZeroIsCountedButLeftOutOfTheLogarithmSum) {
     EXPECT_EQ(logL, -INFINITY);
 }
 
-TEST_F(ChisqrgenFit, WithoutConvergenceKFallsBackWhileTheScaleKeepsItsLastValue) {
-    // At k near 10 the alternating iteration converges too slowly for 100
-    // passes.
-    const std::vector<double> v = vtest::draw(chisqrgen_dev, 10, 1, 4000);
-    const double chi = fit(v);
+namespace {
+
+// The alternating iteration as it stands: one Newton step in k at the
+// current c, then c = mean/k, from the moment estimates; false when its 100
+// passes run out.
+bool alternation(const std::vector<double> &v, double *k, double *c) {
     const Stats st = stats(v);
-    const double k0 = 2 * st.mean * st.mean / st.var;
-    EXPECT_EQ(b, k0);
-    const double c0 = 0.5 * st.var / st.mean;
-    EXPECT_GT(std::fabs(c - c0), 1e-4 * c0);  // moved on from the moment estimate
-    EXPECT_NEAR(c, c0, 0.05 * c0);
-    EXPECT_GT(std::fabs(b * c - st.mean), 1e-3 * st.mean);
+    *k = 2 * st.mean * st.mean / st.var;
+    *c = 0.5 * st.var / st.mean;
+    for (int pass = 0; pass < 100; ++pass) {
+        const double fx = st.mean_log - gsl_sf_psi(0.5 * *k) - std::log(*c + *c);
+        if (std::fabs(fx) < 1e-8) return true;
+        *k = *k - fx / (-0.5 * gsl_sf_psi_1(0.5 * *k));
+        if (*k <= 0) *k = 1e-8;
+        *c = st.mean / *k;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(ChisqrgenFit, WhereTheAlternationConvergesItsRootIsTheEstimate) {
+    for (double k : {2.0, 5.0, 0.5}) {
+        const std::vector<double> v = vtest::draw(chisqrgen_dev, k, 1.5, 3000, 21);
+        double kk, cc;
+        ASSERT_TRUE(alternation(v, &kk, &cc)) << k;
+        fit(v);
+        EXPECT_TRUE(vtest::same_bits(b, kk) && vtest::same_bits(c, cc)) << k;
+    }
+}
+
+TEST_F(ChisqrgenFit, WhenTheAlternationRunsOutTheProfileEquationGivesTheEstimate) {
+    struct Case {
+        const char *what;
+        double (*dev)(const gsl_rng *);
+    } cases[] = {
+        // At k near 10 the alternation converges too slowly for 100 passes.
+        {"k = 10", [](const gsl_rng *r) { return gsl_ran_gamma(r, 5.0, 2.0); }},
+        // Lengths of rivers, lognormal: the gamma law's shape comes near 8.
+        {"lognormal", [](const gsl_rng *r) { return std::exp(6 + 0.35 * gsl_ran_ugaussian(r)); }},
+        // A gamma law of shape 12: k = 24.
+        {"k = 24", [](const gsl_rng *r) { return gsl_ran_gamma(r, 12.0, 0.8); }},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        const std::vector<double> v = vtest::draw_from(t.dev, 400, 8);
+        double kk, cc;
+        ASSERT_FALSE(alternation(v, &kk, &cc));
+        const double chi = fit(v);
+        const Stats st = stats(v);
+        EXPECT_DOUBLE_EQ(b * c, st.mean);
+        EXPECT_NEAR(twice_score(v, b, c, 1e-5 * b), 0.0, 1e-6);
+        expect_goodness_of_fit(v, chi);
+        // The law is the gamma law of shape k/2 and scale 2c.
+        double scale = 0, shape = 0, gamma_logL = 0;
+        vtest::capture([&] { gamma_fit(v.data(), static_cast<int>(v.size()), &scale, &shape, &gamma_logL); });
+        EXPECT_NEAR(b, 2 * shape, 1e-6 * b);
+        EXPECT_NEAR(c, scale / 2, 1e-6 * c);
+        auto loglik = [&](double k, double s) {
+            double l = 0;
+            for (double x : v) l += chisqrgen_lnpdf(x, k, s);
+            return l;
+        };
+        vtest::expect_reaches_maximum(logL, loglik, b * 0.9, c * 1.1, 0.1 * b, 0.1 * c, 1e-9 * std::fabs(logL));
+    }
+}
+
+TEST_F(ChisqrgenFit, WithoutARootKFallsBackWhileTheScaleKeepsItsLastValue) {
+    // Zeros count in num but not in the mean logarithm: here that mean
+    // exceeds ln mean, so no k solves the profile equation.  k returns to its
+    // moment estimate, c keeps the value of the last alternating pass.
+    const std::vector<double> v = {0, 0, 0, 0, 0.2, 0.5, 0.4, 0.3};
+    const Stats st = stats(v);
+    ASSERT_GT(st.mean_log, std::log(st.mean));
+    double kk, cc;
+    ASSERT_FALSE(alternation(v, &kk, &cc));
+    const double chi = fit(v);
+    EXPECT_EQ(b, 2 * st.mean * st.mean / st.var);
+    EXPECT_TRUE(vtest::same_bits(c, cc));
+    EXPECT_NE(c, 0.5 * st.var / st.mean);
     expect_goodness_of_fit(v, chi);
 }
 

@@ -1,6 +1,7 @@
 // The negative binomial family: operation set and the Newton fit on the
 // number of successes.
 #include <gtest/gtest.h>
+#include <gsl/gsl_randist.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 
@@ -131,15 +132,28 @@ TEST(NegbinomFit, ZeroCountsLeaveTheScoreWithoutARoot) {
     EXPECT_EQ(c, b / (b + m));
 }
 
-TEST(NegbinomFit, ExhaustedIterationReportsTheRoundedMomentStart) {
-    // Counts less spread than their mean have no finite maximum-likelihood r:
-    // the iteration runs out and the moment values r0 = mean^2/(var - mean)
-    // = -1.8 and p0 = mean/var = 6 are reported, r rounded.
-    std::vector<double> v = {1, 2, 1, 2, 1, 2};
+TEST(NegbinomFit, CountsNoMoreSpreadThanTheirMeanAreRejected) {
+    // Such counts have no finite maximum-likelihood r: the iteration would run
+    // out and report the moment values, r0 = mean^2/(var - mean) <= 0 or
+    // p0 = mean/var >= 1.  Binomial counts like vocabulary scores and
+    // parities alike, and {0, 2}, whose variance equals its mean.
+    const char message[] =
+        "\n ERROR: negbinom_fit: the variance of the rounded data does not exceed their mean, no finite number of "
+        "successes can be estimated \n";
+    const std::vector<double> scores =
+        vtest::draw_from([](const gsl_rng *r) { return double(gsl_ran_binomial(r, 0.6, 10)); }, 30000, 5);
+    const std::vector<double> parities =
+        vtest::draw_from([](const gsl_rng *r) { return double(gsl_ran_binomial(r, 0.3, 8)); }, 300, 6);
+    const std::vector<double> samples[] = {{1, 2, 1, 2, 1, 2}, scores, parities, {0, 2}};
+    for (const std::vector<double> &v : samples) {
+        ASSERT_LE(var_of(v), mean_of(v));
+        vtest::expect_rejected(negbinom_fit, v, message);
+    }
+    // Above the mean the fit goes on.
+    const std::vector<double> w = {0, 0, 1, 3};
+    ASSERT_GT(var_of(w), mean_of(w));
     double b = 0, c = 0, logL = 0;
-    negbinom_fit(v.data(), 6, &b, &c, &logL);
-    EXPECT_EQ(b, -2.0);
-    EXPECT_EQ(c, -2.0 / (-2.0 + 1.5));
+    EXPECT_NE(negbinom_fit(w.data(), 4, &b, &c, &logL), -1.0);
 }
 
 TEST(NegbinomFit, InvalidSamplesAreRejected) {

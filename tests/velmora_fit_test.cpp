@@ -242,7 +242,7 @@ TEST_F(VelmoraFitTest, RowsThatCannotBeTrustedAreListedWithTheirReason) {
           {"chisqr", zero},
           {"chisqrgen", "did not converge"},
           {"invchisqr", zero}}},
-        {"pair.txt", 0, {"chi", "gamma", "chisqr", "exp", "invchisqr"}, {{"chisqrgen", "did not converge"}}},
+        {"pair.txt", 0, {"chi", "gamma", "chisqrgen", "chisqr", "exp", "invchisqr"}, {}},
         {"negative.txt",
          1,
          {},
@@ -268,15 +268,20 @@ TEST_F(VelmoraFitTest, RowsThatCannotBeTrustedAreListedWithTheirReason) {
     }
 }
 
-// The fallback of the pair sample is the library's own: b is the moment
-// estimate, and b c no longer equals the mean as a converged fit makes it.
-TEST_F(VelmoraFitTest, PairSampleIsWhereTheScaledChiSquareFallsBack) {
+// On the pair sample the scaled chi-square's alternating passes run out; the
+// library then solves its profile equation, the gamma shape equation, so
+// that b c is the mean and b twice the gamma shape.
+TEST_F(VelmoraFitTest, PairSampleIsWhereTheScaledChiSquareSolvesItsProfileEquation) {
     const double data[] = {1.5, 3.0};
-    double b = 0, c = 0, logL = 0;
-    vtest::capture([&] { chisqrgen_fit(data, 2, &b, &c, &logL); });
+    double b = 0, c = 0, logL = 0, scale = 0, shape = 0;
+    vtest::capture([&] {
+        chisqrgen_fit(data, 2, &b, &c, &logL);
+        gamma_fit(data, 2, &scale, &shape, &logL);
+    });
     const double mean = 2.25, var = 0.5625;
-    EXPECT_EQ(b, 2 * mean * mean / var);
-    EXPECT_GT(std::fabs(b * c - mean), 1e-3);
+    EXPECT_NE(b, 2 * mean * mean / var);
+    EXPECT_DOUBLE_EQ(b * c, mean);
+    EXPECT_NEAR(b, 2 * shape, 1e-6 * b);
 }
 
 // ---- The families -------------------------------------------------------------
@@ -377,15 +382,16 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
     const char *script =
         "import json, sys\n"
         "for f in json.load(open(sys.argv[1]))['fits']:\n"
-        "    if f['family'] in ('binomial', 'negbinom'):\n"
+        "    if f['family'] in ('binomial', 'negbinom') and f['ranked']:\n"
         "        print(f['family'], f['ranked'], ' '.join(f['parameters']), ' '.join(map(repr, f['parameters'].values())))\n";
     // Less spread than its mean: binomial, with p = mean / n; the negative
-    // binomial's moment start is no estimate.
+    // binomial fit rejects such counts.
     const std::string binomial = write("binomial.txt", sample_text(2000, 3, binomial_20_03));
     const Table tb = parse_table(run({binomial}).out);
     ASSERT_TRUE(tb.ranked.count("binomial")) << run({binomial}).out;
     EXPECT_LE(std::find(tb.order.begin(), tb.order.end(), "binomial") - tb.order.begin(), 2) << run({binomial}).out;
-    EXPECT_EQ(tb.not_ranked.at("negbinom").rfind("did not converge (successes=-", 0), 0u);
+    EXPECT_EQ(tb.not_ranked.at("negbinom").rfind("negbinom_fit: the variance of the rounded data does not exceed", 0), 0u)
+        << tb.not_ranked.at("negbinom");
     Outcome py = python_on_output({"-F", "json", binomial}, script);
     ASSERT_EQ(py.status, 0) << py.err;
     std::istringstream lines(py.out);
@@ -497,36 +503,42 @@ TEST_F(VelmoraFitTest, AnglesRankVonMises) {
 }
 
 // Fits that fall back without a word, and fits that give up with a failure
-// line (and the rejection value), read "did not converge".
+// line (and the rejection value), read "did not converge"; the Newton fits
+// that once fell back on these samples now reach their roots.
 TEST_F(VelmoraFitTest, FallbacksAndFailuresOfTheNewtonFitsReadDidNotConverge) {
     const std::string offset = kData + "offset.txt";  // 1000000.5 .. 1000009.5
     Outcome r = run({offset});
     ASSERT_EQ(r.status, 0) << r.err;
     Table t = parse_table(r.out);
-    EXPECT_EQ(t.not_ranked["weibull"].rfind("did not converge (", 0), 0u) << r.out;
-    EXPECT_EQ(t.not_ranked["EVD"], "did not converge") << r.out;
     EXPECT_EQ(t.not_ranked["betaprime"].rfind("did not converge (", 0), 0u) << r.out;
     EXPECT_TRUE(t.ranked.count("normal"));
-    // The Weibull estimates are its quantile starting values: the sorted
-    // values at floor(0.632120559 n) and floor(n / 2) give the scale lambda
-    // and the shape ln(ln 2) / ln(median / lambda).
+    // Far from 0 for their spread, the data once made the Weibull sums x^k
+    // overflow and the extreme value sums e^(-lambda x) underflow; both fits
+    // now end at their likelihood equations' roots.
+    EXPECT_TRUE(t.ranked.count("weibull")) << r.out;
+    EXPECT_TRUE(t.ranked.count("EVD")) << r.out;
     const std::vector<double> v = read_values(offset);
-    double b = 0, c = 0, logL = 0;
-    vtest::capture([&] { weibull_fit(v.data(), static_cast<int>(v.size()), &b, &c, &logL); });
-    EXPECT_EQ(b, v[6]);
-    EXPECT_NEAR(c, std::log(std::log(2.0)) / std::log(v[5] / v[6]), 1e-6 * c);
-    Outcome verbose = run({"-v", "-f", "evd", offset});
+    const int n = static_cast<int>(v.size());
+    double b = 0, c = 0, logL = 0, f = 0, df = 0;
+    vtest::capture([&] { weibull_fit(v.data(), n, &b, &c, &logL); });
+    double fval[2], j0[2], j1[2], *jac[2] = {j0, j1}, p[2] = {b, c};
+    evalweibullML(v.data(), n, p, fval, jac);
+    EXPECT_LT(std::fabs(fval[0]) + std::fabs(fval[1]), 1e-8);
+    vtest::capture([&] { EVD_fit(v.data(), n, &b, &c, &logL); });
+    Lawless416(v.data(), n, c, &f, &df);
+    EXPECT_LT(std::fabs(f), 1e-8);
+    Outcome verbose = run({"-v", "-f", "evd", kData + "single.txt"});
     EXPECT_NE(verbose.err.find("ERROR124: EVD_fit(): bisection bit it too"), std::string::npos) << verbose.err;
 
-    // Two values: the Cauchy scale runs off to infinity from every start.
+    // Two values: the Cauchy scale runs off to infinity from every Newton
+    // start; the EM iteration settles on a maximum.
     Table pair = parse_table(run({kData + "pair.txt"}).out);
-    EXPECT_EQ(pair.not_ranked["cauchy"].rfind("did not converge (location=2.25 scale=", 0), 0u)
-        << pair.not_ranked["cauchy"];
-    // Here the Cauchy iteration settles on the mirror image of the maximum,
-    // a negative scale; the likelihood equations hold there too.
+    EXPECT_EQ(pair.ranked["cauchy"].rfind("location=2.25 scale=0.75", 0), 0u) << pair.ranked["cauchy"];
+    // Here the Cauchy iteration settles on the mirror image of the maximum, a
+    // negative scale; the library reports the scale's magnitude.
     Table mirror = parse_table(run({"-f", "cauchy,logistic", kData + "cauchy_negative_scale.txt"}).out);
-    EXPECT_EQ(mirror.not_ranked["cauchy"], "did not converge (location=0.0177085 scale=-0.782211, logL=nan)");
-    EXPECT_EQ(mirror.order, std::vector<std::string>{"logistic"});
+    EXPECT_EQ(mirror.ranked["cauchy"].rfind("location=0.0177085 scale=0.782211", 0), 0u) << mirror.ranked["cauchy"];
+    EXPECT_EQ(mirror.order, (std::vector<std::string>{"cauchy", "logistic"}));
 }
 
 // The library's messages in the rows, numbered or not.
@@ -799,7 +811,7 @@ TEST_F(VelmoraFitTest, CsvHasOneHeaderAndOneRecordPerFamily) {
         EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 21) << lines[i];
         EXPECT_EQ(lines[i].substr(lines[i].size() - 13), ",2,1.5,3,2.25") << lines[i];
     }
-    EXPECT_EQ(lines[6].rfind("chisqrgen,false,,did not converge,dof,18,scale,", 0), 0u) << lines[6];
+    EXPECT_EQ(lines[3].rfind("chisqrgen,true,3,,dof,", 0), 0u) << lines[3];
     EXPECT_EQ(lines[1].rfind("chi,true,1,,dof,", 0), 0u) << lines[1];
 }
 

@@ -1,5 +1,6 @@
 // The Weibull family: operation set, likelihood equations of a sample and of
 // a histogram, their solvers, the sample fit and the histogram fit.
+#include <gsl/gsl_randist.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +165,26 @@ TEST(WeibullEquations, SampleEquationsFollowTheirFormulas) {
     EXPECT_NEAR(sample_equations(v, 2.0, 1.5).fval[1], d_k, 1e-5 * std::fabs(d_k));
 }
 
+TEST(WeibullEquations, ScaleEquationAsWrittenAtOrdinaryShapes) {
+    // Where x^k neither overflows nor underflows, the sums of x^k and
+    // x^k ln x are the plain ones, in the data's order.
+    const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 300);
+    const double n = static_cast<double>(v.size());
+    for (double k : {0.8, 1.7, 30.0}) {
+        const double lambda = 2.1;
+        double s0 = 0, s1 = 0;
+        for (double x : v) {
+            const double xk = std::pow(x, k);
+            s0 += 1.0 * xk;
+            s1 += (1.0 * std::log(x)) * xk;
+        }
+        const double m = s0 / n, root = std::pow(m, 1 / k);
+        const vtest::Equations e = sample_equations(v, lambda, k);
+        EXPECT_TRUE(same_bits(e.fval[0], lambda - root)) << k;
+        EXPECT_TRUE(same_bits(e.jac[0][1], root * std::log(m) / (k * k) - std::pow(m, 1 / k - 1) * s1 / (k * n))) << k;
+    }
+}
+
 TEST(WeibullEquations, HistogramEquationsWeighTheBins) {
     const std::vector<double> x = {0.0, 0.4, 1.1, 1.9, 2.6, 3.8, 5.0};
     const std::vector<double> w = {3, 5, 12, 14, 9, 4, 1};  // the bin at 0 counts in N only
@@ -238,6 +259,28 @@ TEST(WeibullFit, RecoversTheLawAtTheMaximumLikelihood) {
     EXPECT_TRUE(same_bits(b, p[0]) && same_bits(c, p[1]));
 }
 
+TEST(WeibullFit, HugeShapeReachesTheMaximum) {
+    // 100 values near 3e5 with a shape near 3800: at the quantile start the
+    // sum of x^k overflows, which once made the fit fall back to that start.
+    const std::vector<double> v =
+        vtest::draw_from([](const gsl_rng *r) { return gsl_ran_weibull(r, 3e5, 3800); }, 100, 1);
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    const double b0 = s[63], c0 = -0.36651292058166435 / std::log(s[50] / b0);
+    ASSERT_EQ(std::pow(s[99], c0), INFINITY);
+
+    const vtest::FitResult r = vtest::run_fit(weibull_fit, v);
+    EXPECT_EQ(r.con.out + r.con.err, "");
+    EXPECT_NE(r.b, b0);
+    const vtest::Equations root = sample_equations(v, r.b, r.c);
+    EXPECT_LT(std::fabs(root.fval[0]) + std::fabs(root.fval[1]), 1e-8);
+    vtest::expect_adaptive_goodness_of_fit(r, v, weibull_pdf, weibull_lnpdf, weibull_int);
+    const auto ml = vtest::expect_reaches_maximum(
+        r.logL, [&](double l, double k) { return loglik(v, l, k); }, b0, c0, 10, 100, 1e-9 * std::fabs(r.logL));
+    EXPECT_NEAR(r.b, ml[0], 1e-9 * ml[0]);
+    EXPECT_NEAR(r.c, ml[1], 1e-5 * ml[1]);
+}
+
 TEST(WeibullFit, ZerosAreAcceptedAndNegativeDataRejected) {
     std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 2000, 8);
     v[3] = 0.0;
@@ -252,14 +295,27 @@ TEST(WeibullFit, ZerosAreAcceptedAndNegativeDataRejected) {
 }
 
 TEST(WeibullFit, WithoutConvergenceTheQuantileStartIsReported) {
-    // One datum: the start shape is -infinity (ln 1 = 0 below ln ln 2); the
-    // solver starts from 1e-8 in its place and does not converge, so the
-    // unreplaced start is the estimate.
+    // A NaN datum makes every equation NaN: the solver runs out, and the
+    // start from the sorted values 1, 2, 4, 5 (NaN last), (s[3], ln ln 2 /
+    // ln(s[2]/s[3])), is the estimate.
+    std::vector<double> v = {1, 2, NAN, 4, 5};
+    double b = 0, c = 0, logL = 0;
+    weibull_fit(v.data(), 5, &b, &c, &logL);
+    EXPECT_EQ(b, 5.0);
+    EXPECT_EQ(c, -0.36651292058166435 / std::log(4.0 / 5.0));
+}
+
+TEST(WeibullFit, OneDatumClimbsToAHugeShape) {
+    // The likelihood of one datum grows without bound with the shape.  The
+    // start shape is -infinity (ln 1 = 0 below ln ln 2) and the solver starts
+    // from 1e-8 in its place; it climbs, past the shapes where x^k
+    // overflows, until the score 1/k falls below the tolerance.
     std::vector<double> v = {2.5};
     double b = 0, c = 0, logL = 0;
     weibull_fit(v.data(), 1, &b, &c, &logL);
     EXPECT_EQ(b, 2.5);
-    EXPECT_EQ(c, -INFINITY);
+    EXPECT_GT(c, 1e8);
+    EXPECT_TRUE(std::isfinite(logL));
 }
 
 // ---- Histogram fit ------------------------------------------------------------------

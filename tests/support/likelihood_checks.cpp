@@ -42,6 +42,14 @@ std::array<double, 2> maximise(const std::function<double(double, double)> &f, d
     return {s[0].x[0], s[0].x[1]};
 }
 
+std::array<double, 2> expect_reaches_maximum(double logL, const std::function<double(double, double)> &loglik,
+                                             double p0, double p1, double h0, double h1, double tol) {
+    const std::array<double, 2> ml = maximise(loglik, p0, p1, h0, h1);
+    const double max = loglik(ml[0], ml[1]);
+    EXPECT_GE(logL, max - tol) << "the maximum " << max << " lies at " << ml[0] << ", " << ml[1];
+    return ml;
+}
+
 void expect_matrix_is_derivative(const EquationsAt &eq, double p0, double p1, double h, double rel_tol) {
     const Equations e = eq(p0, p1);
     const double p[2] = {p0, p1};

@@ -29,6 +29,12 @@ double golden_max(const std::function<double(double)> &f, double lo, double hi);
 // (which converges to the maximum of a concave function), then over the other.
 void coordinate_max(const std::function<double(double, double)> &f, double *p0, double *p1, int rounds = 300);
 
+// A fit's log-likelihood logL reaches the maximum of loglik that maximise
+// finds from (p0, p1) with steps (h0, h1): it is no lower than that maximum
+// less tol.  Returns the maximiser's point.
+std::array<double, 2> expect_reaches_maximum(double logL, const std::function<double(double, double)> &loglik,
+                                             double p0, double p1, double h0, double h1, double tol);
+
 // A two-parameter maximum-likelihood fit with the family's own functions.
 struct MaximumLikelihoodFit {
     FitFn fit;

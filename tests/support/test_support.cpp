@@ -22,6 +22,13 @@ std::vector<double> draw(double (*dev)(double, double, const gsl_rng *), double 
     return v;
 }
 
+std::vector<double> draw_from(const std::function<double(const gsl_rng *)> &dev, int num, unsigned long seed) {
+    Rng r(seed);
+    std::vector<double> v(static_cast<std::size_t>(num));
+    for (double &x : v) x = dev(r.get());
+    return v;
+}
+
 Console capture(const std::function<void()> &body) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();

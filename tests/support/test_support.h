@@ -33,6 +33,10 @@ extern const gsl_rng_type kZeroRngType;
 std::vector<double> draw(double (*dev)(double, double, const gsl_rng *), double b, double c, int num,
                          unsigned long seed = 12345);
 
+// num values of dev(r), drawn from one generator seeded with seed (for
+// samples of laws that GSL draws directly).
+std::vector<double> draw_from(const std::function<double(const gsl_rng *)> &dev, int num, unsigned long seed);
+
 // What a piece of code wrote to the standard output and error streams.
 struct Console {
     std::string out, err;
