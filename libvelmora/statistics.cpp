@@ -369,9 +369,12 @@ unsigned long replicate_seed(unsigned long seed, int i) {
     return static_cast<unsigned long>(z);
 }
 
-bool fit_failed(double result, double b, double c) {
+// A refit failed when it returned a rejection value or NaN, or left an
+// estimate that is not finite (c only where it was finite to begin with: a
+// one-parameter family leaves it as it was given).
+bool fit_failed(double result, double b, double c, double c_given) {
     return std::isnan(result) || result == -1.0 || result == velmora::kOutlierHigh || !std::isfinite(b) ||
-           !std::isfinite(c);
+           (std::isfinite(c_given) && !std::isfinite(c));
 }
 
 }  // namespace
@@ -395,7 +398,7 @@ int edf_bootstrap(int num, double b, double c, dist_dev_fn dev, dist_fit_fn fit,
         double bb = b, cc = c, logL = NAN;
         double result = fit(sample.get(), num, &bb, &cc, &logL);
         double out[3];
-        if (fit_failed(result, bb, cc)) {
+        if (fit_failed(result, bb, cc, c)) {
             ++failed;
             continue;
         }

@@ -107,9 +107,11 @@ VELMORA_API double ad_pvalue(double a2, int num);
  * parameters into stats[3 k .. 3 k + 2].  Replicate i draws from its own
  * Mersenne Twister seeded from (seed, i) alone, so the replicates are the
  * same however a caller splits them over threads.  A replicate whose fit
- * fails (-1.0, 1.7976931348623157e308, NaN, or estimates that are not
- * finite) gets NaN.  Returns the number of failed replicates, or -1 for bad
- * arguments. */
+ * fails (-1.0, 1.7976931348623157e308, NaN, or an estimate that is not
+ * finite; a NaN c given for a one-parameter family stays NaN) gets NaN.
+ * The binomial generator draws from the library's shared generator, not
+ * from r, so its replicates are not reproducible by seed.  Returns the
+ * number of failed replicates, or -1 for bad arguments. */
 VELMORA_API int edf_bootstrap(int num, double b, double c, dist_dev_fn dev, dist_fit_fn fit, dist_cdf_fn P,
                               dist_cdf_fn Q, unsigned long seed, int first, int count, double *stats);
 /* Bootstrap p-values (1 + #{T* >= T}) / (1 + valid replicates) of the three
