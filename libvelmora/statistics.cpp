@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "edf_laws.h"
 #include "goodness_of_fit.h"
+#include "gsl_screened.h"
+#include "information.h"
 #include "numeric_support.h"
 #include "scratch.h"
 #include "sorting.h"
@@ -261,4 +264,239 @@ double chi_sqr_one(const double *data, int num, int nbins, double *prob, double 
     SCREAMD((int) *prob);
     SCREAMD((int) num);
     return chi / nbins;
+}
+
+// ---- After a fit: standard errors, EDF tests and Pearson's test ------------
+
+int fit_covariance(const double *data, int num, double b, double c, int nfree, dist_pdf_fn lnpdf, double *info,
+                   double *cov, const char **reason) {
+    velmora::Information r = velmora::observed_information(data, num, b, c, nfree, lnpdf);
+    for (int i = 0; i < 4; ++i) {
+        if (info != nullptr) info[i] = r.info[i];
+        if (cov != nullptr) cov[i] = r.cov[i];
+    }
+    if (reason != nullptr) *reason = r.reason;
+    return r.status;
+}
+
+namespace {
+
+// The three EDF statistics of a sorted sample s[0..n-1] against a law with
+// lower tail P and upper tail Q.  Each datum costs one tail: the lower half of
+// the sorted sample takes P, the upper half Q, so that ln F and ln (1 - F)
+// in the Anderson-Darling sum keep their digits in both tails.
+bool edf_of_sorted(const double *s, int n, double b, double c, dist_cdf_fn P, dist_cdf_fn Q, double *stats) {
+    const double dn = n;
+    Scratch<double> lower(static_cast<std::size_t>(n)), upper(static_cast<std::size_t>(n));
+    Scratch<double> ln_lower(static_cast<std::size_t>(n)), ln_upper(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        if (i < n / 2) {
+            double p = P(s[i], b, c);
+            if (!(p >= 0.0 && p <= 1.0)) return false;
+            lower[i] = p;
+            upper[i] = 1.0 - p;
+            ln_lower[i] = std::log(p);
+            ln_upper[i] = std::log1p(-p);
+        } else {
+            double q = Q(s[i], b, c);
+            if (!(q >= 0.0 && q <= 1.0)) return false;
+            lower[i] = 1.0 - q;
+            upper[i] = q;
+            ln_lower[i] = std::log1p(-q);
+            ln_upper[i] = std::log(q);
+        }
+    }
+    double d = 0.0, w2 = 1.0 / (12.0 * dn), a2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double u = lower[i];
+        // D+ = max (i + 1)/n - u, D- = max u - i/n, from the side whose digits are kept.
+        d = std::fmax(d, std::fmax((i + 1) / dn - u, u - i / dn));
+        w2 += mysquare(u - (2.0 * i + 1.0) / (2.0 * dn));
+        a2 += (2.0 * i + 1.0) * (ln_lower[i] + ln_upper[n - 1 - i]);
+    }
+    stats[0] = d;
+    stats[1] = w2;
+    stats[2] = -dn - a2 / dn;
+    return true;
+}
+
+void fill_nan(double *a, int k) {
+    for (int i = 0; i < k; ++i) a[i] = NAN;
+}
+
+}  // namespace
+
+int edf_statistics(const double *data, int num, double b, double c, dist_cdf_fn P, dist_cdf_fn Q, double *stats) {
+    if (stats == nullptr) return -1;
+    fill_nan(stats, 3);
+    if (data == nullptr || num < 1 || P == nullptr || Q == nullptr) return -1;
+    for (int i = 0; i < num; ++i)
+        if (std::isnan(data[i])) return -1;
+    Scratch<double> sorted = sorted_copy(data, num);
+    double out[3];
+    if (!edf_of_sorted(sorted.get(), num, b, c, P, Q, out)) return -1;
+    for (int k = 0; k < 3; ++k) stats[k] = out[k];
+    return 0;
+}
+
+double ks_pvalue(double d, int num) {
+    if (num < 1 || std::isnan(d)) return NAN;
+    return velmora::kolmogorov_sf(num, d);
+}
+
+double cvm_pvalue(double w2, int num) {
+    if (num < 1 || std::isnan(w2)) return NAN;
+    // Stephens' modification, which makes the limiting law serve from n = 5:
+    // W* = (W^2 - 0.4/n + 0.6/n^2)(1 + 1/n).
+    const double n = num;
+    return velmora::cvm_asymptotic_sf((w2 - 0.4 / n + 0.6 / (n * n)) * (1.0 + 1.0 / n));
+}
+
+double ad_pvalue(double a2, int num) {
+    if (num < 1 || std::isnan(a2)) return NAN;
+    return velmora::ad_asymptotic_sf(a2);
+}
+
+namespace {
+
+// The seed of bootstrap replicate i: SplitMix64 of the caller's seed and i,
+// so that every replicate has its own stream whoever computes it.
+unsigned long replicate_seed(unsigned long seed, int i) {
+    std::uint64_t z = static_cast<std::uint64_t>(seed) + 0x9E3779B97F4A7C15ULL * (static_cast<std::uint64_t>(i) + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<unsigned long>(z);
+}
+
+// A refit failed when it returned a rejection value or NaN, or left an
+// estimate that is not finite (c only where it was finite to begin with: a
+// one-parameter family leaves it as it was given).
+bool fit_failed(double result, double b, double c, double c_given) {
+    return std::isnan(result) || result == -1.0 || result == velmora::kOutlierHigh || !std::isfinite(b) ||
+           (std::isfinite(c_given) && !std::isfinite(c));
+}
+
+}  // namespace
+
+int edf_bootstrap(int num, double b, double c, dist_dev_fn dev, dist_fit_fn fit, dist_cdf_fn P, dist_cdf_fn Q,
+                  unsigned long seed, int first, int count, double *stats) {
+    if (stats == nullptr || count < 0) return -1;
+    fill_nan(stats, 3 * count);
+    if (num < 1 || first < 0 || dev == nullptr || fit == nullptr || P == nullptr || Q == nullptr) return -1;
+    // A Mersenne Twister of the replicate's own seed, on state this call
+    // owns (no GSL allocation, whose failure GSL would report itself).
+    gsl_rng r;
+    r.type = gsl_rng_mt19937;
+    Scratch<unsigned char> state(r.type->size);
+    r.state = state.get();
+    Scratch<double> sample(static_cast<std::size_t>(num));
+    int failed = 0;
+    for (int k = 0; k < count; ++k) {
+        gsl_rng_set(&r, replicate_seed(seed, first + k));
+        for (int i = 0; i < num; ++i) sample[i] = dev(b, c, &r);
+        double bb = b, cc = c, logL = NAN;
+        double result = fit(sample.get(), num, &bb, &cc, &logL);
+        double out[3];
+        if (fit_failed(result, bb, cc, c)) {
+            ++failed;
+            continue;
+        }
+        velmora::sort_ascending(sample.get(), static_cast<std::size_t>(num));
+        if (std::isnan(sample[num - 1]) || !edf_of_sorted(sample.get(), num, bb, cc, P, Q, out)) {
+            ++failed;
+            continue;
+        }
+        for (int j = 0; j < 3; ++j) stats[3 * k + j] = out[j];
+    }
+    return failed;
+}
+
+int edf_bootstrap_pvalues(const double *observed, const double *stats, int nrep, double *pvalues) {
+    if (pvalues == nullptr) return -1;
+    fill_nan(pvalues, 3);
+    if (observed == nullptr || stats == nullptr || nrep < 1) return -1;
+    int valid = 0;
+    double exceed[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < nrep; ++k) {
+        const double *t = stats + 3 * k;
+        if (std::isnan(t[0]) || std::isnan(t[1]) || std::isnan(t[2])) continue;
+        ++valid;
+        for (int j = 0; j < 3; ++j)
+            if (t[j] >= observed[j]) exceed[j] += 1.0;
+    }
+    if (valid == 0) return 0;
+    for (int j = 0; j < 3; ++j)
+        pvalues[j] = std::isnan(observed[j]) ? NAN : (1.0 + exceed[j]) / (1.0 + valid);
+    return valid;
+}
+
+int pearson_test(const double *data, int num, int nbins, double b, double c, int nfree, dist_cdf_fn P,
+                 dist_cdf_fn Q, double *stat, int *cells, int *dof, double *pvalue) {
+    double s_out = NAN, p_out = NAN;
+    int cells_out = 0, dof_out = 0;
+    int status = -1;
+    const int n = adaptive_bin_count(num, nbins);
+    bool ok = (data != nullptr && n >= 1 && nfree >= 0 && P != nullptr && Q != nullptr);
+    for (int i = 0; ok && i < num; ++i)
+        if (std::isnan(data[i])) ok = false;
+    if (ok) {
+        Scratch<double> sorted = sorted_copy(data, num);
+        const double *s = sorted.get();
+        // The inner edges of the equal-count bins, s[n], s[2n], ...,
+        // s[(n - 1) n]; equal edges are one edge, so ties fall into one cell.
+        Scratch<double> edges(static_cast<std::size_t>(n));
+        int m = 0;
+        for (int i = 1; i < n; ++i) {
+            double e = s[static_cast<std::size_t>(i) * n];
+            if (m == 0 || e > edges[m - 1]) edges[m++] = e;
+        }
+        // Cells (-inf, e_1], (e_1, e_2], ..., (e_m, +inf): observed counts
+        // by the sorted sample, expected ones from the law, each cell's
+        // probability from the tail that keeps its digits.
+        double total = 0.0;
+        int j = 0;
+        double lo_p = 0.0, lo_q = 1.0;
+        bool finite = true;
+        for (int k = 0; k <= m; ++k) {
+            double hi_p = 1.0, hi_q = 0.0;
+            int count = 0;
+            if (k < m) {
+                hi_p = P(edges[k], b, c);
+                hi_q = Q(edges[k], b, c);
+                while (j < num && s[j] <= edges[k]) ++j, ++count;
+            } else {
+                count = num - j;
+            }
+            if (!(hi_p >= 0.0 && hi_p <= 1.0 && hi_q >= 0.0 && hi_q <= 1.0)) {
+                finite = false;
+                break;
+            }
+            double prob = (lo_p < 0.5) ? hi_p - lo_p : lo_q - hi_q;
+            if (prob < 0.0) prob = 0.0;
+            double expected = num * prob;
+            if (expected > 0.0)
+                total += mysquare(count - expected) / expected;
+            else if (count > 0)
+                total = INFINITY;
+            lo_p = hi_p;
+            lo_q = hi_q;
+        }
+        if (finite) {
+            cells_out = m + 1;
+            dof_out = cells_out - 1 - nfree;
+            s_out = total;
+            if (dof_out >= 1) {
+                p_out = velmora::sf_gamma_inc_Q(0.5 * dof_out, 0.5 * total);
+                status = 0;
+            } else {
+                status = 1;
+            }
+        }
+    }
+    if (stat != nullptr) *stat = s_out;
+    if (cells != nullptr) *cells = cells_out;
+    if (dof != nullptr) *dof = dof_out;
+    if (pvalue != nullptr) *pvalue = p_out;
+    return status;
 }

@@ -60,6 +60,76 @@ VELMORA_API double chi_sqr_hist(const double *xbin, const double *counts, int nb
 VELMORA_API double chi_sqr_one(const double *data, int num, int nbins, double *prob, double b, double c,
                                dist_pdf_fn pdf);
 
+/* ---- After a fit: standard errors, EDF tests and Pearson's test ----------
+ * These take a family's functions as callbacks: its log density, its true
+ * tails P(X <= x) and P(X > x), its generator and its standard fit. */
+typedef double (*dist_cdf_fn)(double x, double b, double c);
+typedef double (*dist_dev_fn)(double b, double c, const gsl_rng *r);
+typedef double (*dist_fit_fn)(const double *data, int num, double *b, double *c, double *logL);
+
+/* Observed information of the sample's log-likelihood at the estimates (b, c)
+ * and its inverse, the asymptotic covariance of the estimates: info and cov
+ * are 2x2, row-major, in the order (b, c); with nfree = 1 only b is free and
+ * the entries for c are NaN.  Closed-form second derivatives serve the
+ * exponential, normal, Rice, lognormal, gamma, Weibull, Rayleigh, Laplace
+ * (the expected information of its median location) and Pareto laws; every
+ * other log density is differentiated numerically (about 1e-9 relative
+ * error on ordinary samples).  Returns 0 when every entry of the free
+ * parameters is defined; 1 when a parameter is a whole number (binomial
+ * trials, negative binomial successes) or lies on the support's edge (the
+ * uniform bounds, the Pareto scale): its rows and columns are NaN and
+ * *reason says why; -1 on failure (empty sample, a datum or estimate that is
+ * not finite, a log-likelihood that is not finite, a matrix that is not
+ * positive definite): every entry NaN, *reason says why.  info, cov and
+ * reason may be NULL. */
+VELMORA_API int fit_covariance(const double *data, int num, double b, double c, int nfree, dist_pdf_fn lnpdf,
+                               double *info, double *cov, const char **reason);
+
+/* EDF statistics of a sample against the law (b, c) with lower tail P and
+ * upper tail Q: stats[0] = Kolmogorov-Smirnov D, stats[1] = Cramer-von Mises
+ * W^2, stats[2] = Anderson-Darling A^2.  One sort, and one tail per datum.
+ * Returns 0, or -1 (all three NaN) for an empty sample, a NaN datum or a
+ * tail outside [0, 1]. */
+VELMORA_API int edf_statistics(const double *data, int num, double b, double c, dist_cdf_fn P, dist_cdf_fn Q,
+                               double *stats);
+/* p-values of the three for a fully specified law (parameters not estimated
+ * from the sample): D by the exact law for num <= 500 and Kolmogorov's limit
+ * with Stephens' correction beyond; W^2 by its limiting law after Stephens'
+ * modification (W^2 - 0.4/n + 0.6/n^2)(1 + 1/n); A^2 by its limiting law.
+ * NaN for a NaN statistic or num < 1. */
+VELMORA_API double ks_pvalue(double d, int num);
+VELMORA_API double cvm_pvalue(double w2, int num);
+VELMORA_API double ad_pvalue(double a2, int num);
+
+/* Parametric bootstrap of the EDF statistics for parameters estimated from
+ * the sample: replicates first .. first + count - 1 of num draws each from
+ * the law (b, c) with dev, refitted with fit, their statistics at the refitted
+ * parameters into stats[3 k .. 3 k + 2].  Replicate i draws from its own
+ * Mersenne Twister seeded from (seed, i) alone, so the replicates are the
+ * same however a caller splits them over threads.  A replicate whose fit
+ * fails (-1.0, 1.7976931348623157e308, NaN, or an estimate that is not
+ * finite; a NaN c given for a one-parameter family stays NaN) gets NaN.
+ * The binomial generator draws from the library's shared generator, not
+ * from r, so its replicates are not reproducible by seed.  Returns the
+ * number of failed replicates, or -1 for bad arguments. */
+VELMORA_API int edf_bootstrap(int num, double b, double c, dist_dev_fn dev, dist_fit_fn fit, dist_cdf_fn P,
+                              dist_cdf_fn Q, unsigned long seed, int first, int count, double *stats);
+/* Bootstrap p-values (1 + #{T* >= T}) / (1 + valid replicates) of the three
+ * observed statistics from nrep replicates.  Returns the number of valid
+ * replicates (0: p-values NaN), or -1 for bad arguments. */
+VELMORA_API int edf_bootstrap_pvalues(const double *observed, const double *stats, int nrep, double *pvalues);
+
+/* Pearson's chi-square test over the cells that the inner edges of the
+ * equal-count bins of chi_sqr_adapt cut the whole support into (nbins 0:
+ * floor(sqrt(num)) bins): cells (-inf, e_1], (e_1, e_2], ..., (e_m, +inf),
+ * equal edges merged, observed counts counted, expected counts num times the
+ * law's cell probabilities.  Writes the statistic, the cells, the degrees
+ * of freedom cells - 1 - nfree and the p-value.  Returns 0; 1 when there
+ * are too few cells for a degree of freedom (p-value NaN); -1 on bad input
+ * (NaN datum, empty sample, a tail outside [0, 1]), statistic NaN. */
+VELMORA_API int pearson_test(const double *data, int num, int nbins, double b, double c, int nfree,
+                             dist_cdf_fn P, dist_cdf_fn Q, double *stat, int *cells, int *dof, double *pvalue);
+
 /* ---- Exponential: b = mean; c unused ----------------------------------- */
 VELMORA_API double exp_dev(double b, double c, const gsl_rng *r);
 VELMORA_API double exp_pdf(double x, double b, double c);

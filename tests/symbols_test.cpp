@@ -93,7 +93,10 @@ const FamilyNames kFamilies[] = {
 
 const char *const kStatistics[] = {"average",   "variance",     "VarVariance",   "moments",
                                    "dblcmp",    "dblcmp_rev",   "chi_sqr_adapt", "chi_sqr_adapt_mix",
-                                   "dist_logL", "chi_sqr_hist", "chi_sqr_one"};
+                                   "dist_logL", "chi_sqr_hist", "chi_sqr_one",
+                                   // after a fit
+                                   "fit_covariance", "edf_statistics", "ks_pvalue", "cvm_pvalue", "ad_pvalue",
+                                   "edf_bootstrap", "edf_bootstrap_pvalues", "pearson_test"};
 
 // The support layer and the evaluators and solvers that belong to one module.
 const char *const kHidden[] = {"mysquare",

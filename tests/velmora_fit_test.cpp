@@ -203,14 +203,17 @@ TEST_F(VelmoraFitTest, TableStatesTheSampleAndTheExponentialFitFromItsFormula) {
     EXPECT_EQ(t.order[1], "chisqrgen");
     // exp: mean = sample mean, logL = -n (ln mean + 1), k = 1.
     std::istringstream exp(t.ranked["exp"]);
-    std::string params;
+    std::string params, se;
     double logL, aic, bic;
     int k;
-    exp >> params >> logL >> k >> aic >> bic;
-    char expected_params[64];
-    std::snprintf(expected_params, sizeof expected_params, "mean=%.6g", mean);
-    EXPECT_EQ(params, expected_params);
+    exp >> params >> se >> logL >> k >> aic >> bic;
     const double n = static_cast<double>(v.size());
+    // Its standard error mean / sqrt(n), from the information n / mean^2.
+    char expected_params[64], expected_se[64];
+    std::snprintf(expected_params, sizeof expected_params, "mean=%.6g", mean);
+    std::snprintf(expected_se, sizeof expected_se, "(%.3g)", mean / std::sqrt(n));
+    EXPECT_EQ(params, expected_params);
+    EXPECT_EQ(se, expected_se);
     EXPECT_NEAR(logL, -n * (std::log(mean) + 1.0), 1e-5 * std::fabs(logL));
     EXPECT_EQ(k, 1);
     EXPECT_NEAR(aic, 2.0 - 2.0 * logL, 1e-5 * aic);
@@ -310,8 +313,12 @@ TEST_F(VelmoraFitTest, NormalSampleRanksNormalFirstLevelWithRice) {
     for (double x : v) sum += x;
     const double mean = sum / v.size();
     for (double x : v) ss += (x - mean) * (x - mean);
-    char params[80];
-    std::snprintf(params, sizeof params, "mean=%.6g variance=%.6g ", mean, ss / v.size());
+    // The standard errors of the maximum-likelihood estimates: sqrt(v / n)
+    // for the mean and v sqrt(2 / n) for the variance.
+    const double n = static_cast<double>(v.size()), var = ss / n;
+    char params[120];
+    std::snprintf(params, sizeof params, "mean=%.6g (%.3g) variance=%.6g (%.3g) ", mean, std::sqrt(var / n), var,
+                  var * std::sqrt(2 / n));
     EXPECT_EQ(t.ranked["normal"].rfind(params, 0), 0u) << t.ranked["normal"];
     // Level: the same cells after the parameters, and a dAIC of 0.
     EXPECT_EQ(t.ranked["rice"], t.ranked["normal"]);
@@ -436,7 +443,8 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
     EXPECT_EQ(tn.order[0], "negbinom") << run({negbinom}).out;
     Outcome pn = python_on_output({"-F", "json", negbinom}, script);
     EXPECT_NE(pn.out.find("negbinom True successes p 5 "), std::string::npos) << pn.out;
-    EXPECT_EQ(tn.ranked.at("negbinom").rfind("successes=5 p=0.09", 0), 0u) << tn.ranked.at("negbinom");
+    // A whole number of successes has no standard error.
+    EXPECT_EQ(tn.ranked.at("negbinom").rfind("successes=5 (-) p=0.09", 0), 0u) << tn.ranked.at("negbinom");
     EXPECT_EQ(tn.not_ranked.at("binomial").rfind("did not converge", 0), 0u) << run({negbinom}).out;
 
     // With zeros among the counts the fit's equation has no root: it reports
@@ -641,6 +649,11 @@ TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
          "@: no numbers in the sample (2 non-finite values skipped)"},
         {"column 0", {"--column", "0", "@"}, "1\n", "--column takes a field number from 1, not \"0\""},
         {"an unknown format", {"--format", "xml", "@"}, "1\n", "unknown format \"xml\" (formats: table, csv, json)"},
+        {"no replicates", {"--bootstrap", "0", "@"}, "1\n",
+         "--bootstrap takes a number of replicates from 1 to 1000000, not \"0\""},
+        {"a negative seed", {"--seed", "-3", "@"}, "1\n",
+         "--seed takes a whole number from 0 to 18446744073709551615, not \"-3\""},
+        {"a level of 95", {"--ci", "95", "@"}, "1\n", "--ci takes a level between 0 and 1 (0.95, say), not \"95\""},
         {"an unknown option", {"--bogus", "@"}, "1\n", "unknown option --bogus (see --help)"},
         {"a missing option argument", {"--family"}, "1\n", "option --family needs an argument (see --help)"},
         {"two files", {"@", "@"}, "1\n", "more than one input file given (see --help)"},
@@ -743,7 +756,8 @@ TEST_F(VelmoraFitTest, LargeFilesReadAsPipesDo) {
 // ---- Formats ----------------------------------------------------------------------
 
 // Python's json module reads the output; its numbers, printed exactly as hex,
-// are the library's own results and GSL's p-values bit for bit.
+// are the library's own results bit for bit: the fits, their chi-square per
+// bin, Pearson's test, the standard errors and the EDF statistics.
 TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
     const char *script =
         "import json, sys\n"
@@ -752,8 +766,9 @@ TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
         "print(d['n'], h(d['mean']))\n"
         "for f in d['fits']:\n"
         "    p = list(f['parameters'].values()) + [None]\n"
-        "    print(f['family'], f['ranked'], h(p[0]), h(p[1]), h(f['logL']), h(f['chi2']), f['bins'], f['dof'],\n"
-        "          h(f['p_value']), h(f['AIC']))\n";
+        "    print(f['family'], f['ranked'], h(p[0]), h(p[1]), h(f['logL']), h(f['chi_sqr_per_bin']), f['bins'],\n"
+        "          h(f['AIC']), h(f['chi2']), f['cells'], f['dof'], h(f['p_value']),\n"
+        "          h(list(f['se'].values())[-1]), h(f['edf']['ad']['statistic']), h(f['edf']['ad']['p_value']))\n";
     Outcome py = python_on_output({"--format", "json", "-f", kSix, kSample}, script);
     ASSERT_EQ(py.status, 0) << py.err;
     const std::vector<std::string> lines = lines_of(py.out);
@@ -763,11 +778,14 @@ TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
     const std::map<std::string, double (*)(const double *, int, double *, double *, double *)> fits = {
         {"exp", exp_fit},       {"gamma", gamma_fit},          {"chi", chi_fit},
         {"chisqr", chisqr_fit}, {"chisqrgen", chisqrgen_fit}, {"invchisqr", invchisqr_fit}};
+    std::map<std::string, const vfit::Family *> table;
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) table[vfit::kFamilies[i].name] = &vfit::kFamilies[i];
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::istringstream in(lines[i]);
-        std::string family, ranked, b, c, logL, chi2, p, aic;
-        int bins, dof;
-        in >> family >> ranked >> b >> c >> logL >> chi2 >> bins >> dof >> p >> aic;
+        std::string family, ranked, b, c, logL, chi_per_bin, aic, chi2, p, se, ad, ad_p;
+        int bins, cells, dof;
+        in >> family >> ranked >> b >> c >> logL >> chi_per_bin >> bins >> aic >> chi2 >> cells >> dof >> p >> se >>
+            ad >> ad_p;
         ASSERT_TRUE(fits.count(family)) << lines[i];
         EXPECT_EQ(ranked, "True") << family;
         double fb = 0, fc = 0, fl = 0, chi = 0;
@@ -778,12 +796,29 @@ TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
         }
         EXPECT_EQ(std::strtod(logL.c_str(), nullptr), fl) << family;
         EXPECT_EQ(bins, 20) << family;  // floor(sqrt(400))
-        const double stat = chi * bins;
-        EXPECT_EQ(std::strtod(chi2.c_str(), nullptr), stat) << family;
+        EXPECT_EQ(std::strtod(chi_per_bin.c_str(), nullptr), chi) << family;
         const int k = c == "null" ? 1 : 2;
-        EXPECT_EQ(dof, 20 - 1 - k) << family;
-        EXPECT_EQ(std::strtod(p.c_str(), nullptr), gsl_cdf_chisq_Q(stat, dof)) << family;
         EXPECT_EQ(std::strtod(aic.c_str(), nullptr), 2.0 * k - 2.0 * fl) << family;
+        // Pearson's test, the standard error and the EDF statistics are the
+        // library's routines at the fit's estimates.
+        const vfit::Family &f = *table.at(family);
+        double stat = 0, pv = 0, info[4], cov[4], edf[3];
+        int ncells = 0, ndof = 0;
+        pearson_test(v.data(), static_cast<int>(v.size()), 0, fb, fc, k, f.cdf, f.sf, &stat, &ncells, &ndof, &pv);
+        EXPECT_EQ(std::strtod(chi2.c_str(), nullptr), stat) << family;
+        EXPECT_EQ(cells, ncells) << family;
+        EXPECT_EQ(dof, ncells - 1 - k) << family;
+        EXPECT_EQ(std::strtod(p.c_str(), nullptr), pv) << family;
+        fit_covariance(v.data(), static_cast<int>(v.size()), fb, fc, k, f.lnpdf, info, cov, nullptr);
+        // The last parameter's standard error: c's, or b's for one parameter.
+        EXPECT_EQ(std::strtod(se.c_str(), nullptr), std::sqrt(k == 2 ? cov[3] : cov[0])) << family;
+        edf_statistics(v.data(), static_cast<int>(v.size()), fb, fc, f.cdf, f.sf, edf);
+        // (A datum where the fitted law puts no mass makes A^2 infinite: null.)
+        if (ad == "null")
+            EXPECT_FALSE(std::isfinite(edf[2])) << family;
+        else
+            EXPECT_EQ(std::strtod(ad.c_str(), nullptr), edf[2]) << family;
+        EXPECT_EQ(std::strtod(ad_p.c_str(), nullptr), ad_pvalue(edf[2], static_cast<int>(v.size()))) << family;
     }
 }
 
@@ -799,16 +834,63 @@ TEST_F(VelmoraFitTest, JsonWritesNonFiniteValuesAsNull) {
     EXPECT_EQ(py.out.rfind("exp:True:", 0), 0u) << py.out;
 }
 
+// The bootstrap's p-values are counts over its replicates, the same on every
+// run with the same seed (the replicates run on all cores); the JSON record
+// carries Wald intervals at the level asked for.
+TEST_F(VelmoraFitTest, BootstrapPvaluesAndConfidenceIntervals) {
+    const std::vector<std::string> args = {"--bootstrap", "39", "--seed", "5", "-F", "json", "--ci", "0.9",
+                                           "-f", "gamma,exp", kSample};
+    Outcome a = run(args), b = run(args);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    const char *script =
+        "import json, sys\n"
+        "for f in json.load(open(sys.argv[1]))['fits']:\n"
+        "    e = f['edf']\n"
+        "    print(f['family'], e['p_values'], e['replicates'], *[round(e[k]['p_value'] * 40, 9) for k in ('ks', 'cvm', 'ad')])\n"
+        "    for name, est in f['parameters'].items():\n"
+        "        lo, hi = f['ci'][name]\n"
+        "        print(name, f['ci']['level'], (hi - lo) / (2 * f['se'][name]), (hi + lo) / 2 - est)\n";
+    Outcome py = python_on_output(args, script);
+    ASSERT_EQ(py.status, 0) << py.err;
+    std::vector<std::string> lines = lines_of(py.out);
+    ASSERT_EQ(lines.size(), 5u) << py.out;
+    for (const std::string &l : {lines[0], lines[3]}) {
+        std::istringstream in(l);
+        std::string family, method;
+        int replicates;
+        double k[3];
+        in >> family >> method >> replicates >> k[0] >> k[1] >> k[2];
+        EXPECT_EQ(method, "bootstrap") << l;
+        EXPECT_EQ(replicates, 39) << l;
+        for (double v : k) EXPECT_EQ(v, std::floor(v)) << l;  // (1 + count) / 40
+    }
+    for (const std::string &l : {lines[1], lines[2], lines[4]}) {
+        std::istringstream in(l);
+        std::string name;
+        double level, z, centre;
+        in >> name >> level >> z >> centre;
+        EXPECT_EQ(level, 0.9);
+        EXPECT_NEAR(z, 1.6448536269514722, 1e-12) << l;
+        EXPECT_NEAR(centre, 0.0, 1e-12) << l;
+    }
+    // Another seed, other replicates.
+    std::vector<std::string> other = args;
+    other[3] = "6";
+    EXPECT_NE(run(other).out, a.out);
+}
+
 TEST_F(VelmoraFitTest, CsvHasOneHeaderAndOneRecordPerFamily) {
     Outcome r = run({"--format", "csv", "-f", kSix, kData + "pair.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 7u) << r.out;
     EXPECT_EQ(lines[0],
-              "family,ranked,rank,reason,b_name,b,c_name,c,logL,k,AIC,BIC,dAIC,weight,chi2,bins,dof,p_value,"
+              "family,ranked,rank,reason,b_name,b,se_b,c_name,c,se_c,cov_bc,logL,k,AIC,BIC,dAIC,weight,"
+              "ks,ks_p,cvm,cvm_p,ad,ad_p,edf_p_replicates,chi2,cells,dof,p_value,chi_sqr_per_bin,bins,"
               "n,min,max,mean");
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 21) << lines[i];
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 33) << lines[i];
         EXPECT_EQ(lines[i].substr(lines[i].size() - 13), ",2,1.5,3,2.25") << lines[i];
     }
     EXPECT_EQ(lines[3].rfind("chisqrgen,true,3,,dof,", 0), 0u) << lines[3];
@@ -1013,7 +1095,8 @@ double giving_up_fit(const double *, int, double *, double *, double *) {
 TEST(VelmoraFitConsole, LibraryLinesAreReadWhileTheFitRunsAndJudgeItsRow) {
     vfit::LibraryConsole console;
     ASSERT_TRUE(console.open(false));
-    const vfit::Family chatty{"chatty", "a test family", chatty_fit, "b", "c", 2, exp_pdf, exp_cdf};
+    const vfit::Family chatty{"chatty", "a test family", chatty_fit, "b", "c", 2, exp_pdf, exp_cdf, exp_sdf,
+                              exp_lnpdf, exp_dev};
     const std::vector<double> sample = {1.0, 2.0, 3.0, 4.0};
     const vfit::SampleSummary summary = vfit::summarise(sample);
     EXPECT_EQ(summary.distinct, 3);
@@ -1024,9 +1107,8 @@ TEST(VelmoraFitConsole, LibraryLinesAreReadWhileTheFitRunsAndJudgeItsRow) {
     ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, console, &rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].ranked) << rows[0].reason;
-    EXPECT_EQ(rows[0].chi2, 0.25 * 2);  // floor(sqrt(4)) bins
-    EXPECT_EQ(rows[0].dof, 1);
-    EXPECT_EQ(rows[0].p_value, gsl_cdf_chisq_Q(0.5, 1));
+    EXPECT_EQ(rows[0].chi_per_bin, 0.25);
+    EXPECT_EQ(rows[0].bins, 2);  // floor(sqrt(4)) bins
     EXPECT_EQ(rows[0].weight, 1.0);
 
     g_lines.push_back("\n WARNING02: Newton-Raphson failed to converge in gamma_fit()\n");
@@ -1036,7 +1118,8 @@ TEST(VelmoraFitConsole, LibraryLinesAreReadWhileTheFitRunsAndJudgeItsRow) {
     EXPECT_TRUE(std::isnan(rows[0].weight));
 
     // Rejected: for the data, or after a failure line.
-    const vfit::Family giving_up{"giving_up", "a test family", giving_up_fit, "b", "c", 2, exp_pdf, exp_cdf};
+    const vfit::Family giving_up{"giving_up", "a test family", giving_up_fit, "b", "c", 2, exp_pdf, exp_cdf, exp_sdf,
+                                 exp_lnpdf, exp_dev};
     g_lines = {"\n ERROR345: some distributed data must be > 0.0 "};
     ASSERT_TRUE(vfit::fit_families(sample, summary, {&giving_up}, console, &rows));
     EXPECT_TRUE(rows[0].rejected);
@@ -1053,7 +1136,9 @@ TEST(VelmoraFitFamilies, EveryEntryIsComplete) {
     for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
         const vfit::Family &f = vfit::kFamilies[i];
         ASSERT_NE(f.name, nullptr);
-        EXPECT_TRUE(f.fit != nullptr && f.pdf != nullptr && f.cdf != nullptr) << f.name;
+        EXPECT_TRUE(f.fit != nullptr && f.pdf != nullptr && f.cdf != nullptr && f.sf != nullptr &&
+                    f.lnpdf != nullptr && f.dev != nullptr)
+            << f.name;
         EXPECT_NE(f.b_name, nullptr) << f.name;
         EXPECT_GE(f.k, 1) << f.name;
         EXPECT_LE(f.k, f.c_name != nullptr ? 2 : 1) << f.name;

@@ -2,6 +2,8 @@
 #ifndef VELMORA_FIT_FAMILIES_H
 #define VELMORA_FIT_FAMILIES_H
 
+#include <gsl/gsl_rng.h>
+
 #include <cstddef>
 
 namespace vfit {
@@ -19,6 +21,7 @@ struct SampleSummary {
 // distribution function.
 using FitFn = double (*)(const double *data, int num, double *b, double *c, double *logL);
 using DensityFn = double (*)(double x, double b, double c);
+using DevFn = double (*)(double b, double c, const gsl_rng *r);
 
 // For fits whose fallback is silent: true when the fitted b, c satisfy the
 // likelihood equations the fit solves (nullptr: the fit's own lines tell).
@@ -39,6 +42,9 @@ struct Family {
     const char *c_name;       // what c is; nullptr when c is not a parameter
     int k;                    // free parameters (AIC, BIC, degrees of freedom of the test)
     DensityFn pdf, cdf;       // for the plot; cdf is P(X <= x), whose inverse the Q-Q plot reads
+    DensityFn sf;             // P(X > x), for the upper tails of the tests
+    DensityFn lnpdf;          // the log density, for the standard errors
+    DevFn dev;                // the generator, for the bootstrap
     ConvergedFn converged = nullptr;
     int nbins = 0;            // bins of the fit's chi-square; 0: floor(sqrt(n)), the library's default
     DataCheckFn check = nullptr;

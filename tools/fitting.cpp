@@ -1,9 +1,11 @@
 #include "fitting.h"
 
-#include <gsl/gsl_cdf.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+
+#include "velmora.h"
 
 namespace vfit {
 
@@ -113,9 +115,7 @@ bool fit_families(const std::vector<double> &values, const SampleSummary &summar
         r.aic = 2.0 * f->k - 2.0 * r.logL;
         r.bic = f->k * std::log(static_cast<double>(n)) - 2.0 * r.logL;
         r.bins = f->nbins > 0 ? f->nbins : static_cast<int>(std::floor(std::sqrt(static_cast<double>(n))));
-        r.dof = std::max(1, r.bins - 1 - f->k);
-        r.chi2 = r.rejected ? NAN : result * r.bins;
-        r.p_value = std::isfinite(r.chi2) && r.chi2 >= 0 ? gsl_cdf_chisq_Q(r.chi2, r.dof) : NAN;
+        r.chi_per_bin = r.rejected ? NAN : result;
         if (unsuited != nullptr)
             r.reason = unsuited;
         else
@@ -143,4 +143,82 @@ bool fit_families(const std::vector<double> &values, const SampleSummary &summar
     return true;
 }
 
+// ---- After the fits ----------------------------------------------------------------
+
+namespace {
+
+// Replicates of one row's bootstrap handed to a thread at a time.
+constexpr int kReplicateChunk = 16;
+
+void infer_row(const std::vector<double> &values, FitRow *r) {
+    const Family &f = *r->family;
+    const int n = static_cast<int>(values.size());
+    const char *reason = nullptr;
+    double info[4];
+    fit_covariance(values.data(), n, r->b, r->c, f.k, f.lnpdf, info, r->cov, &reason);
+    r->se_b = std::sqrt(r->cov[0]);
+    r->se_c = f.k == 2 ? std::sqrt(r->cov[3]) : NAN;
+    r->se_reason = reason != nullptr ? reason : "";
+    edf_statistics(values.data(), n, r->b, r->c, f.cdf, f.sf, r->edf);
+    r->edf_p[0] = ks_pvalue(r->edf[0], n);
+    r->edf_p[1] = cvm_pvalue(r->edf[1], n);
+    r->edf_p[2] = ad_pvalue(r->edf[2], n);
+    pearson_test(values.data(), n, f.nbins, r->b, r->c, f.k, f.cdf, f.sf, &r->chi2, &r->cells, &r->dof, &r->p_value);
+}
+
+// Runs task(i) for i = 0 .. count - 1 on `threads` threads.
+template <class Task>
+void run_pool(int count, int threads, const Task &task) {
+    std::atomic<int> next{0};
+    auto worker = [&] {
+        for (int i = next++; i < count; i = next++) task(i);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads && t < count; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread &th : pool) th.join();
+}
+
+}  // namespace
+
+bool infer_fits(const std::vector<double> &values, const InferenceOptions &options, LibraryConsole &console,
+                std::vector<FitRow> *rows) {
+    std::vector<FitRow *> ranked;
+    for (FitRow &r : *rows)
+        if (r.ranked) ranked.push_back(&r);
+    int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+    if (threads < 1) threads = 1;
+    run_pool(static_cast<int>(ranked.size()), threads, [&](int i) { infer_row(values, ranked[i]); });
+    if (options.bootstrap < 1 || ranked.empty()) return true;
+
+    // The bootstrap: every row's replicates in chunks, each chunk its own
+    // task; replicate i of every row draws from the stream of (seed, i), so
+    // the p-values do not depend on the threads.
+    const int nrep = options.bootstrap, n = static_cast<int>(values.size());
+    const int chunks = (nrep + kReplicateChunk - 1) / kReplicateChunk;
+    std::vector<std::vector<double>> stats(ranked.size(), std::vector<double>(3 * static_cast<std::size_t>(nrep)));
+    Heard heard;
+    const bool ran = console.run(
+        [&] {
+            run_pool(static_cast<int>(ranked.size()) * chunks, threads, [&](int task) {
+                const int row = task / chunks, first = (task % chunks) * kReplicateChunk;
+                const int count = std::min(kReplicateChunk, nrep - first);
+                const FitRow &r = *ranked[row];
+                const Family &f = *r.family;
+                edf_bootstrap(n, r.b, r.c, f.dev, f.fit, f.cdf, f.sf, options.seed, first, count,
+                              stats[row].data() + 3 * static_cast<std::size_t>(first));
+            });
+        },
+        &heard);
+    if (!ran) return false;
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        FitRow &r = *ranked[i];
+        double p[3];
+        r.replicates = edf_bootstrap_pvalues(r.edf, stats[i].data(), nrep, p);
+        for (int k = 0; k < 3; ++k) r.edf_p[k] = p[k];
+    }
+    return true;
+}
+
 }  // namespace vfit
+

@@ -4,6 +4,7 @@
 #ifndef VELMORA_FIT_FITTING_H
 #define VELMORA_FIT_FITTING_H
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,34 @@ struct FitRow {
     double b = 0.0, c = 0.0, logL = 0.0;
     double aic = 0.0, bic = 0.0;
     double daic = 0.0, weight = 0.0;  // among the ranked rows; NaN for the others
-    // The fit's chi-square goodness of fit as a test.
-    double chi2 = 0.0;  // the statistic: the fit's chi-square per bin times the bins
-    int bins = 0, dof = 0;
-    double p_value = 0.0;
+    // The library's goodness of fit: the fit's chi-square per bin over `bins`
+    // equal-count bins from the sample's minimum to its maximum.
+    double chi_per_bin = 0.0;
+    int bins = 0;
+    // Pearson's test over the whole support: the statistic over `cells`
+    // cells cut by the same edges, dof = cells - 1 - k, and its p-value.
+    // NaN (0 cells) for a row that is not ranked.
+    double chi2 = NAN;
+    int cells = 0, dof = 0;
+    double p_value = NAN;
+    // Standard errors and covariance of (b, c) from the observed
+    // information; NaN where not defined, with the library's reason.
+    double se_b = NAN, se_c = NAN;
+    double cov[4] = {NAN, NAN, NAN, NAN};
+    std::string se_reason;
+    // The Kolmogorov-Smirnov D, Cramer-von Mises W^2 and Anderson-Darling
+    // A^2 and their p-values: for a law with known parameters, or from a
+    // parametric bootstrap of `replicates` refits (0: no bootstrap).
+    double edf[3] = {NAN, NAN, NAN};
+    double edf_p[3] = {NAN, NAN, NAN};
+    int replicates = 0;
+};
+
+// What follows the fits for every ranked row.
+struct InferenceOptions {
+    int bootstrap = 0;        // replicates of the parametric bootstrap; 0: none
+    unsigned long seed = 1;   // its seed
+    int threads = 0;          // 0: one per core
 };
 
 SampleSummary summarise(const std::vector<double> &values);
@@ -34,6 +59,12 @@ SampleSummary summarise(const std::vector<double> &values);
 // AIC (ties in the families' order), then the others in the families' order.
 bool fit_families(const std::vector<double> &values, const SampleSummary &summary,
                   const std::vector<const Family *> &families, LibraryConsole &console, std::vector<FitRow> *rows);
+
+// The standard errors, the EDF tests and Pearson's test of every ranked row,
+// on a pool of threads; the bootstrap's refits run with the library's console
+// diverted.  False (errno set) when it could not be diverted.
+bool infer_fits(const std::vector<double> &values, const InferenceOptions &options, LibraryConsole &console,
+                std::vector<FitRow> *rows);
 
 }  // namespace vfit
 

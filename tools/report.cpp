@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <gsl/gsl_cdf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,6 +28,15 @@ std::string parameters(const FitRow &r) {
     return s;
 }
 
+// The same with each standard error in parentheses: "scale=1.49 (0.106)";
+// "(-)" where the parameter has none (a whole number, a support edge).
+std::string parameters_with_errors(const FitRow &r) {
+    auto se = [](double v) { return std::isfinite(v) ? " (" + fmt("%.3g", v) + ")" : std::string(" (-)"); };
+    std::string s = std::string(r.family->b_name) + "=" + g6(r.b) + se(r.se_b);
+    if (r.family->c_name != nullptr) s += std::string(" ") + r.family->c_name + "=" + g6(r.c) + se(r.se_c);
+    return s;
+}
+
 std::string plural(long count, const char *one, const char *many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -44,14 +55,20 @@ void write_table(std::FILE *out, const SampleInfo &info, const std::vector<FitRo
                  g6(info.summary.max).c_str(), g6(info.summary.mean).c_str());
 
     // Cells of the ranked rows; the first three columns are left-aligned.
-    const std::vector<std::string> head = {"rank", "family", "parameters", "logL", "k",    "AIC",  "BIC",
-                                           "dAIC", "weight", "chi2",       "bins", "dof",  "p-value"};
+    const std::vector<std::string> head = {"rank",  "family", "parameters (standard errors)",
+                                           "logL",  "k",      "AIC",
+                                           "BIC",   "dAIC",   "weight",
+                                           "KS",    "p(KS)",  "CvM",
+                                           "p(CvM)", "AD",    "p(AD)",
+                                           "chi2",  "cells",  "dof",
+                                           "p-value"};
     std::vector<std::vector<std::string>> cells;
     for (const FitRow &r : rows) {
         if (!r.ranked) continue;
-        cells.push_back({std::to_string(r.rank), r.family->name, parameters(r), g6(r.logL), std::to_string(r.family->k),
-                         g6(r.aic), g6(r.bic), g6(r.daic), g6(r.weight), g6(r.chi2), std::to_string(r.bins),
-                         std::to_string(r.dof), g6(r.p_value)});
+        cells.push_back({std::to_string(r.rank), r.family->name, parameters_with_errors(r), g6(r.logL),
+                         std::to_string(r.family->k), g6(r.aic), g6(r.bic), g6(r.daic), g6(r.weight), g6(r.edf[0]),
+                         g6(r.edf_p[0]), g6(r.edf[1]), g6(r.edf_p[1]), g6(r.edf[2]), g6(r.edf_p[2]), g6(r.chi2),
+                         std::to_string(r.cells), std::to_string(r.dof), g6(r.p_value)});
     }
     std::vector<std::size_t> width(head.size());
     for (std::size_t j = 0; j < head.size(); ++j) width[j] = head[j].size();
@@ -72,6 +89,17 @@ void write_table(std::FILE *out, const SampleInfo &info, const std::vector<FitRo
     } else {
         line(head);
         for (const auto &row : cells) line(row);
+        std::fprintf(out, "\nKS, CvM, AD: the Kolmogorov-Smirnov, Cramer-von Mises and Anderson-Darling statistics;\n");
+        if (info.inference.bootstrap > 0)
+            std::fprintf(out, "their p-values from a parametric bootstrap of %d refits (seed %lu).\n",
+                         info.inference.bootstrap, info.inference.seed);
+        else
+            std::fprintf(out,
+                         "their p-values treat the parameters as known, which makes them too large for fitted ones\n"
+                         "(--bootstrap N gives p-values for the fitted parameters).\n");
+        std::fprintf(out,
+                     "chi2: Pearson's test over cells that cover the whole support, cut at the equal-count bin\n"
+                     "edges, with dof = cells - 1 - k.\n");
     }
 
     bool first = true;
@@ -101,7 +129,8 @@ std::string csv_text(const std::string &s) {
 
 void write_csv(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows) {
     std::fprintf(out,
-                 "family,ranked,rank,reason,b_name,b,c_name,c,logL,k,AIC,BIC,dAIC,weight,chi2,bins,dof,p_value,"
+                 "family,ranked,rank,reason,b_name,b,se_b,c_name,c,se_c,cov_bc,logL,k,AIC,BIC,dAIC,weight,"
+                 "ks,ks_p,cvm,cvm_p,ad,ad_p,edf_p_replicates,chi2,cells,dof,p_value,chi_sqr_per_bin,bins,"
                  "n,min,max,mean\n");
     // The sample's figures close every record, as they head the table.
     const std::string sample = "," + std::to_string(info.summary.n) + "," + g17(info.summary.min) + "," +
@@ -111,10 +140,14 @@ void write_csv(std::FILE *out, const SampleInfo &info, const std::vector<FitRow>
         auto num = [](double v) { return std::isnan(v) ? std::string() : g17(v); };
         std::string s = csv_text(f.name) + "," + (r.ranked ? "true" : "false") + "," +
                         (r.ranked ? std::to_string(r.rank) : "") + "," + csv_text(r.reason) + "," + f.b_name + "," +
-                        num(r.b) + "," + (f.c_name ? f.c_name : "") + "," + (f.c_name ? num(r.c) : "") + "," +
-                        num(r.logL) + "," + std::to_string(f.k) + "," + num(r.aic) + "," + num(r.bic) + "," +
-                        num(r.daic) + "," + num(r.weight) + "," + num(r.chi2) + "," + std::to_string(r.bins) + "," +
-                        std::to_string(r.dof) + "," + num(r.p_value) + sample;
+                        num(r.b) + "," + num(r.se_b) + "," + (f.c_name ? f.c_name : "") + "," +
+                        (f.c_name ? num(r.c) : "") + "," + num(r.se_c) + "," + num(r.cov[1]) + "," + num(r.logL) +
+                        "," + std::to_string(f.k) + "," + num(r.aic) + "," + num(r.bic) + "," + num(r.daic) + "," +
+                        num(r.weight) + "," + num(r.edf[0]) + "," + num(r.edf_p[0]) + "," + num(r.edf[1]) + "," +
+                        num(r.edf_p[1]) + "," + num(r.edf[2]) + "," + num(r.edf_p[2]) + "," +
+                        (r.replicates > 0 ? std::to_string(r.replicates) : "") + "," + num(r.chi2) + "," +
+                        (r.ranked ? std::to_string(r.cells) : "") + "," + (r.ranked ? std::to_string(r.dof) : "") +
+                        "," + num(r.p_value) + "," + num(r.chi_per_bin) + "," + std::to_string(r.bins) + sample;
         std::fprintf(out, "%s\n", s.c_str());
     }
 }
@@ -171,6 +204,43 @@ std::string json_text(const std::string &s) {
 
 std::string json_number(double v) { return std::isfinite(v) ? g17(v) : "null"; }
 
+// The inference of a ranked row: standard errors (with the reason where one
+// is missing), the covariance, Wald intervals at the chosen level, the EDF
+// tests and Pearson's test.
+std::string json_inference(const SampleInfo &info, const FitRow &r) {
+    const Family &f = *r.family;
+    const bool two = f.c_name != nullptr;
+    std::string s = ", \"se\": {" + json_text(f.b_name) + ": " + json_number(r.se_b);
+    if (two) s += ", " + json_text(f.c_name) + ": " + json_number(r.se_c);
+    s += "}, \"se_reason\": " + (r.se_reason.empty() ? std::string("null") : json_text(r.se_reason));
+    s += ", \"cov\": [[" + json_number(r.cov[0]);
+    if (two) s += ", " + json_number(r.cov[1]) + "], [" + json_number(r.cov[2]) + ", " + json_number(r.cov[3]);
+    s += "]]";
+    if (info.ci_level > 0) {
+        const double z = gsl_cdf_ugaussian_Qinv(0.5 * (1.0 - info.ci_level));
+        auto interval = [&](double est, double se) {
+            if (!std::isfinite(se)) return std::string("null");
+            return "[" + json_number(est - z * se) + ", " + json_number(est + z * se) + "]";
+        };
+        s += ", \"ci\": {\"level\": " + json_number(info.ci_level) + ", " + json_text(f.b_name) + ": " +
+             interval(r.b, r.se_b);
+        if (two) s += ", " + json_text(f.c_name) + ": " + interval(r.c, r.se_c);
+        s += "}";
+    }
+    const char *names[3] = {"ks", "cvm", "ad"};
+    s += ", \"edf\": {";
+    for (int k = 0; k < 3; ++k)
+        s += std::string(k ? ", " : "") + "\"" + names[k] + "\": {\"statistic\": " + json_number(r.edf[k]) +
+             ", \"p_value\": " + json_number(r.edf_p[k]) + "}";
+    s += ", \"p_values\": " +
+         std::string(r.replicates > 0 ? "\"bootstrap\", \"replicates\": " + std::to_string(r.replicates)
+                                      : "\"known parameters\"") +
+         "}";
+    s += ", \"chi2\": " + json_number(r.chi2) + ", \"cells\": " + std::to_string(r.cells) +
+         ", \"dof\": " + std::to_string(r.dof) + ", \"p_value\": " + json_number(r.p_value);
+    return s;
+}
+
 }  // namespace
 
 void write_json(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows) {
@@ -190,16 +260,16 @@ void write_json(std::FILE *out, const SampleInfo &info, const std::vector<FitRow
             if (f.c_name != nullptr) params += ", " + json_text(f.c_name) + ": " + json_number(r.c);
             params += "}";
         }
+        const std::string inference = json_inference(info, r);
         std::fprintf(out,
                      "%s\n    {\"family\": %s, \"ranked\": %s, \"rank\": %s, \"reason\": %s, \"parameters\": %s, "
                      "\"logL\": %s, \"k\": %d, \"AIC\": %s, \"BIC\": %s, \"dAIC\": %s, \"weight\": %s, "
-                     "\"chi2\": %s, \"bins\": %d, \"dof\": %d, \"p_value\": %s}",
+                     "\"chi_sqr_per_bin\": %s, \"bins\": %d%s}",
                      i == 0 ? "" : ",", json_text(f.name).c_str(), r.ranked ? "true" : "false",
                      r.ranked ? std::to_string(r.rank).c_str() : "null",
                      r.ranked ? "null" : json_text(r.reason).c_str(), params.c_str(), json_number(r.logL).c_str(), f.k,
                      json_number(r.aic).c_str(), json_number(r.bic).c_str(), json_number(r.daic).c_str(),
-                     json_number(r.weight).c_str(), json_number(r.chi2).c_str(), r.bins, r.dof,
-                     json_number(r.p_value).c_str());
+                     json_number(r.weight).c_str(), json_number(r.chi_per_bin).c_str(), r.bins, inference.c_str());
     }
     std::fprintf(out, "\n  ]\n}\n");
 }

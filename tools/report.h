@@ -16,6 +16,8 @@ struct SampleInfo {
     const char *name;  // the file, or "<stdin>"
     const Sample *sample;
     SampleSummary summary;
+    InferenceOptions inference;  // how the EDF p-values were found
+    double ci_level = 0.0;       // Wald intervals at this level in JSON; 0: none
 };
 
 void write_table(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows);

@@ -82,6 +82,10 @@ void usage(FILE *out) {
                  "  -F, --format FORMAT   table (the default), csv or json\n"
                  "  -p, --plot FILE.svg   draw the sample's histogram with the best three fits,\n"
                  "                        and a Q-Q plot of the best fit\n"
+                 "      --bootstrap N     EDF p-values from N parametric bootstrap refits (on all\n"
+                 "                        cores) in place of those for known parameters\n"
+                 "      --seed S          the bootstrap's seed (default 1)\n"
+                 "      --ci LEVEL        Wald confidence intervals at LEVEL (0 < LEVEL < 1) in json\n"
                  "  -v, --verbose         pass the library's own lines to the standard error\n"
                  "  -V, --version         print the version and exit\n"
                  "  -h, --help            print this help and exit\n"
@@ -99,13 +103,16 @@ void usage(FILE *out) {
     }
     std::fprintf(out,
                  "\n"
-                 "Columns: the parameters, logL, k (free parameters), AIC, BIC = k ln n - 2 logL,\n"
-                 "dAIC (AIC less the best AIC), the Akaike weight among the ranked fits, and the\n"
-                 "chi-square test: the statistic chi2 over `bins` equal-count bins with dof =\n"
-                 "bins - 1 - k (at least 1) degrees of freedom, and its p-value.  A fit is\n"
-                 "ranked only when it converged to finite parameters and a finite logL; the\n"
-                 "others follow with the reason.  csv and json give every number at full\n"
-                 "precision.\n"
+                 "Columns: the parameters with their standard errors (from the observed\n"
+                 "information), logL, k (free parameters), AIC, BIC = k ln n - 2 logL, dAIC (AIC\n"
+                 "less the best AIC), the Akaike weight among the ranked fits, the\n"
+                 "Kolmogorov-Smirnov, Cramer-von Mises and Anderson-Darling statistics with\n"
+                 "their p-values, and Pearson's chi-square test over cells that cover the whole\n"
+                 "support, cut at the edges of equal-count bins: the statistic chi2, the cells,\n"
+                 "dof = cells - 1 - k and the p-value.  A fit is ranked only when it converged\n"
+                 "to finite parameters and a finite logL; the others follow with the reason.\n"
+                 "csv and json give every number at full precision, the covariance, and the\n"
+                 "library's own chi-square per bin (chi_sqr_per_bin, over `bins` bins).\n"
                  "\n"
                  "Exit status: 0 when some fit was ranked, 1 when none was, 2 for bad usage or\n"
                  "unreadable or malformed input.\n");
@@ -141,6 +148,26 @@ bool choose_families(const char *list, std::vector<bool> *chosen) {
     }
 }
 
+constexpr int kMaxReplicates = 1000000;
+
+bool parse_seed(const char *text, unsigned long *seed) {
+    char *end = nullptr;
+    errno = 0;
+    if (*text == '-' || *text == '+' || std::isspace(static_cast<unsigned char>(*text))) return false;
+    unsigned long v = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0) return false;
+    *seed = v;
+    return true;
+}
+
+bool parse_level(const char *text, double *level) {
+    char *end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(v > 0.0 && v < 1.0)) return false;
+    *level = v;
+    return true;
+}
+
 bool parse_column(const char *text, int *column) {
     char *end = nullptr;
     errno = 0;
@@ -153,13 +180,16 @@ bool parse_column(const char *text, int *column) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    enum { kDropNonfinite = 256 };
+    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi };
     static const option kOptions[] = {
         {"family", required_argument, nullptr, 'f'},
         {"column", required_argument, nullptr, 'c'},
         {"drop-nonfinite", no_argument, nullptr, kDropNonfinite},
         {"format", required_argument, nullptr, 'F'},
         {"plot", required_argument, nullptr, 'p'},
+        {"bootstrap", required_argument, nullptr, kBootstrap},
+        {"seed", required_argument, nullptr, kSeed},
+        {"ci", required_argument, nullptr, kCi},
         {"verbose", no_argument, nullptr, 'v'},
         {"version", no_argument, nullptr, 'V'},
         {"help", no_argument, nullptr, 'h'},
@@ -171,6 +201,8 @@ int main(int argc, char **argv) {
     ReadOptions read_options;
     Format format = Format::kTable;
     std::string plot_path;
+    InferenceOptions inference;
+    double ci_level = 0.0;
     opterr = 0;
     int opt;
     while ((opt = getopt_long(argc, argv, ":f:c:F:p:vVh", kOptions, nullptr)) != -1) {
@@ -204,6 +236,28 @@ int main(int argc, char **argv) {
             plot_path = optarg;
             if (plot_path.empty()) {
                 error("--plot needs a file name");
+                return kExitBadInput;
+            }
+            break;
+        case kBootstrap: {
+            int n = 0;
+            if (!parse_column(optarg, &n) || n > kMaxReplicates) {
+                error("--bootstrap takes a number of replicates from 1 to %d, not %s", kMaxReplicates,
+                      quoted(optarg).c_str());
+                return kExitBadInput;
+            }
+            inference.bootstrap = n;
+            break;
+        }
+        case kSeed:
+            if (!parse_seed(optarg, &inference.seed)) {
+                error("--seed takes a whole number from 0 to %lu, not %s", ULONG_MAX, quoted(optarg).c_str());
+                return kExitBadInput;
+            }
+            break;
+        case kCi:
+            if (!parse_level(optarg, &ci_level)) {
+                error("--ci takes a level between 0 and 1 (0.95, say), not %s", quoted(optarg).c_str());
                 return kExitBadInput;
             }
             break;
@@ -266,9 +320,10 @@ int main(int argc, char **argv) {
         error("cannot redirect the library's output: %s", std::strerror(errno));
         return kExitBadInput;
     }
-    const SampleInfo info{name, &sample, summarise(sample.values)};
+    const SampleInfo info{name, &sample, summarise(sample.values), inference, ci_level};
     std::vector<FitRow> rows;
-    if (!fit_families(sample.values, info.summary, families, console, &rows)) {
+    if (!fit_families(sample.values, info.summary, families, console, &rows) ||
+        !infer_fits(sample.values, inference, console, &rows)) {
         error("cannot redirect the library's output: %s", std::strerror(errno));
         return kExitBadInput;
     }
