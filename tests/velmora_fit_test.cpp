@@ -539,13 +539,16 @@ TEST_F(VelmoraFitTest, FallbacksAndFailuresOfTheNewtonFitsReadDidNotConverge) {
     EXPECT_NE(verbose.err.find("ERROR124: EVD_fit(): bisection bit it too"), std::string::npos) << verbose.err;
 
     // Two values: the Cauchy scale runs off to infinity from every Newton
-    // start; the EM iteration settles on a maximum.
+    // start; the EM iteration settles on a maximum.  (Two values fix no
+    // unique Cauchy maximum: the information there is singular and the
+    // standard errors are missing.)
     Table pair = parse_table(run({kData + "pair.txt"}).out);
-    EXPECT_EQ(pair.ranked["cauchy"].rfind("location=2.25 scale=0.75", 0), 0u) << pair.ranked["cauchy"];
+    EXPECT_EQ(pair.ranked["cauchy"].rfind("location=2.25 (-) scale=0.75 (-)", 0), 0u) << pair.ranked["cauchy"];
     // Here the Cauchy iteration settles on the mirror image of the maximum, a
     // negative scale; the library reports the scale's magnitude.
     Table mirror = parse_table(run({"-f", "cauchy,logistic", kData + "cauchy_negative_scale.txt"}).out);
-    EXPECT_EQ(mirror.ranked["cauchy"].rfind("location=0.0177085 scale=0.782211", 0), 0u) << mirror.ranked["cauchy"];
+    EXPECT_EQ(mirror.ranked["cauchy"].rfind("location=0.0177085 (0.259) scale=0.782211 (0.251)", 0), 0u)
+        << mirror.ranked["cauchy"];
     EXPECT_EQ(mirror.order, (std::vector<std::string>{"cauchy", "logistic"}));
 }
 
