@@ -1,4 +1,7 @@
-// The families velmora-fit fits: one entry each, in the order ties are ranked.
+// The family registry: one entry per family of the library, in the order
+// ties are ranked, with what a host needs to fit and judge it (its parameter
+// names, its functions, the checks of its data and of its fit's
+// convergence).  velmora-fit and the Python package both read this table.
 #ifndef VELMORA_FIT_FAMILIES_H
 #define VELMORA_FIT_FAMILIES_H
 
