@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "velmora.h"
@@ -183,7 +184,7 @@ bool rate_bisection(RateEquation &eq, double lambda0, double *lambda) {
             // A rate so large that the step no longer moves it can never
             // reach 0: the search could not end.
             if (next < 0 || next == lo) {
-                std::fputs(kNoBracket, stderr);
+                velmora::err_puts(kNoBracket);
                 return false;
             }
             lo = next;
@@ -194,7 +195,7 @@ bool rate_bisection(RateEquation &eq, double lambda0, double *lambda) {
             hi = hi + kBracketStep;
             f = eq(hi);
             if (hi > kBracketCeiling) {
-                std::fputs(kNoBracket, stderr);
+                velmora::err_puts(kNoBracket);
                 return false;
             }
         } while (f > 0);
@@ -212,7 +213,7 @@ bool rate_bisection(RateEquation &eq, double lambda0, double *lambda) {
         else
             hi = mid;
     }
-    std::fputs(kBisectionFailed, stderr);
+    velmora::err_puts(kBisectionFailed);
     return false;
 }
 
@@ -231,7 +232,7 @@ double EVD_fit(const double *data, int num, double *b, double *c, double *logL) 
     RateEquation eq(data, num);
     double lambda;
     if (!rate_newton(eq, lambda0, &lambda)) {
-        std::fputs(kBisection, stderr);
+        velmora::err_puts(kBisection);
         if (!rate_bisection(eq, lambda0, &lambda)) return velmora::kInvalidDataResult;
     }
     const double mu = eq.location_at(lambda);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console.h"
 #include "beta_equations.h"
 #include "beta_fit.h"
 #include "fit_support.h"
@@ -125,8 +126,8 @@ double betaprime_fit(const double *data, int num, double *b, double *c, double *
         double alpha = (velmora::mysquare(m) + velmora::mycube(m)) / v + m;
         if (std::isnan(alpha) || std::isinf(alpha)) alpha = velmora::mysquare(m / std::sqrt(v)) * (1 + m) + m;
         const double beta = alpha / m + 1;
-        std::printf("\nalpha %e", alpha);
-        std::printf("\nbeta  %e\n\n", beta);
+        velmora::out_printf("\nalpha %e", alpha);
+        velmora::out_printf("\nbeta  %e\n\n", beta);
         params[0] = alpha;
         params[1] = beta;
     };

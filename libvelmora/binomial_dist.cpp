@@ -15,6 +15,7 @@
 
 #include <gsl/gsl_rng.h>
 
+#include "console.h"
 #include "count_table.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
@@ -66,7 +67,7 @@ struct RoundedSample {
 // moment start would be 0/0).
 bool mean_is_zero(const RoundedSample &s, const char *fit) {
     if (s.mean != 0) return false;
-    std::fprintf(stderr, "\n ERROR: %s: the rounded data have mean 0.0, no number of trials can be estimated \n",
+    velmora::err_printf("\n ERROR: %s: the rounded data have mean 0.0, no number of trials can be estimated \n",
                  fit);
     return true;
 }
@@ -224,7 +225,7 @@ double binomial_fit_old(const double *data, int num, double *b, double *c, doubl
     if (top > *b) *b = top + 1.0;
     double n = *b;
     double f = 0.0, df = 1.0;
-    std::printf("    % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", n, p, f, df, f / df);
+    velmora::out_printf("    % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", n, p, f, df, f / df);
 
     for (int i = 0; i < 100; ++i) {
         // d/dn of the log-likelihood at fixed p, and its derivative in n.
@@ -246,12 +247,12 @@ double binomial_fit_old(const double *data, int num, double *b, double *c, doubl
         else if (n < top)
             n = top;
         p = mean / n;
-        std::printf("%3d % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", i, n, p, f, df, f / df);
+        velmora::out_printf("%3d % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", i, n, p, f, df, f / df);
     }
     n = std::round(n);
     p = mean / n;
     *b = n;
     *c = p;
-    std::printf("\n\nbinomial logL %e\n", binomial_logL(n, p));
+    velmora::out_printf("\n\nbinomial logL %e\n", binomial_logL(n, p));
     return binomial_goodness_of_fit(data, num, counts, logL, *b, *c);
 }

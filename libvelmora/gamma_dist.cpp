@@ -14,6 +14,7 @@
 
 #include <gsl/gsl_randist.h>
 
+#include "console.h"
 #include "fit_support.h"
 #include "gamma_equations.h"
 #include "goodness_of_fit.h"
@@ -139,11 +140,11 @@ int shape_newton(double *c, double *fx, double *dfx, Evaluator eval) {
 // then the final estimates with the last equation value and derivative.
 void report_no_convergence(const double *data, int num, double b, double c, double fx, double dfx,
                            double logterm) {
-    std::printf("\n WARNING02: Newton-Raphson failed to converge in gamma_fit()\n");
-    for (int i = 0; i < num; ++i) std::printf("%3d %f\n", i, data[i]);
-    std::printf("            b             c            fx           dfx        fx/dfx       logterm\n");
-    std::printf("% 10.6e % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", b, c, fx, dfx, fx / dfx, logterm);
-    std::fflush(nullptr);
+    velmora::out_printf("\n WARNING02: Newton-Raphson failed to converge in gamma_fit()\n");
+    for (int i = 0; i < num; ++i) velmora::out_printf("%3d %f\n", i, data[i]);
+    velmora::out_printf("            b             c            fx           dfx        fx/dfx       logterm\n");
+    velmora::out_printf("% 10.6e % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", b, c, fx, dfx, fx / dfx, logterm);
+    velmora::flush_all();
 }
 
 // The data check of the fits without goodness of fit: a value <= 0 or one
@@ -153,14 +154,14 @@ double sum_or_exit(const double *data, int num) {
     for (int i = 0; i < num; ++i) {
         const double x = data[i];
         if (x <= 0) {
-            std::fputs("\n ERROR345: Gamma distributed data must be > 0.0 ", stderr);
-            std::fputs("\n ERROR345: Aborting calculation \n\n", stderr);
-            std::exit(1);
+            velmora::err_puts("\n ERROR345: Gamma distributed data must be > 0.0 ");
+            velmora::err_puts("\n ERROR345: Aborting calculation \n\n");
+            velmora::exit_process(1);
         }
         if (!std::isfinite(x)) {
-            std::fprintf(stderr, "\n ERROR346: Gamma distributed data must be finite(!), data[%d] = %f ", i, x);
-            std::fputs("\n ERROR346: Aborting calculation \n\n", stderr);
-            std::exit(1);
+            velmora::err_printf("\n ERROR346: Gamma distributed data must be finite(!), data[%d] = %f ", i, x);
+            velmora::err_puts("\n ERROR346: Aborting calculation \n\n");
+            velmora::exit_process(1);
         }
         sum += x;
     }
@@ -187,7 +188,7 @@ SampleLogStats log_stats(int num, double sum, double log_sum) {
 // success the shape goes to the ceiling and the scale follows from it.
 bool too_similar_no_stats(const SampleLogStats &s, double *b, double *c) {
     if (!(std::fabs(s.logterm) < std::fabs((std::log(s.mean) + s.mean_log) * kSimilarNoStats))) return false;
-    std::fputs(kTooSimilar, stderr);
+    velmora::err_puts(kTooSimilar);
     *c = kShapeCeiling;
     *b = s.mean / *c;
     return true;
@@ -327,7 +328,7 @@ double gamma_fit_guess(const double *data, int num, double *b, double *c, double
         ++passes;
     }
     *b = mean / *c;
-    if (passes == kPasses) std::printf("Newton-Raphson in gamma_fit() bonked, too many iterations: %d\n", passes);
+    if (passes == kPasses) velmora::out_printf("Newton-Raphson in gamma_fit() bonked, too many iterations: %d\n", passes);
     return gamma_goodness_of_fit(data, num, logL, *b, *c);
 }
 
@@ -348,7 +349,7 @@ double gamma_fit(const double *data, int num, double *b, double *c, double *logL
     const double log_mean = std::log(mean);
     const double logterm = mean_log - log_mean;
     if (std::fabs(logterm) < std::fabs(log_mean + mean_log) * kSimilarFit) {
-        std::fputs(kTooSimilar, stderr);
+        velmora::err_puts(kTooSimilar);
         *c = kFailure;
         *b = kShapeFloor;
         return kFailure;
@@ -436,13 +437,13 @@ double gamma_minc_opt_fit(const double *data, int num, double *b, double *c, dou
     double s = minc >= *c ? 0.01 : std::sqrt(*c - minc);
     const double logterm = sums.log_sum / num - std::log(mean);
     // The equation is not evaluated yet: the quotient is shown as not a number.
-    std::printf("% 10.6e % 10.6e % 10.6e % 10.6e\n", s, 0.0, 0.0, 0.0 / 0.0);
+    velmora::out_printf("% 10.6e % 10.6e % 10.6e % 10.6e\n", s, 0.0, 0.0, 0.0 / 0.0);
     for (int passes = 0; passes < kPasses; ++passes) {
         double fx, dfx;
         evalgammaML_minc_opt(logterm, minc, s, &fx, &dfx);
         if (std::fabs(fx) < kTol) break;
         s = s - fx / dfx;
-        std::printf("% 10.6e % 10.6e % 10.6e % 10.6e\n", s, fx, dfx, fx / dfx);
+        velmora::out_printf("% 10.6e % 10.6e % 10.6e % 10.6e\n", s, fx, dfx, fx / dfx);
     }
     *c = s * s + minc;
     *b = mean / *c;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
@@ -181,7 +182,7 @@ double invgamma_fit(const double *data, int num, double *b, double *c, double *l
         *c = shape;
         *b = scale;
     }
-    if (pass == kPasses) std::puts("\n\n ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.");
+    if (pass == kPasses) velmora::out_line("\n\n ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.");
     return invgamma_goodness_of_fit(data, num, logL, scale, shape);
 }
 
@@ -210,14 +211,14 @@ int fill_reciprocals(const double *data, int num, Reciprocals which, double *r) 
         if (which == Reciprocals::kEvery || x > 0) {
             r[k++] = 1 / x;
         } else if (which == Reciprocals::kPositiveReported) {
-            std::fputs("\n WARNING345: Inverse gamma distributed data must be > 0.0 ", stderr);
-            std::fprintf(stderr, "\n WARNING345: Continuing but omitting data[%d] = %e \n\n", i, x);
+            velmora::err_puts("\n WARNING345: Inverse gamma distributed data must be > 0.0 ");
+            velmora::err_printf("\n WARNING345: Continuing but omitting data[%d] = %e \n\n", i, x);
         }
     }
     if (which == Reciprocals::kPositiveReported && k <= 1) {
-        std::fprintf(stderr, "\n ERROR346: Number of data points > 0.0 is only %d ", k);
-        std::fputs("\n ERROR346: Aborting calculation \n\n", stderr);
-        std::exit(1);
+        velmora::err_printf("\n ERROR346: Number of data points > 0.0 is only %d ", k);
+        velmora::err_puts("\n ERROR346: Aborting calculation \n\n");
+        velmora::exit_process(1);
     }
     return k;
 }
@@ -294,7 +295,7 @@ constexpr int kScaleUpdates = 100;
 // value.  Otherwise a one-line message and false.
 bool valid_split(const char *fit, int num, int nsmall) {
     if (nsmall >= 0 && nsmall < num) return true;
-    std::fprintf(stderr, "\n ERROR457: %s() needs 0 <= nsmall < num, not nsmall = %d with num = %d \n", fit, nsmall,
+    velmora::err_printf("\n ERROR457: %s() needs 0 <= nsmall < num, not nsmall = %d with num = %d \n", fit, nsmall,
                  num);
     return false;
 }
@@ -311,13 +312,13 @@ double observed_reciprocal_sum(const double *y, int from, int to, BadObserved ba
             sum += 1 / y[i];
             continue;
         }
-        std::fputs("\n WARNING456: Inverse gamma distributed data must be > 0.0 ", stderr);
+        velmora::err_puts("\n WARNING456: Inverse gamma distributed data must be > 0.0 ");
         if (bad == BadObserved::kEndProcess) {
-            std::fprintf(stderr, "\n WARNING456: NOT Continuing but omitting data[%d] = %e; chi^2 will be wrong \n\n", i,
+            velmora::err_printf("\n WARNING456: NOT Continuing but omitting data[%d] = %e; chi^2 will be wrong \n\n", i,
                          y[i]);
-            std::exit(1);
+            velmora::exit_process(1);
         }
-        std::fprintf(stderr, "\n WARNING456: Continuing but omitting data[%d] = %e; chi^2 will be wrong \n\n", i, y[i]);
+        velmora::err_printf("\n WARNING456: Continuing but omitting data[%d] = %e; chi^2 will be wrong \n\n", i, y[i]);
     }
     return sum;
 }
@@ -401,7 +402,7 @@ double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, 
     double log_sum = 0.0, inv_sum = 0.0;
     for (int i = 0; i < num - nsmall; ++i) {
         if (!(y[i] > kSmallestNormal)) {
-            std::fputs("\n ERROR348: inverse gamma distributed data must be >= 0.0 \n\n", stderr);
+            velmora::err_puts("\n ERROR348: inverse gamma distributed data must be >= 0.0 \n\n");
             nsmall = num - i;
             break;
         }
@@ -409,11 +410,11 @@ double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, 
         inv_sum += 1 / y[i];
     }
     if (nsmall == num) {
-        std::fprintf(stderr, "\n ERROR457: invgamma_EMsmall_fit() has no observed value > %.17g \n", kSmallestNormal);
+        velmora::err_printf("\n ERROR457: invgamma_EMsmall_fit() has no observed value > %.17g \n", kSmallestNormal);
         return velmora::kInvalidDataResult;
     }
     const double x = y[num - nsmall - 1];
-    std::fflush(nullptr);
+    velmora::flush_all();
     double scale = *b, shape = *c, fx = 0, dfx = 1, step = 0;
     int pass = 0;
     for (; pass < kPasses; ++pass) {
@@ -433,11 +434,11 @@ double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, 
         *b = scale;
     }
     if (pass == kPasses) {
-        std::printf("\n\n>->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->");
-        std::puts("\n ERROR545: Newton-Raphson ML fit in invgamma_EMsmall_fit() did not converge.");
-        std::printf("\n                b             c            fx           dfx        fx/dfx");
-        std::printf("\n %3d % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e ", pass, scale, shape, fx, dfx, step);
-        std::puts("\n>->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->\n");
+        velmora::out_printf("\n\n>->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->");
+        velmora::out_line("\n ERROR545: Newton-Raphson ML fit in invgamma_EMsmall_fit() did not converge.");
+        velmora::out_printf("\n                b             c            fx           dfx        fx/dfx");
+        velmora::out_printf("\n %3d % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e ", pass, scale, shape, fx, dfx, step);
+        velmora::out_line("\n>->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->->\n");
     }
     return 0.0;
 }
@@ -486,7 +487,7 @@ double invgamma_mode_fit(const double *data, int num, double *b, double *c, doub
     double fx = 0, dfx = 1, step = 0;
     int updates = 0;
     for (; updates < kPasses; ++updates) {
-        std::printf(kRow, scale, shape, fx, dfx, step);
+        velmora::out_printf(kRow, scale, shape, fx, dfx, step);
         velmora::evalinvgammaML_mode(L, V, scale, M, &fx, &dfx);
         step = fx / dfx;
         if (std::fabs(fx) < kTol && std::fabs(step) < kTol) break;
@@ -496,8 +497,8 @@ double invgamma_mode_fit(const double *data, int num, double *b, double *c, doub
         *b = scale;
         *c = shape;
     }
-    std::printf("iter = %d\n", updates);
-    if (updates == kPasses) std::puts("\n\n ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.");
+    velmora::out_printf("iter = %d\n", updates);
+    if (updates == kPasses) velmora::out_line("\n\n ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.");
     return invgamma_goodness_of_fit(data, num, logL, scale, shape);
 }
 
@@ -511,23 +512,23 @@ double invgamma_eq_bc_fit(const double *data, int num, double *b, double *c, dou
     double shape = start_from_b ? *b : reciprocal_moment_shape(data, num, n, V);
     double scale = shape;
     if (!std::isfinite(scale) || !std::isfinite(shape)) {
-        std::printf("\n ERROR04: b(%e) or c(%e) parameter in invgamma_eq_bc_fit() not finite\n", scale, shape);
-        std::fflush(nullptr);
-        std::exit(1);
+        velmora::out_printf("\n ERROR04: b(%e) or c(%e) parameter in invgamma_eq_bc_fit() not finite\n", scale, shape);
+        velmora::flush_all();
+        velmora::exit_process(1);
     }
     *b = scale;
     *c = shape;
-    std::puts("            b             c            fx           dfx ~");
-    std::printf(kRow, scale, shape, 0.0, 1.0, 0.0);
+    velmora::out_line("            b             c            fx           dfx ~");
+    velmora::out_printf(kRow, scale, shape, 0.0, 1.0, 0.0);
     int i = 0;
     for (; i < kPasses; ++i) {
         double fx, dfx;
         velmora::evalinvgammaML_eq_bc(L, V, shape, &fx, &dfx);
         if (!std::isfinite(shape)) {
-            std::printf("\n ERROR05: c(%e) parameter in invgamma_eq_bc_fit() not finite\n", shape);
-            std::printf("\n%3d: % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n\n", i, scale, shape, fx, dfx, fx / dfx);
-            std::fflush(nullptr);
-            std::exit(1);
+            velmora::out_printf("\n ERROR05: c(%e) parameter in invgamma_eq_bc_fit() not finite\n", shape);
+            velmora::out_printf("\n%3d: % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n\n", i, scale, shape, fx, dfx, fx / dfx);
+            velmora::flush_all();
+            velmora::exit_process(1);
         }
         const double step = fx / dfx;
         // Either test suffices.
@@ -537,9 +538,9 @@ double invgamma_eq_bc_fit(const double *data, int num, double *b, double *c, dou
         scale = shape;
         *b = scale;
         *c = shape;
-        std::printf("%3d: % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", i, scale, shape, fx, dfx, fx / dfx);
+        velmora::out_printf("%3d: % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", i, scale, shape, fx, dfx, fx / dfx);
     }
-    if (i == kPasses) std::puts("\n\n ERROR543: Newton-Raphson ML fit in invgamma_eq_bc_fit() did not converge.");
+    if (i == kPasses) velmora::out_line("\n\n ERROR543: Newton-Raphson ML fit in invgamma_eq_bc_fit() did not converge.");
     return invgamma_goodness_of_fit(data, num, logL, scale, shape);
 }
 
@@ -558,22 +559,22 @@ double invgamma_cond_alt_fit(const double *data, int num, double *b, double *c, 
     const double L = log_sum / num, H = num / inv_sum;
     // The start, and the fall-back when the alternation does not settle.
     double shape = 1.0, scale = shape * H;
-    std::puts("            b             c            fx           dfx @");
+    velmora::out_line("            b             c            fx           dfx @");
     double fx = 0, dfx = 1;
     int i = 0;
     for (; i < kPasses; ++i) {
-        std::printf(kRow, scale, shape, fx, dfx, fx / dfx);
+        velmora::out_printf(kRow, scale, shape, fx, dfx, fx / dfx);
         velmora::evalinvgammaML_cond_alt(L, scale, shape, &fx, &dfx);
         if (std::fabs(fx) < kTol) break;
         shape = shape - fx / dfx;
         if (shape <= 0) shape = 0.1;
         scale = shape * H;
     }
-    std::printf("iter = %d\n", i);
-    std::fflush(nullptr);
+    velmora::out_printf("iter = %d\n", i);
+    velmora::flush_all();
     if (i == kPasses) {
         SCREAMS("no convergence!!!!!!!!!!!!!!!!");
-        std::fflush(nullptr);
+        velmora::flush_all();
         scale = H;
         shape = 1.0;
     }

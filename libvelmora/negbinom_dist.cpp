@@ -14,6 +14,7 @@
 
 #include <gsl/gsl_rng.h>
 
+#include "console.h"
 #include "count_table.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
@@ -131,7 +132,7 @@ double negbinom_fit(const double *data, int num, double *b, double *c, double *l
         x[i] = std::round(data[i]);
         // Each datum becomes an int count for the digamma sums.
         if (!(x[i] >= -2147483648.0 && x[i] <= 2147483647.0)) {
-            std::fprintf(stderr, "\n ERROR: negbinom_fit: data[%d] = %f is not a count in the int range \n", i,
+            velmora::err_printf("\n ERROR: negbinom_fit: data[%d] = %f is not a count in the int range \n", i,
                          data[i]);
             return velmora::kInvalidDataResult;
         }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "velmora.h"
@@ -66,7 +67,7 @@ double pareto_fit(const double *data, int num, double *b, double *c, double *log
     for (int i = 0; i < num; ++i)
         if (data[i] < m) m = data[i];
     if (m <= 0) {
-        std::fprintf(stderr, "\n ERROR345: min data = %e; Pareto distributed data must be > 0.0 ", m);
+        velmora::err_printf("\n ERROR345: min data = %e; Pareto distributed data must be > 0.0 ", m);
         return velmora::kInvalidDataResult;
     }
     *b = m;

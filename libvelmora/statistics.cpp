@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "edf_laws.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
@@ -60,7 +61,7 @@ double binned_chi_square(const double *data, int num, int n, BinProbability prob
         if (p == 0.0) continue;
         double expected = num * p;
         chi += mysquare(observed - expected) / expected;
-        if (last) std::fflush(nullptr);
+        if (last) velmora::flush_all();
     }
     return chi / n;
 }
@@ -100,7 +101,7 @@ double VarVariance(const double *data, int num, int n) {
 int moments(const double *data, int num, double *mean, double *median, double *mean_absdev, double *median_absdev,
             double *stdev, double *var, double *skew, double *kurt, double *maxval, double *minval) {
     if (num < 2) {
-        std::fputs("\nERROR: #data points in 'moments' is less than 2 \n", stderr);
+        velmora::err_puts("\nERROR: #data points in 'moments' is less than 2 \n");
         return 0;
     }
     Scratch<double> sorted = sorted_copy(data, num);
@@ -208,8 +209,8 @@ double chi_sqr_hist(const double *xbin, const double *counts, int nbins, double 
         if (expected == 0.0) continue;
         double d = mysquare(counts[i] - expected);
         total += d;
-        std::printf("%-7d range [%11.3f] %-8.3f %-8.3f %-14.5f\n", i + 1, xbin[i], counts[i], expected, d);
-        std::fflush(nullptr);
+        velmora::out_printf("%-7d range [%11.3f] %-8.3f %-8.3f %-14.5f\n", i + 1, xbin[i], counts[i], expected, d);
+        velmora::flush_all();
     }
     *logL = dist_logL(lnpdf, b, c, xbin, nbins);
     return total / nbins;
@@ -254,9 +255,9 @@ double chi_sqr_one(const double *data, int num, int nbins, double *prob, double 
         double expected = num * p;
         double g = mysquare(counts[k] - expected) / expected;
         chi += g;
-        std::printf("%-8d %-14.5f %-14.5f %-14.5f\n", k + 1, counts[k], expected, g);
+        velmora::out_printf("%-8d %-14.5f %-14.5f %-14.5f\n", k + 1, counts[k], expected, g);
     }
-    std::fflush(nullptr);
+    velmora::flush_all();
 
     double total = 0.0;
     for (int k = 0; k < nbins; ++k) total += counts[k];

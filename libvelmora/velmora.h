@@ -38,6 +38,27 @@ typedef void (*eval_ml_fn)(const double *data, int num, const double *params, do
 typedef void (*eval_hist_ml_fn)(const double *xbin, const double *counts, int nbins, const double *params,
                                 double *fval, double **jac);
 
+/* ---- Console capture ----------------------------------------------------
+ * The library writes messages, warnings, iteration and bin tables, notices
+ * and trace lines to the standard output and error streams.  A host that
+ * wants them as data opens a capture: from velmora_capture_begin() to
+ * velmora_capture_end(), every such line of the library's calls on the
+ * calling thread is collected instead of written (both streams, in the order
+ * written), and the library's flushes of all output streams are skipped.
+ * Calls on other threads are not affected.  The capture is per thread and
+ * needs no set-up.
+ *
+ * velmora_capture_begin() returns 0, or 1 when the thread already has a
+ * capture open (which then simply goes on).  velmora_capture_end() closes the
+ * capture and returns the collected text, NUL-terminated ("" when nothing
+ * was written), to be released with velmora_capture_free(); NULL when no
+ * capture was open, or when memory for the text ran out (the text is then
+ * dropped whole).  A fit that ends the process writes the capture's text to
+ * the standard error first. */
+VELMORA_API int velmora_capture_begin(void);
+VELMORA_API char *velmora_capture_end(void);
+VELMORA_API void velmora_capture_free(char *text);
+
 /* ---- Descriptive statistics ------------------------------------------- */
 VELMORA_API double average(const double *data, int num);
 VELMORA_API double variance(const double *data, int num, double mean);

@@ -13,6 +13,7 @@
 #include <gsl/gsl_randist.h>
 #include <gsl/gsl_rng.h>
 
+#include "console.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "numeric_support.h"
@@ -169,12 +170,12 @@ double vonmises_cdf(double x, double b, double c) {
         const double sn = std::sin((x - mu) * j);
         term = sn * ij / j;
         sum = sum + term;
-        std::printf("% f % f % f % f % f % f, %3d\n", mu, x, ij, sn, term, sum, j);
-        std::fflush(nullptr);
+        velmora::out_printf("% f % f % f % f % f % f, %3d\n", mu, x, ij, sn, term, sum, j);
+        velmora::flush_all();
         ++j;
         if (!(std::fabs(term) > 1.1920928955078125e-07 && j <= 99)) break;
     }
-    std::printf("vonMises iters=%d\n", j);
+    velmora::out_printf("vonMises iters=%d\n", j);
     return (2 * sum / BesselI0(kappa) + x) / kTwoPi;
 }
 
@@ -270,7 +271,7 @@ double vonmises_fit(const double *data, int num, double *b, double *c, double *l
     const double m = sum / num;
     double d = std::atan2(S, C);
     if (d < 0) d += kTwoPi;
-    if (std::fabs((m - d) / m) > 50.0) std::printf("% f % f % f % f\n", C, S, d, m);
+    if (std::fabs((m - d) / m) > 50.0) velmora::out_printf("% f % f % f % f\n", C, S, d, m);
 
     // Mean direction: Newton on sum sin(x - mu) = 0 from the arithmetic mean.
     DirectionSums sums(data, num);

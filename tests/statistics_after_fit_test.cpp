@@ -61,8 +61,6 @@ double numeric_weibull_lnpdf(double x, double b, double c) { return weibull_lnpd
 double numeric_normal_lnpdf(double x, double b, double c) { return normal_lnpdf(x, b, c); }
 
 // True tails of the normal and gamma laws through the library's pairs.
-double normal_lower(double x, double b, double c) { return normal_cdf(x, b, c); }
-double normal_upper(double x, double b, double c) { return normal_sdf(x, b, c); }
 double gamma_lower(double x, double b, double c) { return gamma_cdf(x, b, c); }
 double gamma_upper(double x, double b, double c) { return gamma_sdf(x, b, c); }
 double exp_lower(double x, double b, double c) { return exp_cdf(x, b, c); }

@@ -96,7 +96,9 @@ const char *const kStatistics[] = {"average",   "variance",     "VarVariance",  
                                    "dist_logL", "chi_sqr_hist", "chi_sqr_one",
                                    // after a fit
                                    "fit_covariance", "edf_statistics", "ks_pvalue", "cvm_pvalue", "ad_pvalue",
-                                   "edf_bootstrap", "edf_bootstrap_pvalues", "pearson_test"};
+                                   "edf_bootstrap", "edf_bootstrap_pvalues", "pearson_test",
+                                   // console capture
+                                   "velmora_capture_begin", "velmora_capture_end", "velmora_capture_free"};
 
 // The support layer and the evaluators and solvers that belong to one module.
 const char *const kHidden[] = {"mysquare",

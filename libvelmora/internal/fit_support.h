@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console.h"
 #include "numeric_support.h"
 #include "trace.h"
 
@@ -16,7 +17,7 @@ constexpr double kInvalidDataResult = -1.0;
 // Writes a fit's invalid-data message (a fixed text, written unformatted and
 // not flushed) to the standard error stream and returns the fit's error value.
 inline double report_invalid_data(const char *message, double result = kInvalidDataResult) {
-    std::fputs(message, stderr);
+    velmora::err_puts(message);
     return result;
 }
 

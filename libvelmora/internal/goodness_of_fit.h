@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console.h"
 #include "velmora.h"
 
 namespace velmora {
@@ -38,8 +39,8 @@ double log_likelihood_at(const LogDensityAt &lnpdf_at, int num) {
             sum += v;
     }
     if (outliers > 0) {
-        std::printf(" --vv logL calculated without %d outliers \n", outliers);
-        std::fflush(nullptr);
+        velmora::out_printf(" --vv logL calculated without %d outliers \n", outliers);
+        velmora::flush_all();
     }
     return sum;
 }

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "console.h"
+
 namespace velmora {
 
 [[noreturn]] inline void out_of_memory(std::size_t bytes) {
-    std::fprintf(stderr, "\n velmora: out of memory (a scratch array of %zu bytes could not be allocated)\n", bytes);
-    std::fflush(nullptr);
+    velmora::err_printf("\n velmora: out of memory (a scratch array of %zu bytes could not be allocated)\n", bytes);
+    velmora::flush_all();
     std::abort();
 }
 

@@ -8,23 +8,25 @@
 
 #include <cstdio>
 
+#include "console.h"
+
 namespace velmora {
 
 inline void trace_int(const char *file, int line, const char *text, int value) {
-    std::fprintf(stderr, "\n!SCREAMD! %s:%d:%s= %d", file, line, text, value);
-    std::fflush(nullptr);
+    velmora::err_printf("\n!SCREAMD! %s:%d:%s= %d", file, line, text, value);
+    velmora::flush_all();
 }
 inline void trace_exp(const char *file, int line, const char *text, double value) {
-    std::fprintf(stderr, "\n!SCREAME! %s:%d:%s= %e", file, line, text, value);
-    std::fflush(nullptr);
+    velmora::err_printf("\n!SCREAME! %s:%d:%s= %e", file, line, text, value);
+    velmora::flush_all();
 }
 inline void trace_fixed(const char *file, int line, const char *text, double value) {
-    std::fprintf(stderr, "\n!SCREAMF! %s:%d:%s= %f", file, line, text, value);
-    std::fflush(nullptr);
+    velmora::err_printf("\n!SCREAMF! %s:%d:%s= %f", file, line, text, value);
+    velmora::flush_all();
 }
 inline void trace_str(const char *file, int line, const char *text, const char *value) {
-    std::fprintf(stderr, "\n!SCREAMS! %s:%d:%s= %s", file, line, text, value);
-    std::fflush(nullptr);
+    velmora::err_printf("\n!SCREAMS! %s:%d:%s= %s", file, line, text, value);
+    velmora::flush_all();
 }
 
 }  // namespace velmora
