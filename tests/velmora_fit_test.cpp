@@ -1078,24 +1078,30 @@ TEST(VelmoraFitListen, RecognisesTheLibrarysNoConvergenceLinesAndDataMessages) {
     EXPECT_EQ(heard.message, "first");
 }
 
-// A fit that writes more than a pipe holds, and a fit that reports failing to converge.
-std::vector<std::string> g_lines;
+// Test families whose fits speak through the library: one writes many table
+// lines (a histogram fit of g_bins bins) and then succeeds; one fails as the
+// extreme-value fit does on a single value; one is rejected by the library.
+int g_bins = 0;
 double chatty_fit(const double *, int, double *b, double *c, double *logL) {
-    for (const std::string &line : g_lines) std::printf("%s", line.c_str());
-    std::fputs("\n ERROR999: written to the error stream ", stderr);
+    std::vector<double> xbin(static_cast<std::size_t>(g_bins)), counts(xbin.size(), 1.0);
+    for (int i = 0; i < g_bins; ++i) xbin[static_cast<std::size_t>(i)] = 1.0 + i;
+    double hb, hc, hl;
+    exp_histfit(xbin.data(), counts.data(), g_bins, &hb, &hc, &hl);
     *b = 1.0;
     *c = 2.0;
     *logL = -3.0;
     return 0.25;
 }
-
-// A fit that gives up: the rejection value after the lines of g_lines.
-double giving_up_fit(const double *, int, double *, double *, double *) {
-    for (const std::string &line : g_lines) std::fputs(line.c_str(), stderr);
-    return -1.0;
+double failing_fit(const double *, int, double *b, double *c, double *logL) {
+    const double one[] = {5.0};
+    return EVD_fit(one, 1, b, c, logL);
+}
+double rejected_fit(const double *, int, double *b, double *c, double *logL) {
+    const double negative[] = {-1.0, 2.0};
+    return exp_fit(negative, 2, b, c, logL);
 }
 
-TEST(VelmoraFitConsole, LibraryLinesAreReadWhileTheFitRunsAndJudgeItsRow) {
+TEST(VelmoraFitConsole, LibraryLinesAreCapturedWhileTheFitRunsAndJudgeItsRow) {
     vfit::LibraryConsole console;
     ASSERT_TRUE(console.open(false));
     const vfit::Family chatty{"chatty", "a test family", chatty_fit, "b", "c", 2, exp_pdf, exp_cdf, exp_sdf,
@@ -1105,33 +1111,42 @@ TEST(VelmoraFitConsole, LibraryLinesAreReadWhileTheFitRunsAndJudgeItsRow) {
     EXPECT_EQ(summary.distinct, 3);
     EXPECT_EQ(summary.mean, 2.5);
 
-    g_lines.assign(20000, "a long table line of the library, written many times over\n");
+    // Far more than a pipe holds, and none of it on the tool's own streams.
+    g_bins = 20000;
     std::vector<vfit::FitRow> rows;
-    ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, console, &rows));
+    vtest::Console con = vtest::capture([&] { ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, console, &rows)); });
+    EXPECT_EQ(con.out + con.err, "");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].ranked) << rows[0].reason;
     EXPECT_EQ(rows[0].chi_per_bin, 0.25);
     EXPECT_EQ(rows[0].bins, 2);  // floor(sqrt(4)) bins
     EXPECT_EQ(rows[0].weight, 1.0);
 
-    g_lines.push_back("\n WARNING02: Newton-Raphson failed to converge in gamma_fit()\n");
-    ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, console, &rows));
+    // A failure line of the library: did not converge.
+    const vfit::Family failing{"failing", "a test family", failing_fit, "b", "c", 2, exp_pdf, exp_cdf, exp_sdf,
+                               exp_lnpdf, exp_dev};
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&failing}, console, &rows));
     EXPECT_FALSE(rows[0].ranked);
     EXPECT_EQ(rows[0].reason, "did not converge");
     EXPECT_TRUE(std::isnan(rows[0].weight));
 
-    // Rejected: for the data, or after a failure line.
-    const vfit::Family giving_up{"giving_up", "a test family", giving_up_fit, "b", "c", 2, exp_pdf, exp_cdf, exp_sdf,
-                                 exp_lnpdf, exp_dev};
-    g_lines = {"\n ERROR345: some distributed data must be > 0.0 "};
-    ASSERT_TRUE(vfit::fit_families(sample, summary, {&giving_up}, console, &rows));
+    // Rejected for the data: the library's message.
+    const vfit::Family rejected{"rejected", "a test family", rejected_fit, "b", "c", 2, exp_pdf, exp_cdf, exp_sdf,
+                                exp_lnpdf, exp_dev};
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&rejected}, console, &rows));
     EXPECT_TRUE(rows[0].rejected);
-    EXPECT_EQ(rows[0].reason, "data must be > 0.0");
-    g_lines = {"\n EVD_fit(): Newton/Raphson failed; switching to bisection ",
-               "\n ERROR124: EVD_fit(): failed to bracket root "};
-    ASSERT_TRUE(vfit::fit_families(sample, summary, {&giving_up}, console, &rows));
-    EXPECT_TRUE(rows[0].rejected);
-    EXPECT_EQ(rows[0].reason, "did not converge");
+    EXPECT_EQ(rows[0].reason, "data must be >= 0.0");
+}
+
+// Verbose: the captured lines go on to the standard error.
+TEST(VelmoraFitConsole, VerbosePassesTheLinesOn) {
+    vfit::LibraryConsole console;
+    ASSERT_TRUE(console.open(true));
+    vfit::Heard heard;
+    vtest::Console con = vtest::capture([&] { console.run([] { rejected_fit(nullptr, 0, nullptr, nullptr, nullptr); }, &heard); });
+    EXPECT_EQ(con.err, "\n ERROR345: exponentially distributed data must be >= 0.0 ");
+    EXPECT_EQ(con.out, "");
+    EXPECT_EQ(heard.message, "exponentially distributed data must be >= 0.0");
 }
 
 TEST(VelmoraFitFamilies, EveryEntryIsComplete) {

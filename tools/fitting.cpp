@@ -197,20 +197,23 @@ bool infer_fits(const std::vector<double> &values, const InferenceOptions &optio
     const int nrep = options.bootstrap, n = static_cast<int>(values.size());
     const int chunks = (nrep + kReplicateChunk - 1) / kReplicateChunk;
     std::vector<std::vector<double>> stats(ranked.size(), std::vector<double>(3 * static_cast<std::size_t>(nrep)));
-    Heard heard;
-    const bool ran = console.run(
-        [&] {
-            run_pool(static_cast<int>(ranked.size()) * chunks, threads, [&](int task) {
-                const int row = task / chunks, first = (task % chunks) * kReplicateChunk;
-                const int count = std::min(kReplicateChunk, nrep - first);
-                const FitRow &r = *ranked[row];
-                const Family &f = *r.family;
-                edf_bootstrap(n, r.b, r.c, f.dev, f.fit, f.cdf, f.sf, options.seed, first, count,
-                              stats[row].data() + 3 * static_cast<std::size_t>(first));
-            });
-        },
-        &heard);
-    if (!ran) return false;
+    // Each refit's lines are captured on the thread that runs it.
+    std::atomic<bool> heard_all{true};
+    run_pool(static_cast<int>(ranked.size()) * chunks, threads, [&](int task) {
+        const int row = task / chunks, first = (task % chunks) * kReplicateChunk;
+        const int count = std::min(kReplicateChunk, nrep - first);
+        const FitRow &r = *ranked[row];
+        const Family &f = *r.family;
+        Heard heard;
+        if (!console.run(
+                [&] {
+                    edf_bootstrap(n, r.b, r.c, f.dev, f.fit, f.cdf, f.sf, options.seed, first, count,
+                                  stats[row].data() + 3 * static_cast<std::size_t>(first));
+                },
+                &heard))
+            heard_all = false;
+    });
+    if (!heard_all) return false;
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         FitRow &r = *ranked[i];
         double p[3];

@@ -55,14 +55,14 @@ struct InferenceOptions {
 SampleSummary summarise(const std::vector<double> &values);
 
 // Fits each family to the sample; false (errno set) when the library's
-// console could not be diverted.  The rows come back ranked rows first, by
+// console's lines could not be kept.  The rows come back ranked rows first, by
 // AIC (ties in the families' order), then the others in the families' order.
 bool fit_families(const std::vector<double> &values, const SampleSummary &summary,
                   const std::vector<const Family *> &families, LibraryConsole &console, std::vector<FitRow> *rows);
 
 // The standard errors, the EDF tests and Pearson's test of every ranked row,
-// on a pool of threads; the bootstrap's refits run with the library's console
-// diverted.  False (errno set) when it could not be diverted.
+// on a pool of threads; the lines of the bootstrap's refits are captured on
+// the threads that run them.  False (errno set) when they could not be kept.
 bool infer_fits(const std::vector<double> &values, const InferenceOptions &options, LibraryConsole &console,
                 std::vector<FitRow> *rows);
 

@@ -1,11 +1,12 @@
-// Keeping the library's console lines out of the tool's output, and listening
-// to them: while a fit runs, descriptors 1 and 2 point into a pipe that a
-// reader thread drains, scanning each line for the library's messages (and
-// passing everything on to the real standard error with --verbose).
+// Listening to the library's console lines: while the tool calls the
+// library, the calling thread captures its lines (velmora_capture_begin), so
+// they never reach the tool's output; each is scanned for the library's
+// messages and passed on to the standard error with --verbose.
 #ifndef VELMORA_FIT_LIBRARY_CONSOLE_H
 #define VELMORA_FIT_LIBRARY_CONSOLE_H
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace vfit {
@@ -24,18 +25,18 @@ public:
     LibraryConsole() = default;
     LibraryConsole(const LibraryConsole &) = delete;
     LibraryConsole &operator=(const LibraryConsole &) = delete;
-    ~LibraryConsole();
 
-    // Saves the real standard output and error; false (errno set) on failure.
+    // Whether the library's lines go on to the standard error; true.
     bool open(bool verbose);
 
-    // Runs call with the library's console diverted; false (errno set) when
-    // the descriptors could not be set up or given back.
+    // Runs call with the calling thread's library lines captured and heard;
+    // any thread may run calls at the same time.  False (errno set to
+    // ENOMEM) when the captured text could not be kept.
     bool run(const std::function<void()> &call, Heard *heard);
 
 private:
     bool verbose_ = false;
-    int real_out_ = -1, real_err_ = -1;
+    std::mutex verbose_mutex_;  // one thread's lines at a time on the standard error
 };
 
 }  // namespace vfit

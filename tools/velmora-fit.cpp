@@ -3,9 +3,10 @@
 // chi-square test; fits that cannot be trusted are listed with the reason.
 //
 // The library writes lines of its own while it fits (bin tables, notices and
-// messages).  They never reach the tool's output: they are read from a pipe
-// during every fit, for the messages the rows report (see library_console.h),
-// and passed on to the standard error with --verbose.
+// messages).  They never reach the tool's output: the tool captures them on
+// the thread of every call, for the messages the rows report (see
+// library_console.h), and passes them on to the standard error with
+// --verbose.
 #include <getopt.h>
 
 #include <gsl/gsl_errno.h>
@@ -317,14 +318,14 @@ int main(int argc, char **argv) {
 
     LibraryConsole console;
     if (!console.open(verbose)) {
-        error("cannot redirect the library's output: %s", std::strerror(errno));
+        error("cannot keep the library's output: %s", std::strerror(errno));
         return kExitBadInput;
     }
     const SampleInfo info{name, &sample, summarise(sample.values), inference, ci_level};
     std::vector<FitRow> rows;
     if (!fit_families(sample.values, info.summary, families, console, &rows) ||
         !infer_fits(sample.values, inference, console, &rows)) {
-        error("cannot redirect the library's output: %s", std::strerror(errno));
+        error("cannot keep the library's output: %s", std::strerror(errno));
         return kExitBadInput;
     }
 
@@ -347,11 +348,11 @@ int main(int argc, char **argv) {
         std::string plot_error;
         const std::string title = std::string(name) + ": " + std::to_string(info.summary.n) + " values";
         // The plot evaluates the library's densities and distribution
-        // functions, with its console diverted as during the fits.
+        // functions, with its console captured as during the fits.
         bool plotted = false;
         Heard heard;
         if (!console.run([&] { plotted = write_plot(plot_path, title, sample.values, rows, &plot_error); }, &heard)) {
-            error("cannot redirect the library's output: %s", std::strerror(errno));
+            error("cannot keep the library's output: %s", std::strerror(errno));
             return kExitBadInput;
         }
         if (!plotted) {
