@@ -107,17 +107,22 @@ TEST(BetaOperations, DistributionFunctions) {
 
 TEST(BetaOperations, DistributionFunctionJustAboveTheSmallestNormalDouble) {
     // GSL reports underflow only below DBL_MIN; a value between DBL_MIN and
-    // 2 DBL_MIN is its own, to the last bit.
+    // 2 DBL_MIN is its own, to the last bit, at shapes where GSL's value is
+    // kept, and the accurate value (mpmath) at larger shapes.
     gsl_error_handler_t *previous = gsl_set_error_handler_off();
-    const double cases[][3] = {{912.13365954230289, 15.115432304084209, 0.42931519541889429},
-                               {2585.6177936867739, 7.891349922650483e-05, 0.7650647135451436},
-                               {81.292203159348546, 3.6404552409971979e-05, 0.00019704889152401218}};
+    const double cases[][4] = {{912.13365954230289, 15.115432304084209, 0.42931519541889429, 2.3319753287838457e-308},
+                               {2585.6177936867739, 7.891349922650483e-05, 0.7650647135451436, 2.519161828357912e-308},
+                               {81.292203159348546, 3.6404552409971979e-05, 0.00019704889152401218, 0}};
     for (const auto &p : cases) {
         gsl_sf_result r;
         ASSERT_EQ(gsl_sf_beta_inc_e(p[0], p[1], p[2], &r), GSL_SUCCESS);
         ASSERT_GE(r.val, DBL_MIN);
         ASSERT_LT(r.val, 2 * DBL_MIN);
-        EXPECT_TRUE(same_bits(beta_cdf(p[2], p[0], p[1]), r.val)) << p[0] << " " << p[1] << " " << p[2];
+        const double v = beta_cdf(p[2], p[0], p[1]);
+        if (p[3] == 0)
+            EXPECT_TRUE(same_bits(v, r.val)) << p[0] << " " << p[1] << " " << p[2];
+        else
+            EXPECT_NEAR(v, p[3], 1e-13 * p[3]) << p[0] << " " << p[1] << " " << p[2];
     }
     gsl_set_error_handler(previous);
 }
