@@ -123,6 +123,30 @@ double beta_log_prefactor(double a, double b, double d) {
            stirling_beta(a, b);
 }
 
+namespace {
+
+// ln f(0) of a law whose density near 0 is x^(a-1) / B(a, b): -inf, +inf or,
+// for a = 1, ln(1 / B(1, b)) = ln b.
+double log_density_at_zero(double a, double b) {
+    if (a > 1) return -INFINITY;
+    if (a < 1) return INFINITY;
+    return std::log(b);
+}
+
+}  // namespace
+
+double beta_log_density(double a, double b, double x) {
+    if (x == 0) return log_density_at_zero(a, b);
+    if (x == 1) return log_density_at_zero(b, a);
+    return beta_log_prefactor(a, b, beta_mean_offset(a, b, x)) - std::log(x) - std::log1p(-x);
+}
+
+double betaprime_log_density(double a, double b, double x) {
+    if (x == 0) return log_density_at_zero(a, b);
+    if (std::isinf(x)) return -INFINITY;
+    return beta_log_prefactor(a, b, betaprime_mean_offset(a, b, x)) - std::log(x);
+}
+
 // Temme's uniform expansion of I_x(a, b) for large r = a + b, about the mode
 // x0 = a / r of t^a (1 - t)^b.  With phi(x) = x0 ln(x / x0) + (1 - x0)
 // ln((1 - x) / (1 - x0)) <= 0 and eta = sign(x - x0) sqrt(-2 phi),
@@ -183,6 +207,13 @@ double beta_inc_gamma_limit(double a, double b, double ln_x, double ln_1mx) {
     const double iy = lower ? tail : 1.0 - tail;
     const double v = swap ? (lower ? 1.0 - tail : tail) : iy;
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+
+double betaprime_inc(double a, double b, double x) {
+    if (std::min(a, b) >= 1e8) return beta_inc_uniform(a, b, betaprime_mean_offset(a, b, x));
+    if (beta_inc_gamma_limit_applies(a, b)) return beta_inc_gamma_limit(a, b, -std::log1p(1 / x), -std::log1p(x));
+    if (x <= 1) return sf_beta_inc(a, b, x / (1 + x));
+    return 1.0 - sf_beta_inc(b, a, 1 / (1 + x));
 }
 
 }  // namespace velmora

@@ -14,7 +14,22 @@
 #ifndef VELMORA_INTERNAL_BETA_LARGE_SHAPES_H
 #define VELMORA_INTERNAL_BETA_LARGE_SHAPES_H
 
+#include <cmath>
+
 namespace velmora {
+
+// From this larger shape up the direct forms lose more than about 1e-13
+// relative (GSL's incomplete beta, and the densities through the terms of
+// size a |ln x| that cancel), and the forms of this file take their place.
+constexpr double kBetaLargeShape = 100;
+
+// Whether a density formed directly as the product f1 f2 / n kept its
+// accuracy: each factor and the value v are normal doubles (a factor that
+// underflowed or overflowed has lost its digits, or turned v into 0, inf or
+// NaN).
+inline bool direct_density_holds(double f1, double f2, double n, double v) {
+    return std::isnormal(f1) && std::isnormal(f2) && std::isnormal(n) && std::isnormal(v);
+}
 
 // Stirling's remainder S(z) = ln Gamma(z) - ((z - 1/2) ln z - z + ln sqrt(2 pi))
 // for z > 0 (1/(12 z) - 1/(360 z^3) + ... for large z).
@@ -34,8 +49,21 @@ double betaprime_mean_offset(double a, double b, double x);
 // cancels; the error is a few ulps of the larger of the value and ln r.
 double beta_log_prefactor(double a, double b, double d);
 
+// ln of the beta density x^(a-1) (1 - x)^(b-1) / B(a, b) at 0 <= x <= 1,
+// a, b > 0 finite: the log prefactor at the offset of x less ln x + ln(1 - x).
+// At the ends, the limit: -inf where the exponent of the vanishing factor is
+// above 0, +inf where it is below, and ln(1 / B) = ln(the other shape) where
+// it is 0.
+double beta_log_density(double a, double b, double x);
+
+// ln of the beta prime density x^(a-1) (1 + x)^(-a-b) / B(a, b) at x >= 0:
+// the log prefactor of its beta variable x / (1 + x) less ln x (the factors
+// (1 + x)^2 of the beta variable and of its derivative cancel).  x = 0 as
+// for the beta density; x = +inf gives -inf.
+double betaprime_log_density(double a, double b, double x);
+
 // Temme's uniform expansion of I_x(a, b) about the mode, at the point with
-// offset d; accurate to about 1e-12 relative once min(a, b) > 1e8.
+// offset d; accurate to about 1e-12 relative once min(a, b) >= 1e8.
 double beta_inc_uniform(double a, double b, double d);
 
 // Whether the expansion in the gamma limit serves (a, b): the larger shape l
@@ -54,6 +82,14 @@ bool beta_inc_gamma_limit_applies(double a, double b);
 // a gamma integral times that factor).  The smaller of the two tails is
 // summed and the other is its complement.
 double beta_inc_gamma_limit(double a, double b, double ln_x, double ln_1mx);
+
+// The beta prime distribution function I_t(a, b), t = x / (1 + x), for
+// x > 0 finite and max(a, b) >= kBetaLargeShape, taken from x itself: the
+// uniform expansion from the offset (b x - a) / (1 + x), the gamma limit
+// from ln t = -ln(1 + 1/x) and ln(1 - t) = -ln(1 + x), and otherwise the
+// incomplete beta at the smaller of t and 1 - t = 1 / (1 + x), whose
+// rounding is then within the conditioning of the value.
+double betaprime_inc(double a, double b, double x);
 
 }  // namespace velmora
 

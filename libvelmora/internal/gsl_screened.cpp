@@ -284,11 +284,6 @@ BetaCf beta_cf(double a, double b, double x, unsigned max_iter) {
     return {cf, iter_count, conv};
 }
 
-// From this larger shape up, I_x(a, b) is the continued fraction with the
-// prefactor formed without cancellation (beta_inc_fraction); below it GSL's
-// own value is kept.
-constexpr double kFractionShape = 100;
-
 // I_x(a, b) from the continued fraction, its prefactor x^a (1 - x)^b / B(a, b)
 // from the offset of x (beta_log_prefactor), so that no digits are lost to
 // the size of the shapes.  Above the fraction's switch point the complement
@@ -564,9 +559,9 @@ double sf_lnbeta(double a, double b) {
 // gives the small-parameter limit (b/(a+b) when both are below 1e-20, else
 // 1 or 0).  At large shapes GSL's value loses digits in proportion to the
 // shapes (beta_large_shapes.h), and three evaluations take its place:
-// min(a, b) > 1e8 gives Temme's uniform expansion; one shape from 1e3 up with
+// min(a, b) >= 1e8 gives Temme's uniform expansion; one shape from 1e3 up with
 // the other small beside it (beta_inc_gamma_limit_applies) the expansion in
-// the gamma limit; any other pair with a shape from kFractionShape up the
+// the gamma limit; any other pair with a shape from kBetaLargeShape up the
 // continued fraction with the prefactor formed without cancellation
 // (beta_inc_fraction).  Otherwise GSL's evaluation is retraced: its
 // prefactor exp(a log x + b log(1-x) - log B) is tested as gsl_sf_exp_err_e
@@ -592,9 +587,9 @@ double sf_beta_inc(double a, double b, double x) {
     // of size a |ln x|, keeps only about 16 - log10(a) digits, and its
     // fraction's steps differ from 1 by less than its tolerance long before
     // it has converged: the uniform expansion is the accurate value there.
-    if (std::min(a, b) > 1e8) return beta_inc_uniform(a, b, beta_mean_offset(a, b, x));
+    if (std::min(a, b) >= 1e8) return beta_inc_uniform(a, b, beta_mean_offset(a, b, x));
     if (beta_inc_gamma_limit_applies(a, b)) return beta_inc_gamma_limit(a, b, std::log(x), std::log1p(-x));
-    if (std::max(a, b) >= kFractionShape) return beta_inc_fraction(a, b, x);
+    if (std::max(a, b) >= kBetaLargeShape) return beta_inc_fraction(a, b, x);
     gsl_sf_result ln_beta, ln_1mx, ln_x;
     gsl_sf_lnbeta_e(a, b, &ln_beta);
     gsl_sf_log_1plusx_e(-x, &ln_1mx);
