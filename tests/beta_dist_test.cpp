@@ -170,8 +170,10 @@ double beta_dlnf(double x, double a, double b) { return (a - 1) - (b - 1) * x / 
 }  // namespace
 
 TEST(BetaLargeShapes, AgreesWithTheReferenceTable) {
-    vtest::expect_reference_table({"beta_reference.txt", beta_pdf, beta_lnpdf, beta_cdf, beta_dlnf}, 1e9,
-                                  1e9);
+    // Measured: densities within 1.4 units; the distribution function 68.7
+    // (a deep tail of the gamma limit at shapes 1000 and 539).
+    vtest::expect_reference_table({"beta_reference.txt", beta_pdf, beta_lnpdf, beta_cdf, beta_dlnf}, 4,
+                                  100);
 }
 
 TEST(BetaLargeShapes, ReportedPoints) {
