@@ -107,8 +107,10 @@ double betaprime_dlnf(double x, double a, double b) { return (a - 1) - (a + b) *
 }  // namespace
 
 TEST(BetaprimeLargeShapes, AgreesWithTheReferenceTable) {
+    // Measured: densities within 4.5 units; the distribution function 97.8
+    // (a deep tail of the gamma limit at shapes 1000 and 539).
     vtest::expect_reference_table(
-        {"betaprime_reference.txt", betaprime_pdf, betaprime_lnpdf, betaprime_cdf, betaprime_dlnf}, 1e9, 1e9);
+        {"betaprime_reference.txt", betaprime_pdf, betaprime_lnpdf, betaprime_cdf, betaprime_dlnf}, 10, 150);
 }
 
 TEST(BetaprimeLargeShapes, ReportedPointsAndDirectFormsBelowAShapeOf100) {

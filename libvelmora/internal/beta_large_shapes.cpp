@@ -212,7 +212,9 @@ double beta_inc_gamma_limit(double a, double b, double ln_x, double ln_1mx) {
 double betaprime_inc(double a, double b, double x) {
     if (std::min(a, b) >= 1e8) return beta_inc_uniform(a, b, betaprime_mean_offset(a, b, x));
     if (beta_inc_gamma_limit_applies(a, b)) return beta_inc_gamma_limit(a, b, -std::log1p(1 / x), -std::log1p(x));
-    if (x <= 1) return sf_beta_inc(a, b, x / (1 + x));
+    // At or below the mean a / (a + b) of t (x b <= a), the lower tail
+    // directly; above it the complement of the upper tail at 1 - t = 1 / (1 + x).
+    if (x * b <= a) return sf_beta_inc(a, b, x / (1 + x));
     return 1.0 - sf_beta_inc(b, a, 1 / (1 + x));
 }
 

@@ -87,8 +87,8 @@ double beta_inc_gamma_limit(double a, double b, double ln_x, double ln_1mx);
 // x > 0 finite and max(a, b) >= kBetaLargeShape, taken from x itself: the
 // uniform expansion from the offset (b x - a) / (1 + x), the gamma limit
 // from ln t = -ln(1 + 1/x) and ln(1 - t) = -ln(1 + x), and otherwise the
-// incomplete beta at the smaller of t and 1 - t = 1 / (1 + x), whose
-// rounding is then within the conditioning of the value.
+// incomplete beta of the tail on t's side of the mean, at t or at
+// 1 - t = 1 / (1 + x), whose rounding is within the conditioning of the value.
 double betaprime_inc(double a, double b, double x);
 
 }  // namespace velmora
