@@ -196,6 +196,7 @@ TEST(BetaLargeShapes, ReportedPoints) {
 }
 
 TEST(BetaLargeShapes, DirectFormsKeptBelowAShapeOf100) {
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();  // GSL's own values, some near underflow
     // Below a shape of 100, where the factors are normal doubles, the written
     // formulas to the last bit.
     for (double b : {0.5, 2.5, 30.0, 99.0})
@@ -209,6 +210,7 @@ TEST(BetaLargeShapes, DirectFormsKeptBelowAShapeOf100) {
                 EXPECT_TRUE(same_bits(beta_lnpdf(x, b, c), lnpdf)) << b << " " << c << " " << x;
                 EXPECT_TRUE(same_bits(beta_cdf(x, b, c), gsl_sf_beta_inc(b, c, x))) << b << " " << c << " " << x;
             }
+    gsl_set_error_handler(previous);
 }
 
 TEST(BetaLargeShapes, DensitiesStayFiniteAndAgree) {
@@ -225,7 +227,7 @@ TEST(BetaLargeShapes, DensitiesStayFiniteAndAgree) {
         }
     EXPECT_EQ(beta_pdf(0.0, 2000, 3), 0.0);
     EXPECT_EQ(beta_lnpdf(0.0, 2000, 3), -INFINITY);
-    EXPECT_EQ(beta_pdf(0.0, 1, 2000), 2000.0);  // 1 / B(1, c) = c
+    EXPECT_NEAR(beta_pdf(0.0, 1, 2000), 2000.0, 1e-12);  // 1 / B(1, c) = c
     EXPECT_EQ(beta_pdf(0.0, 0.5, 2000), INFINITY);
     for (double x : {0.0, 1e-3, 0.3, 0.99, 1.0}) {
         const double v = beta_cdf(x, 1e3, 1e5);

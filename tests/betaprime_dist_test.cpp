@@ -2,6 +2,7 @@
 #include <gsl/gsl_cdf.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
+#include <gsl/gsl_errno.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,6 +115,7 @@ TEST(BetaprimeLargeShapes, AgreesWithTheReferenceTable) {
 }
 
 TEST(BetaprimeLargeShapes, ReportedPointsAndDirectFormsBelowAShapeOf100) {
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();  // GSL's own values, some near underflow
     // The two powers underflow (0) or overflow against each other (NaN), and
     // the F distribution function is NaN at huge shapes.
     EXPECT_NEAR(betaprime_pdf(10, 300, 30), 0.20775766456809503251, 1e-14 * 0.2078);
@@ -134,6 +136,7 @@ TEST(BetaprimeLargeShapes, ReportedPointsAndDirectFormsBelowAShapeOf100) {
                 EXPECT_TRUE(same_bits(betaprime_cdf(x, b, c), gsl_cdf_fdist_P(c * x / b, 2 * b, 2 * c)))
                     << b << " " << c << " " << x;
             }
+    gsl_set_error_handler(previous);
 }
 
 // ---- Fit ------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The symmetric beta family: operation set and the one-parameter fit.
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
+#include <gsl/gsl_errno.h>
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -119,6 +120,7 @@ TEST(BetasymLargeShapes, AgreesWithTheReferenceTable) {
 }
 
 TEST(BetasymLargeShapes, ReportedPointsAndDirectFormsBelowAShapeOf100) {
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();  // GSL's own values, some near underflow
     // NaN once Gamma(2b) / Gamma(b)^2 overflows (b from about 539), and the
     // log density lost to cancellation at huge shapes.
     EXPECT_NEAR(betasym_pdf(0.5, 1000, 0), 35.67802229170864146, 1e-14 * 35.678);
@@ -134,6 +136,7 @@ TEST(BetasymLargeShapes, ReportedPointsAndDirectFormsBelowAShapeOf100) {
             EXPECT_TRUE(same_bits(betasym_lnpdf(x, b, 0), norm + (b - 1) * std::log(x - x * x))) << b << " " << x;
             EXPECT_TRUE(same_bits(betasym_cdf(x, b, 0), gsl_sf_beta_inc(b, b, x))) << b << " " << x;
         }
+    gsl_set_error_handler(previous);
 }
 
 // ---- Fit ------------------------------------------------------------------------
