@@ -14,6 +14,7 @@
 
 #include "beta_equations.h"
 #include "beta_fit.h"
+#include "beta_large_shapes.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
@@ -24,12 +25,18 @@ namespace {
 
 // The log density (b - 1) ln x - ln B(b, c) + (c - 1) ln(1 - x), prepared for
 // one (b, c): ln B is taken once.  Outside [0, 1) it is -infinity.
-// at(x, ln x, ln(1 - x)) is the same from the two logarithms.
+// at(x, ln x, ln(1 - x)) is the same from the two logarithms.  From a shape
+// of kBetaLargeShape up, where those three terms of size b |ln x| cancel,
+// the log density is formed from the offset of x from the mean instead.
 struct BetaLogDensity {
-    double b_minus_1, c_minus_1, ln_beta;
-    BetaLogDensity(double b, double c) : b_minus_1(b - 1), c_minus_1(c - 1), ln_beta(velmora::sf_lnbeta(b, c)) {}
+    double b, c, b_minus_1, c_minus_1, ln_beta;
+    bool large;
+    BetaLogDensity(double b_, double c_)
+        : b(b_), c(c_), b_minus_1(b - 1), c_minus_1(c - 1), ln_beta(velmora::sf_lnbeta(b, c)),
+          large(std::fmax(b, c) >= velmora::kBetaLargeShape) {}
     double at(double x, double ln_x, double ln_1mx) const {
         if (x < 0 || x >= 1) return -INFINITY;
+        if (large) return velmora::beta_log_density(b, c, x);
         return b_minus_1 * ln_x - ln_beta + c_minus_1 * ln_1mx;
     }
     double operator()(double x) const { return at(x, std::log(x), std::log(1 - x)); }
@@ -65,9 +72,18 @@ double beta_dev(double b, double c, const gsl_rng *r) {
     return x;
 }
 
+// The direct product below kBetaLargeShape, where its factors are normal
+// doubles; otherwise the exponential of the log density formed without
+// cancellation (from the log-beta of large shapes, not from B(b, c), which
+// underflows from shapes of about 540 while the density is finite).
 double beta_pdf(double x, double b, double c) {
     if (x < 0 || x >= 1) return 0.0;
-    return std::pow(x, b - 1) * std::pow(1 - x, c - 1) / velmora::sf_beta(b, c);
+    if (std::fmax(b, c) < velmora::kBetaLargeShape) {
+        const double f1 = std::pow(x, b - 1), f2 = std::pow(1 - x, c - 1), n = velmora::sf_beta(b, c);
+        const double v = f1 * f2 / n;
+        if (velmora::direct_density_holds(f1, f2, n, v)) return v;
+    }
+    return std::exp(velmora::beta_log_density(b, c, x));
 }
 
 double beta_lnpdf(double x, double b, double c) { return BetaLogDensity(b, c)(x); }

@@ -15,6 +15,7 @@
 #include "console.h"
 #include "beta_equations.h"
 #include "beta_fit.h"
+#include "beta_large_shapes.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
@@ -26,13 +27,18 @@ namespace {
 // The log density (b - 1) ln x - ln B(b, c) + (-b - c) ln(1 + x), prepared for
 // one (b, c): ln B and the exponent -b - c are taken once.  Below 0 it is
 // -infinity.
+// From a shape of kBetaLargeShape up, where the three terms cancel, it is
+// formed from the offset of the beta variable x / (1 + x) from its mean.
 struct BetaprimeLogDensity {
-    double b_minus_1, minus_b_minus_c, ln_beta;
-    BetaprimeLogDensity(double b, double c)
-        : b_minus_1(b - 1), minus_b_minus_c(-b - c), ln_beta(velmora::sf_lnbeta(b, c)) {}
+    double b, c, b_minus_1, minus_b_minus_c, ln_beta;
+    bool large;
+    BetaprimeLogDensity(double b_, double c_)
+        : b(b_), c(c_), b_minus_1(b - 1), minus_b_minus_c(-b - c), ln_beta(velmora::sf_lnbeta(b, c)),
+          large(std::fmax(b, c) >= velmora::kBetaLargeShape) {}
     // The same from the two logarithms ln x and ln(1 + x).
     double at(double x, double ln_x, double ln_1px) const {
         if (x < 0) return -INFINITY;
+        if (large) return velmora::betaprime_log_density(b, c, x);
         return b_minus_1 * ln_x - ln_beta + minus_b_minus_c * ln_1px;
     }
     double operator()(double x) const { return at(x, std::log(x), std::log(1 + x)); }
@@ -64,16 +70,31 @@ double betaprime_dev(double b, double c, const gsl_rng *r) {
     return g1 / gamma_dev(1.0, c, r);
 }
 
+// The direct product below kBetaLargeShape, where its factors are normal
+// doubles; otherwise the exponential of the log density formed without
+// cancellation (the two powers overflow and underflow long before the
+// density does: betaprime_pdf(10, 300, 30) is 0.2078).
 double betaprime_pdf(double x, double b, double c) {
     if (x < 0) return 0.0;
-    return std::pow(x, b - 1) * std::pow(1 + x, -b - c) / velmora::sf_beta(b, c);
+    if (std::fmax(b, c) < velmora::kBetaLargeShape) {
+        const double f1 = std::pow(x, b - 1), f2 = std::pow(1 + x, -b - c), n = velmora::sf_beta(b, c);
+        const double v = f1 * f2 / n;
+        if (velmora::direct_density_holds(f1, f2, n, v)) return v;
+    }
+    return std::exp(velmora::betaprime_log_density(b, c, x));
 }
 
 double betaprime_lnpdf(double x, double b, double c) { return BetaprimeLogDensity(b, c)(x); }
 
-// Nothing lies below 0.
+// Nothing lies below 0.  From a shape of kBetaLargeShape up, where the F
+// distribution function loses digits in proportion to the shapes (and is NaN
+// from about 1e6), the incomplete beta of x / (1 + x) formed from x.
 double betaprime_cdf(double x, double b, double c) {
     if (x < 0) return 0.0;
+    if (std::fmax(b, c) >= velmora::kBetaLargeShape && x > 0 && std::isfinite(b) && std::isfinite(c)) {
+        if (std::isinf(x)) return 1.0;
+        return velmora::betaprime_inc(b, c, x);
+    }
     return velmora::cdf_fdist_P(c * x / b, 2 * b, 2 * c);
 }
 

@@ -13,6 +13,7 @@
 
 #include "beta_equations.h"
 #include "beta_fit.h"
+#include "beta_large_shapes.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
@@ -25,11 +26,16 @@ namespace {
 
 // The log density lgamma(2b) - 2 lgamma(b) + (b - 1) ln(x - x x), prepared for
 // one b: the normalising term is taken once.  Outside [0, 1] it is -infinity.
+// From a shape of kBetaLargeShape up, where lgamma(2b) - 2 lgamma(b) and the
+// last term cancel, it is the beta log density formed without cancellation.
 struct BetasymLogDensity {
-    double ln_norm, b_minus_1;
-    explicit BetasymLogDensity(double b) : ln_norm(log_gamma(2 * b) - 2 * log_gamma(b)), b_minus_1(b - 1) {}
+    double b, ln_norm, b_minus_1;
+    bool large;
+    explicit BetasymLogDensity(double b_)
+        : b(b_), ln_norm(log_gamma(2 * b) - 2 * log_gamma(b)), b_minus_1(b - 1), large(b >= velmora::kBetaLargeShape) {}
     double operator()(double x) const {
         if (x < 0 || x > 1) return -INFINITY;
+        if (large) return velmora::beta_log_density(b, b, x);
         return ln_norm + b_minus_1 * std::log(x - x * x);
     }
 };
@@ -45,10 +51,19 @@ double betasym_dev(double b, double c, const gsl_rng *r) {
     return g1 / (g1 + g2);
 }
 
+// The direct product below kBetaLargeShape, where its factors are normal
+// doubles; otherwise the exponential of the log density formed without
+// cancellation (Gamma(2b) / Gamma(b)^2 overflows, and the power underflows,
+// from shapes of about 540 on).
 double betasym_pdf(double x, double b, double c) {
     (void)c;
     if (x < 0 || x > 1) return 0.0;
-    return std::exp(log_gamma(2 * b) - 2 * log_gamma(b)) * std::pow(x - x * x, b - 1);
+    if (b < velmora::kBetaLargeShape) {
+        const double norm = std::exp(log_gamma(2 * b) - 2 * log_gamma(b)), f = std::pow(x - x * x, b - 1);
+        const double v = norm * f;
+        if (velmora::direct_density_holds(norm, f, 1.0, v)) return v;
+    }
+    return std::exp(velmora::beta_log_density(b, b, x));
 }
 
 double betasym_lnpdf(double x, double b, double c) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "beta_reference_checks.h"
 #include "fit_checks.h"
 #include "likelihood_checks.h"
 #include "test_support.h"
@@ -108,17 +109,22 @@ TEST(BetaOperations, DistributionFunctions) {
 
 TEST(BetaOperations, DistributionFunctionJustAboveTheSmallestNormalDouble) {
     // GSL reports underflow only below DBL_MIN; a value between DBL_MIN and
-    // 2 DBL_MIN is its own, to the last bit.
+    // 2 DBL_MIN is its own, to the last bit, at shapes where GSL's value is
+    // kept, and the accurate value (mpmath) at larger shapes.
     gsl_error_handler_t *previous = gsl_set_error_handler_off();
-    const double cases[][3] = {{912.13365954230289, 15.115432304084209, 0.42931519541889429},
-                               {2585.6177936867739, 7.891349922650483e-05, 0.7650647135451436},
-                               {81.292203159348546, 3.6404552409971979e-05, 0.00019704889152401218}};
+    const double cases[][4] = {{912.13365954230289, 15.115432304084209, 0.42931519541889429, 2.3319753287838457e-308},
+                               {2585.6177936867739, 7.891349922650483e-05, 0.7650647135451436, 2.519161828357912e-308},
+                               {81.292203159348546, 3.6404552409971979e-05, 0.00019704889152401218, 0}};
     for (const auto &p : cases) {
         gsl_sf_result r;
         ASSERT_EQ(gsl_sf_beta_inc_e(p[0], p[1], p[2], &r), GSL_SUCCESS);
         ASSERT_GE(r.val, DBL_MIN);
         ASSERT_LT(r.val, 2 * DBL_MIN);
-        EXPECT_TRUE(same_bits(beta_cdf(p[2], p[0], p[1]), r.val)) << p[0] << " " << p[1] << " " << p[2];
+        const double v = beta_cdf(p[2], p[0], p[1]);
+        if (p[3] == 0)
+            EXPECT_TRUE(same_bits(v, r.val)) << p[0] << " " << p[1] << " " << p[2];
+        else
+            EXPECT_NEAR(v, p[3], 1e-13 * p[3]) << p[0] << " " << p[1] << " " << p[2];
     }
     gsl_set_error_handler(previous);
 }
@@ -155,6 +161,80 @@ TEST(BetaOperations, Deviates) {
     }
     EXPECT_GT(smallest, 0);
     EXPECT_GT(ones, 0);
+}
+
+// ---- Large shapes ---------------------------------------------------------------
+
+namespace {
+// d ln f / d ln x = (a - 1) - (b - 1) x / (1 - x).
+double beta_dlnf(double x, double a, double b) { return (a - 1) - (b - 1) * x / (1 - x); }
+}  // namespace
+
+TEST(BetaLargeShapes, AgreesWithTheReferenceTable) {
+    // Measured: densities within 1.4 units; the distribution function 68.7
+    // (a deep tail of the gamma limit at shapes 1000 and 539).
+    vtest::expect_reference_table({"beta_reference.txt", beta_pdf, beta_lnpdf, beta_cdf, beta_dlnf}, 4,
+                                  100);
+}
+
+TEST(BetaLargeShapes, ReportedPoints) {
+    // (x, b, c) and the exact value: NaN densities once B(b, c) underflows,
+    // the log density and the density lost to cancellation at huge shapes,
+    // and a huge shape beside a small one.
+    struct Case {
+        dist_pdf_fn fn;
+        double x, b, c, exact, rel_tol;
+    };
+    const Case cases[] = {
+        {beta_pdf, 0.5, 1000.0, 1000.0, 35.67802229170864146, 1e-14},
+        {beta_pdf, 0.5, 1e5, 1e5, 356.82437719980395585, 1e-14},
+        {beta_lnpdf, 0.4999999999903236, 1e12, 1e12, 13.936292795224861421, 1e-14},
+        {beta_pdf, 1.4999540663777028e-12, 2.5, 1e12, 308360659391.35813367, 1e-14},
+        {beta_cdf, 4.618178449876432e-12, 2.5, 1e12, 0.90000000000000002557, 1e-15},
+    };
+    for (const Case &k : cases)
+        EXPECT_NEAR(k.fn(k.x, k.b, k.c), k.exact, k.rel_tol * k.exact) << k.x << " " << k.b << " " << k.c;
+}
+
+TEST(BetaLargeShapes, DirectFormsKeptBelowAShapeOf100) {
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();  // GSL's own values, some near underflow
+    // Below a shape of 100, where the factors are normal doubles, the written
+    // formulas to the last bit.
+    for (double b : {0.5, 2.5, 30.0, 99.0})
+        for (double c : {0.7, 4.0, 99.5})
+            for (double x : {1e-5, 0.2, 0.5, 0.93}) {
+                const double pdf = std::pow(x, b - 1) * std::pow(1 - x, c - 1) / gsl_sf_beta(b, c);
+                const double lnpdf = (b - 1) * std::log(x) - gsl_sf_lnbeta(b, c) + (c - 1) * std::log(1 - x);
+                if (std::isnormal(pdf)) {
+                    EXPECT_TRUE(same_bits(beta_pdf(x, b, c), pdf)) << b << " " << c << " " << x;
+                }
+                EXPECT_TRUE(same_bits(beta_lnpdf(x, b, c), lnpdf)) << b << " " << c << " " << x;
+                EXPECT_TRUE(same_bits(beta_cdf(x, b, c), gsl_sf_beta_inc(b, c, x))) << b << " " << c << " " << x;
+            }
+    gsl_set_error_handler(previous);
+}
+
+TEST(BetaLargeShapes, DensitiesStayFiniteAndAgree) {
+    // Across the shapes where the direct form's factors underflow, and at the
+    // ends of the support.
+    for (double b : {300.0, 539.0, 2000.0, 1e6, 1e15})
+        for (double x : {1e-300, 0.01, 0.3, 0.5, 0.999}) {
+            const double v = beta_pdf(x, b, b), l = beta_lnpdf(x, b, b);
+            EXPECT_GE(v, 0.0) << b << " " << x;
+            EXPECT_FALSE(std::isnan(l)) << b << " " << x;
+            if (v >= DBL_MIN && v < DBL_MAX) {
+                EXPECT_NEAR(std::log(v), l, 1e-12 * (1 + std::fabs(l))) << b << " " << x;
+            }
+        }
+    EXPECT_EQ(beta_pdf(0.0, 2000, 3), 0.0);
+    EXPECT_EQ(beta_lnpdf(0.0, 2000, 3), -INFINITY);
+    EXPECT_NEAR(beta_pdf(0.0, 1, 2000), 2000.0, 1e-12);  // 1 / B(1, c) = c
+    EXPECT_EQ(beta_pdf(0.0, 0.5, 2000), INFINITY);
+    for (double x : {0.0, 1e-3, 0.3, 0.99, 1.0}) {
+        const double v = beta_cdf(x, 1e3, 1e5);
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 1.0);
+    }
 }
 
 // ---- Fit ------------------------------------------------------------------------

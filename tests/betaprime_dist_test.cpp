@@ -1,7 +1,9 @@
 // The beta prime family: operation set and the maximum-likelihood fit.
+#include <gsl/gsl_cdf.h>
 #include <gsl/gsl_randist.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
+#include <gsl/gsl_errno.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "beta_reference_checks.h"
 #include "fit_checks.h"
 #include "likelihood_checks.h"
 #include "test_support.h"
@@ -96,6 +99,45 @@ TEST(BetaprimeOperations, Deviates) {
     double m = 0;
     for (double x : v) m += x;
     EXPECT_NEAR(m / v.size(), kA / (kB - 1), 0.01);
+}
+
+// ---- Large shapes ---------------------------------------------------------------
+
+namespace {
+// d ln g / d ln x = (a - 1) - (a + b) x / (1 + x).
+double betaprime_dlnf(double x, double a, double b) { return (a - 1) - (a + b) * x / (1 + x); }
+}  // namespace
+
+TEST(BetaprimeLargeShapes, AgreesWithTheReferenceTable) {
+    // Measured: densities within 4.5 units; the distribution function 97.8
+    // (a deep tail of the gamma limit at shapes 1000 and 539).
+    vtest::expect_reference_table(
+        {"betaprime_reference.txt", betaprime_pdf, betaprime_lnpdf, betaprime_cdf, betaprime_dlnf}, 10, 150);
+}
+
+TEST(BetaprimeLargeShapes, ReportedPointsAndDirectFormsBelowAShapeOf100) {
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();  // GSL's own values, some near underflow
+    // The two powers underflow (0) or overflow against each other (NaN), and
+    // the F distribution function is NaN at huge shapes.
+    EXPECT_NEAR(betaprime_pdf(10, 300, 30), 0.20775766456809503251, 1e-14 * 0.2078);
+    EXPECT_NEAR(betaprime_pdf(171, 171, 1), 0.0021450726666302216546, 1e-14 * 0.002145);
+    EXPECT_NEAR(betaprime_cdf(0.9999999999999986, 1e8, 1e8), 0.49999999999592855428, 1e-15);
+    EXPECT_EQ(betaprime_pdf(INFINITY, 300, 30), 0.0);
+    EXPECT_EQ(betaprime_cdf(INFINITY, 300, 30), 1.0);
+    // Below a shape of 100 the written formulas to the last bit.
+    for (double b : {0.5, 2.5, 30.0, 99.0})
+        for (double c : {0.7, 4.0, 99.5})
+            for (double x : {1e-5, 0.2, 1.0, 7.5}) {
+                const double pdf = std::pow(x, b - 1) * std::pow(1 + x, -b - c) / gsl_sf_beta(b, c);
+                const double lnpdf = (b - 1) * std::log(x) - gsl_sf_lnbeta(b, c) + (-b - c) * std::log(1 + x);
+                if (std::isnormal(pdf)) {
+                    EXPECT_TRUE(same_bits(betaprime_pdf(x, b, c), pdf)) << b << " " << c << " " << x;
+                }
+                EXPECT_TRUE(same_bits(betaprime_lnpdf(x, b, c), lnpdf)) << b << " " << c << " " << x;
+                EXPECT_TRUE(same_bits(betaprime_cdf(x, b, c), gsl_cdf_fdist_P(c * x / b, 2 * b, 2 * c)))
+                    << b << " " << c << " " << x;
+            }
+    gsl_set_error_handler(previous);
 }
 
 // ---- Fit ------------------------------------------------------------------------

@@ -1,10 +1,14 @@
 // The symmetric beta family: operation set and the one-parameter fit.
+#include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
+#include <gsl/gsl_errno.h>
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
+#include "beta_reference_checks.h"
 #include "fit_checks.h"
 #include "likelihood_checks.h"
 #include "test_support.h"
@@ -101,6 +105,38 @@ TEST(BetasymOperations, ExpectedLogLikelihoodAndDeviates) {
     double s = 0;
     for (double x : v) s += betasym_lnpdf(x, 2.5, 0);
     EXPECT_NEAR(s / v.size(), betasym_logL(2.5, 0), 0.005);
+}
+
+// ---- Large shapes ---------------------------------------------------------------
+
+namespace {
+double betasym_dlnf(double x, double b, double) { return (b - 1) * (1 - 2 * x) / (1 - x); }
+}  // namespace
+
+TEST(BetasymLargeShapes, AgreesWithTheReferenceTable) {
+    // Measured: densities within 0.8 units, the distribution function 2.4.
+    vtest::expect_reference_table({"betasym_reference.txt", betasym_pdf, betasym_lnpdf, betasym_cdf, betasym_dlnf},
+                                  4, 10);
+}
+
+TEST(BetasymLargeShapes, ReportedPointsAndDirectFormsBelowAShapeOf100) {
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();  // GSL's own values, some near underflow
+    // NaN once Gamma(2b) / Gamma(b)^2 overflows (b from about 539), and the
+    // log density lost to cancellation at huge shapes.
+    EXPECT_NEAR(betasym_pdf(0.5, 1000, 0), 35.67802229170864146, 1e-14 * 35.678);
+    EXPECT_NEAR(betasym_lnpdf(0.4999999999903236, 1e12, 0), 13.936292795224861421, 1e-14 * 13.94);
+    EXPECT_EQ(betasym_pdf(1.0, 1e4, 0), 0.0);  // both ends belong to the support
+    EXPECT_EQ(betasym_lnpdf(0.0, 1e4, 0), -INFINITY);
+    // Below a shape of 100 the written formulas to the last bit.
+    for (double b : {0.5, 2.5, 30.0, 99.0})
+        for (double x : {1e-5, 0.2, 0.5, 0.93}) {
+            const double norm = std::lgamma(2 * b) - 2 * std::lgamma(b);
+            const double pdf = std::exp(norm) * std::pow(x - x * x, b - 1);
+            EXPECT_TRUE(same_bits(betasym_pdf(x, b, 0), pdf)) << b << " " << x;
+            EXPECT_TRUE(same_bits(betasym_lnpdf(x, b, 0), norm + (b - 1) * std::log(x - x * x))) << b << " " << x;
+            EXPECT_TRUE(same_bits(betasym_cdf(x, b, 0), gsl_sf_beta_inc(b, b, x))) << b << " " << x;
+        }
+    gsl_set_error_handler(previous);
 }
 
 // ---- Fit ------------------------------------------------------------------------

@@ -9,7 +9,9 @@
 // asymptotic expansions, continued fractions evaluated in logarithmic form.
 #include "gsl_screened.h"
 
+#include "beta_large_shapes.h"
 #include "incomplete_gamma.h"
+#include "numeric_support.h"
 
 #include <gsl/gsl_cdf.h>
 #include <gsl/gsl_machine.h>
@@ -49,21 +51,6 @@ double lgam(double x) {
 // exp(l) for the log of a positive value; overflow and underflow give
 // infinity and zero (or a subnormal), as IEEE arithmetic does.
 double exp_log(double l) { return std::exp(l); }
-
-// log(1 + mu) - mu, accurate also for small |mu|.
-double log1p_minus(double mu) {
-    if (std::fabs(mu) < 0.1) {
-        double term = -mu, sum = 0.0;
-        for (int k = 2; k < 40; ++k) {
-            term *= -mu;
-            const double t = term / k;
-            sum += t;
-            if (std::fabs(t) < 1e-17 * std::fabs(sum)) break;
-        }
-        return -sum;
-    }
-    return std::log1p(mu) - mu;
-}
 
 // ---------------------------------------------------------------------------
 // Incomplete gamma helpers.
@@ -297,73 +284,29 @@ BetaCf beta_cf(double a, double b, double x, unsigned max_iter) {
     return {cf, iter_count, conv};
 }
 
-// Temme's uniform expansion of I_x(a, b) for large r = a + b, about the mode
-// x0 = a / r of t^a (1 - t)^b.  With phi(x) = x0 ln(x / x0) + (1 - x0)
-// ln((1 - x) / (1 - x0)) <= 0 and eta = sign(x - x0) sqrt(-2 phi),
-//   I_x(a, b) = erfc(-eta sqrt(r/2)) / 2 + exp(-r eta^2 / 2) / sqrt(2 pi r)
-//               (c0(eta) + O(1/r)),
-//   c0 = 1/eta - sigma / (x - x0),  sigma = sqrt(x0 (1 - x0)),
-// so the error is O(r^-3/2) relative near the mode and O(eta / r) in the
-// tails.  The difference x - x0 is formed from a, b and x with the rounding
-// errors of r and x r carried, and phi without cancellation, so that eta is
-// accurate to a few ulps even where x - x0 is a tiny fraction of x0.
-namespace beta_uniform {
-
-// The exact rounding error of s = p + q: p + q = s + two_sum_err(p, q, s).
-double two_sum_err(double p, double q, double s) {
-    const double qq = s - p;
-    return (p - (s - qq)) + (q - qq);
-}
-
-// (ln(1 + y) - y + y^2/2) / y^3 = 1/3 - y/4 + y^2/5 - ..., for |y| <= 1/2.
-double log1p_cubic(double y) {
-    double sum = 0.0, pw = 1.0;
-    for (int k = 3; k < 64; ++k) {
-        const double term = pw / k;
-        sum += (k % 2 == 1) ? term : -term;
-        if (std::fabs(term) < 1e-17 * std::fabs(sum)) break;
-        pw *= y;
+// I_x(a, b) from the continued fraction, its prefactor x^a (1 - x)^b / B(a, b)
+// from the offset of x (beta_log_prefactor), so that no digits are lost to
+// the size of the shapes.  Above the fraction's switch point the complement
+// 1 - I_y(b, a) is taken at y = 1 - x; where that difference rounds, the
+// fraction is run at the exact x' = 1 - y and the strip between x' and x
+// (at most half an ulp of 1 wide) is added as its width times the density.
+// A fraction that does not converge within 20000 steps gives the uniform
+// expansion.
+double beta_inc_fraction(double a, double b, double x) {
+    const bool direct = x < (a + 1.0) / (a + b + 2.0);
+    const double y = 1.0 - x, xp = 1.0 - y;
+    const double at = direct ? x : xp;
+    const BetaCf cf = direct ? beta_cf(a, b, x, 20000) : beta_cf(b, a, y, 20000);
+    const double d = beta_mean_offset(a, b, at);
+    if (!cf.converged || !(cf.val > 0.0)) return beta_inc_uniform(a, b, d);
+    const double tail = exp_log(beta_log_prefactor(a, b, d) + std::log(cf.val) - std::log(direct ? a : b));
+    if (direct) return tail;
+    double strip = 0.0;
+    if (xp != x) {
+        const double ln_density = beta_log_prefactor(a, b, beta_mean_offset(a, b, x)) - std::log(x) - std::log1p(-x);
+        strip = (x - xp) * exp_log(ln_density);
     }
-    return sum;
-}
-
-}  // namespace beta_uniform
-
-double beta_inc_uniform(double a, double b, double x) {
-    using beta_uniform::log1p_cubic;
-    using beta_uniform::two_sum_err;
-    const double r = a + b;
-    const double r_err = two_sum_err(a, b, r);
-    // u = x - x0 = (x r - a) / r.
-    const double p = x * r;
-    const double p_err = std::fma(x, r, -p);
-    const double d = p - a;
-    const double d_err = two_sum_err(p, -a, d);
-    const double u = (d + (d_err + (p_err + x * r_err))) / r;
-    const double x0 = a / r, y0 = b / r;
-    const double sigma = std::sqrt(x0 * y0);
-    // s = u / x0 and w = u / (1 - x0) lie in [-1, ...] and [..., 1].
-    const double s = std::max(-1.0, u * r / a);
-    const double w = std::min(1.0, u * r / b);
-    double eta, c0;
-    if (std::fabs(s) <= 0.5 && std::fabs(w) <= 0.5) {
-        // eta^2 = z^2 (1 + q) with z = u / sigma: the quadratic terms of
-        // -2 phi add up to z^2 exactly, and q / z is formed from the cubic
-        // remainders of the two logarithms, so nothing cancels.
-        const double z = u / sigma;
-        const double q_z =
-            -2.0 * (y0 * std::sqrt(y0 / x0) * log1p_cubic(s) - x0 * std::sqrt(x0 / y0) * log1p_cubic(-w));
-        const double root = std::sqrt(1.0 + z * q_z);
-        eta = z * root;
-        c0 = -q_z / (root * (1.0 + root));  // 1/eta - 1/z
-    } else {
-        const double phi = x0 * log1p_minus(s) + y0 * log1p_minus(-w);
-        eta = (u >= 0 ? 1.0 : -1.0) * std::sqrt(std::max(0.0, -2.0 * phi));
-        c0 = 1.0 / eta - sigma / u;
-    }
-    const double main = 0.5 * std::erfc(-eta * std::sqrt(0.5 * r));
-    const double corr = std::exp(-0.5 * r * eta * eta) / std::sqrt(2.0 * M_PI * r) * c0;
-    const double v = main + corr;
+    const double v = 1.0 - (tail - strip);
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
@@ -614,15 +557,19 @@ double sf_lnbeta(double a, double b) {
 // hypergeometric continuation to non-positive a, b is not used); an infinite
 // a or b gives the limit (0 or 1; NaN for both); an argument below 1e-290
 // gives the small-parameter limit (b/(a+b) when both are below 1e-20, else
-// 1 or 0).  Shapes with min(a, b) > 1e8 give Temme's uniform expansion
-// (accurate to about 1e-12 relative there), in place of GSL's value, which
-// loses digits in proportion to the shapes.  Otherwise GSL's evaluation is
-// retraced: its prefactor exp(a log x + b log(1-x) - log B) is tested as
-// gsl_sf_exp_err_e tests it, and its continued fraction is run here step for
-// step to see whether it converges within GSL's 512 iterations and whether
-// the result underflows.  Where GSL would signal, the value is formed from
-// the same pieces (the fraction run to convergence, up to 20000 steps), or
-// from the uniform expansion when the fraction does not converge.
+// 1 or 0).  At large shapes GSL's value loses digits in proportion to the
+// shapes (beta_large_shapes.h), and three evaluations take its place:
+// min(a, b) >= 1e8 gives Temme's uniform expansion; one shape from 1e3 up with
+// the other small beside it (beta_inc_gamma_limit_applies) the expansion in
+// the gamma limit; any other pair with a shape from kBetaLargeShape up the
+// continued fraction with the prefactor formed without cancellation
+// (beta_inc_fraction).  Otherwise GSL's evaluation is retraced: its
+// prefactor exp(a log x + b log(1-x) - log B) is tested as gsl_sf_exp_err_e
+// tests it, and its continued fraction is run here step for step to see
+// whether it converges within GSL's 512 iterations and whether the result
+// underflows.  Where GSL would signal, the value is formed from the same
+// pieces (the fraction run to convergence, up to 20000 steps), or from the
+// uniform expansion when the fraction does not converge.
 double sf_beta_inc(double a, double b, double x) {
     if (std::isnan(a) || std::isnan(b) || std::isnan(x)) return a + b + x;
     if (x < 0.0 || x > 1.0 || a <= 0.0 || b <= 0.0) return kNaN;
@@ -640,7 +587,9 @@ double sf_beta_inc(double a, double b, double x) {
     // of size a |ln x|, keeps only about 16 - log10(a) digits, and its
     // fraction's steps differ from 1 by less than its tolerance long before
     // it has converged: the uniform expansion is the accurate value there.
-    if (std::min(a, b) > 1e8) return beta_inc_uniform(a, b, x);
+    if (std::min(a, b) >= 1e8) return beta_inc_uniform(a, b, beta_mean_offset(a, b, x));
+    if (beta_inc_gamma_limit_applies(a, b)) return beta_inc_gamma_limit(a, b, std::log(x), std::log1p(-x));
+    if (std::max(a, b) >= kBetaLargeShape) return beta_inc_fraction(a, b, x);
     gsl_sf_result ln_beta, ln_1mx, ln_x;
     gsl_sf_lnbeta_e(a, b, &ln_beta);
     gsl_sf_log_1plusx_e(-x, &ln_1mx);
@@ -660,7 +609,7 @@ double sf_beta_inc(double a, double b, double x) {
     if (!sig) return gsl_sf_beta_inc(a, b, x);
     const BetaCf full = direct ? beta_cf(a, b, x, 20000) : beta_cf(b, a, 1.0 - x, 20000);
     if (!full.converged || !(full.val > 0.0) || !std::isfinite(ln_pre) || std::fabs(ln_pre) > 1e6)
-        return beta_inc_uniform(a, b, x);
+        return beta_inc_uniform(a, b, beta_mean_offset(a, b, x));
     if (direct) return exp_log(ln_pre + std::log(full.val) - std::log(a));
     return 1.0 - exp_log(ln_pre + std::log(full.val) - std::log(b));
 }

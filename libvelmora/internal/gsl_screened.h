@@ -28,8 +28,8 @@ double sf_gamma_inc_P(double a, double x);
 double sf_gamma_inc_Q(double a, double x);
 
 // Beta function, its logarithm and the regularised incomplete beta I_x(a, b)
-// (which for min(a, b) > 1e8 comes from a uniform asymptotic expansion in
-// place of GSL's value, whose digits run out there).
+// (which from a shape of 100 up is evaluated without GSL, whose digits run
+// out in proportion to the shapes: beta_large_shapes.h).
 double sf_beta(double a, double b);
 double sf_lnbeta(double a, double b);
 double sf_beta_inc(double a, double b, double x);

@@ -21,6 +21,21 @@ inline double log_gamma(double x) {
     return ::lgamma_r(x, &sign);
 }
 
+// ln(1 + mu) - mu, accurate also for small |mu| (its series there).
+inline double log1p_minus(double mu) {
+    if (std::fabs(mu) < 0.1) {
+        double term = -mu, sum = 0.0;
+        for (int k = 2; k < 40; ++k) {
+            term *= -mu;
+            const double t = term / k;
+            sum += t;
+            if (std::fabs(t) < 1e-17 * std::fabs(sum)) break;
+        }
+        return -sum;
+    }
+    return std::log1p(mu) - mu;
+}
+
 // Position (from 0) of the first largest element of a[0..n-1]; NaNs are never
 // the largest unless every element is NaN (then 0).  n < 1 gives 0, and the
 // caller must not read a then.

@@ -16,6 +16,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -383,7 +384,7 @@ const Exact kExact[] = {
     EXACT(sf_lnbeta(1e-200, 1e200), gsl_sf_lnbeta(1e-200, 1e200)),
     EXACT(sf_beta_inc(2.0, 3.0, 0.4), gsl_sf_beta_inc(2.0, 3.0, 0.4)),
     EXACT(sf_beta_inc(0.5, 0.5, 1e-10), gsl_sf_beta_inc(0.5, 0.5, 1e-10)),
-    EXACT(sf_beta_inc(1e4, 2e4, 0.33), gsl_sf_beta_inc(1e4, 2e4, 0.33)),
+    EXACT(sf_beta_inc(40.0, 60.0, 0.33), gsl_sf_beta_inc(40.0, 60.0, 0.33)),
     EXACT(sf_fact(170), gsl_sf_fact(170)),
     EXACT(pow_int(1.1, -7), gsl_pow_int(1.1, -7)),
     EXACT(cdf_fdist_P(1.5, 3.0, 7.0), gsl_cdf_fdist_P(1.5, 3.0, 7.0)),
@@ -443,7 +444,10 @@ TEST_F(AgreesWithGslWhereItWorks, RandomPositiveArguments) {
             check("sf_gamma_inc", velmora::sf_gamma_inc(a, y), gsl_sf_gamma_inc(a, y), a, y, 0);
         check("sf_beta", velmora::sf_beta(a, b), gsl_sf_beta(a, b), a, b, 0);
         check("sf_lnbeta", velmora::sf_lnbeta(a, b), gsl_sf_lnbeta(a, b), a, b, 0);
-        check("sf_beta_inc", velmora::sf_beta_inc(a, b, x), gsl_sf_beta_inc(a, b, x), a, b, x);
+        // From a shape of 100 up the wrapper evaluates I_x itself (GSL loses
+        // digits in proportion to the shapes there; beta_large_shapes.h).
+        if (std::max(a, b) < 100.0)
+            check("sf_beta_inc", velmora::sf_beta_inc(a, b, x), gsl_sf_beta_inc(a, b, x), a, b, x);
         const double f = std::fabs(y);  // below 0 the wrapper gives the CDF's 0, GSL NaN or garbage
         check("cdf_fdist_P", velmora::cdf_fdist_P(f, a, b), gsl_cdf_fdist_P(f, a, b), f, a, b);
         check("sf_bessel_Inu", velmora::sf_bessel_Inu(a, y), gsl_sf_bessel_Inu(a, y), a, y, 0);
