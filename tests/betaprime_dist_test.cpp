@@ -213,9 +213,10 @@ TEST(BetaprimeFit, HugeShapesKeepTheLogLikelihoodAccurate) {
     EXPECT_EQ(f.con.out, start_lines(v));
     EXPECT_EQ(f.con.err, "");
     ASSERT_GT(f.b, 1e12);
-    // The written sum of betaprime_lnpdf loses about 0.1 to rounding here.
+    // The log density itself keeps its digits at such shapes, and so does the
+    // fit's sum.
     const double accurate = loglik(f.b, f.c);
-    EXPECT_GT(std::fabs(dist_logL(betaprime_lnpdf, f.b, f.c, v.data(), 100) - accurate), 0.01);
+    EXPECT_NEAR(dist_logL(betaprime_lnpdf, f.b, f.c, v.data(), 100), accurate, 1e-5);
     EXPECT_NEAR(f.logL, accurate, 1e-5);
     // The solver meets its tolerance 1e-9 on the equations at the moment
     // start, which leaves the estimate about 0.002 below the maximum.  (The
