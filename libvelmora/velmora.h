@@ -467,6 +467,17 @@ VELMORA_API double vonmises_fit(const double *data, int num, double *b, double *
  * evalvonmisesML_EHP is *df the derivative of *f in kappa). */
 VELMORA_API void evalvonmisesML(double R, double kappa, int n, double *f, double *df);
 VELMORA_API void evalvonmisesML_EHP(double R, double kappa, int n, double *f, double *df);
+/* The law on [0, 2 pi) with accurate tails, printing nothing:
+ * vonmises_P(x) = P(0 <= X <= x) and vonmises_Q(x) = P(x < X < 2 pi), each to
+ * full relative precision in its own tail (0 and 1 beyond the ends, NaN for
+ * a non-finite direction or a concentration that is negative or not
+ * finite).  vonmises_quantile(p) is the smallest x in [0, 2 pi] with
+ * P(x) >= p, vonmises_quantile_upper(q) the x with Q(x) = q; p or q outside
+ * [0, 1] gives NaN, 0 and 1 the ends 0 and 2 pi. */
+VELMORA_API double vonmises_P(double x, double b, double c);
+VELMORA_API double vonmises_Q(double x, double b, double c);
+VELMORA_API double vonmises_quantile(double p, double b, double c);
+VELMORA_API double vonmises_quantile_upper(double q, double b, double c);
 
 #ifdef __cplusplus
 }

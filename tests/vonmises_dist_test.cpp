@@ -135,7 +135,13 @@ TEST(VonMisesOperations, DistributionFunctionSeriesAndItsTrace) {
     EXPECT_LE(std::fabs(term), 1.1920928955078125e-07);
     EXPECT_EQ(line, "vonMises iters=" + std::to_string(j + 1));
     EXPECT_FALSE(std::getline(lines, line));
-    EXPECT_NEAR(v, (2 * sum / gsl_sf_bessel_I0(3.0) + 1.25) / kTwoPi, 1e-15);
+    // The value is P(0 <= X <= 1.25): the printed antiderivative less its
+    // value at 0, which is not 0 for mu = 0.5 (to the truncation of the
+    // printed series at its first term below 2^-23).
+    double at_zero = 0;
+    for (int k = 1; k < 40; ++k) at_zero += std::sin(-0.5 * k) * gsl_sf_bessel_In(k, 3.0) / k;
+    EXPECT_NEAR(v, (2 * (sum - at_zero) / gsl_sf_bessel_I0(3.0) + 1.25) / kTwoPi, 1e-8);
+    EXPECT_EQ(v, vonmises_P(1.25, 0.5, 3.0));
     EXPECT_EQ(con.err, "");
 }
 
