@@ -414,11 +414,36 @@ bool circular_law(double b, double c, CircularLaw *law) {
 }
 
 // Distance from the nearest mode of the centred angle phi in [-2 pi, 2 pi], in [0, pi].
-double mode_distance(DD phi) {
+DD mode_distance(DD phi) {
     if (phi.hi < 0) phi = velmora::dd_neg(phi);
     if (phi.hi > kPi) phi = velmora::dd_sub(kTwoPiDD, phi);
-    return std::fmax(velmora::dd_value(phi), 0.0);
+    if (phi.hi < 0) phi = {0.0, 0.0};
+    return phi;
 }
+
+// sin y for 0 <= y <= pi / 2 (and a little beyond) in double-double, by its
+// Taylor series: the last term, (pi / 2)^35 / 35!, is below 1e-33.
+DD sin_dd(DD y) {
+    const DD y2 = velmora::dd_mul(y, y);
+    DD term = y, sum = y;
+    for (int k = 1; k <= 17; ++k) {
+        term = velmora::dd_div_d(velmora::dd_mul(term, y2), (2.0 * k) * (2.0 * k + 1));
+        sum = k % 2 ? velmora::dd_sub(sum, term) : velmora::dd_add(sum, term);
+    }
+    return sum;
+}
+
+// The exponent 2 kappa sin^2(d / 2) of the density at distance d from the
+// mode, in double-double: in the tails it is in the hundreds, and its
+// rounding in double precision would be the relative error of the
+// probability.
+DD tail_exponent(double kappa, DD d) {
+    const DD s = sin_dd({0.5 * d.hi, 0.5 * d.lo});
+    return velmora::dd_mul_d(velmora::dd_mul(s, s), 2 * kappa);
+}
+
+// exp(-e) for a double-double e.
+double exp_neg(DD e) { return std::exp(-e.hi) * (1 - e.lo); }
 
 // exp(-2 kappa sin(s / 2) sin(d + s / 2)): the density at distance d + s
 // from the mode relative to its value at distance d.
@@ -453,7 +478,8 @@ double piece_integral(double kappa, double d, double len, double prior) {
 // counterclockwise for `len` (> 0, start + len <= 2 pi), kappa > 0.
 double arc_probability(const CircularLaw &law, double start, DD len) {
     struct Piece {
-        double d, len;  // distance of the high end from the mode; length
+        DD d;        // distance of the high end from the mode
+        double len;  // length
     };
     Piece pieces[3];
     int n = 0;
@@ -461,43 +487,40 @@ double arc_probability(const CircularLaw &law, double start, DD len) {
     const DD phi = velmora::dd_sub({start, 0.0}, law.mu);
     const double k0 = std::floor(phi.hi / kPi);
     DD done = {0.0, 0.0};
-    double d_done = mode_distance(phi);
+    DD d_done = mode_distance(phi);
+    auto nearer = [](DD a, DD b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo) ? a : b; };
     for (int i = 0; i <= 4 && n < 2; ++i) {
         const double k = k0 + i;
         const DD cut = velmora::dd_sub(velmora::dd_add(velmora::two_prod(k, kPi), {k * kPiLo, 0.0}), phi);
         if (!(cut.hi > 0)) continue;
         if (!(velmora::dd_sub(len, cut).hi > 0)) break;
-        const double d_cut = std::fmod(k, 2.0) == 0 ? 0.0 : kPi;
-        pieces[n++] = {std::fmin(d_done, d_cut), velmora::dd_value(velmora::dd_sub(cut, done))};
+        const DD d_cut = std::fmod(k, 2.0) == 0 ? DD{0.0, 0.0} : DD{kPi, kPiLo};
+        pieces[n++] = {nearer(d_done, d_cut), velmora::dd_value(velmora::dd_sub(cut, done))};
         done = cut;
         d_done = d_cut;
     }
-    pieces[n++] = {std::fmin(d_done, mode_distance(velmora::dd_add(phi, len))),
+    pieces[n++] = {nearer(d_done, mode_distance(velmora::dd_add(phi, len))),
                    velmora::dd_value(velmora::dd_sub(len, done))};
     // Highest pieces first, so that the negligible ones are seen as such.
     for (int i = 1; i < n; ++i)
-        for (int j = i; j > 0 && pieces[j].d < pieces[j - 1].d; --j) std::swap(pieces[j], pieces[j - 1]);
+        for (int j = i; j > 0 && pieces[j].d.hi < pieces[j - 1].d.hi; --j) std::swap(pieces[j], pieces[j - 1]);
 
     // Each piece's integral in units of the density's top value on the arc,
-    // exp(top) with top = -2 kappa sin^2(d / 2) of the highest piece.
+    // exp(-top) with top the exponent of the highest piece.
     const double kappa = law.kappa;
-    auto exponent = [kappa](double d) {
-        const double s = std::sin(0.5 * d);
-        return -2 * kappa * s * s;
-    };
-    const double top = exponent(pieces[0].d);
+    const DD top = tail_exponent(kappa, pieces[0].d);
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
         if (!(pieces[i].len > 0)) continue;
-        const double scale = std::exp(exponent(pieces[i].d) - top);
+        const double scale = i == 0 ? 1.0 : exp_neg(velmora::dd_sub(tail_exponent(kappa, pieces[i].d), top));
         if (scale * pieces[i].len <= kNegligible * sum) continue;
-        sum += scale * piece_integral(kappa, pieces[i].d, pieces[i].len, sum / scale);
+        sum += scale * piece_integral(kappa, pieces[i].d.hi, pieces[i].len, sum / scale);
     }
     const double ratio = sum / law.norm;
-    // exp(top) ratio without an underflow of exp(top) where the product is
-    // still a normal double.
-    if (top > -700.0) return std::exp(top) * ratio;
-    return std::exp(top + 700.0) * ratio * 9.8596765437597708e-305;  // e^-700
+    // exp(-top) ratio without an underflow of exp(-top) where the product
+    // is still a normal double.
+    if (top.hi < 700.0) return exp_neg(top) * ratio;
+    return exp_neg({top.hi - 700.0, top.lo}) * ratio * 9.8596765437597708e-305;  // e^-700
 }
 
 // 2 pi - x in double-double.
@@ -516,7 +539,7 @@ double lower_probability(const CircularLaw &law, double x) {
     const DD rest = rest_of_turn(x);
     if (!(rest.hi > 0)) return 1.0;
     if (law.kappa == 0) return over_two_pi({x, 0.0});
-    return arc_probability(law, 0.0, {x, 0.0});
+    return std::fmin(arc_probability(law, 0.0, {x, 0.0}), 1.0);  // (rounding near the whole turn)
 }
 
 double upper_probability(const CircularLaw &law, double x) {
@@ -525,7 +548,7 @@ double upper_probability(const CircularLaw &law, double x) {
     const DD rest = rest_of_turn(x);
     if (!(rest.hi > 0)) return 0.0;
     if (law.kappa == 0) return over_two_pi(rest);
-    return arc_probability(law, x, rest);
+    return std::fmin(arc_probability(law, x, rest), 1.0);
 }
 
 // The density at x, from the same exponent as the tail probabilities.

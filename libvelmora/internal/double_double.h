@@ -52,6 +52,12 @@ inline DD dd_mul_d(DD a, double b) {
     return quick_two_sum(p.hi, p.lo + a.lo * b);
 }
 
+inline DD dd_div_d(DD a, double b) {
+    const double q = a.hi / b;
+    const DD p = two_prod(q, b);
+    return quick_two_sum(q, (((a.hi - p.hi) - p.lo) + a.lo) / b);
+}
+
 // The double nearest to a + lo.
 inline double dd_value(DD a) { return a.hi + a.lo; }
 

@@ -12,11 +12,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "gsl_screened.h"
+#include "../support/test_support.h"
 
 namespace {
 
@@ -34,19 +34,7 @@ std::string data_file(const char *name) {
 }
 
 void read_table(const char *name, std::vector<Reference> *v) {
-    FILE *f = std::fopen(data_file(name).c_str(), "r");
-    if (!f) return;
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-        if (line[0] == '#') continue;
-        char a[64], x[64], p[64], q[64];
-        if (std::sscanf(line, "%63s %63s %63s %63s", a, x, p, q) != 4) continue;
-        // strtod rounds the 21-digit values correctly; values below the
-        // subnormal range become 0.
-        v->push_back({std::strtod(a, nullptr), std::strtod(x, nullptr), std::strtod(p, nullptr),
-                      std::strtod(q, nullptr)});
-    }
-    std::fclose(f);
+    for (const std::vector<double> &r : vtest::read_rows(data_file(name), 4)) v->push_back({r[0], r[1], r[2], r[3]});
 }
 
 // Both tables, the small shapes after the general grid.
@@ -66,15 +54,7 @@ std::size_t rows_below(double a_max) {
     return n;
 }
 
-// Distance in units in the last place of the reference value; below the
-// normal range in units of the smallest subnormal.
-double ulps(double value, double exact) {
-    if (std::isnan(value)) return INFINITY;
-    int e = 0;
-    std::frexp(exact, &e);
-    const double u = std::fmax(std::ldexp(1.0, e - 53), 4.9406564584124654e-324);
-    return std::fabs(value - exact) / u;
-}
+using vtest::ulps;
 
 struct Worst {
     double err = 0.0, a = 0.0, x = 0.0, value = 0.0, exact = 0.0;
