@@ -456,7 +456,9 @@ VELMORA_API double vonmises_dev(double b, double c, const gsl_rng *r);
 VELMORA_API double vonmises_dev2(double b, double c, const gsl_rng *r);
 VELMORA_API double vonmises_pdf(double x, double b, double c);
 VELMORA_API double vonmises_lnpdf(double x, double b, double c);
-/* The distribution function prints every term of its Bessel series. */
+/* The distribution function prints every term of its Bessel series and
+ * returns P(0 <= X <= x) for the law on [0, 2 pi) (0 below, 1 beyond), to
+ * within 1e-14; NaN for a negative concentration. */
 VELMORA_API double vonmises_cdf(double x, double b, double c);
 VELMORA_API double vonmises_sdf(double x, double b, double c);
 VELMORA_API double vonmises_int(double x, double y, double b, double c);

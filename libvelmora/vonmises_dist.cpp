@@ -1,10 +1,13 @@
 // Von Mises distribution on the circle with mean direction b = mu (radians)
 // and concentration c = kappa >= 0:
 //   f(x) = exp(kappa cos(x - mu)) / (2 pi I0(kappa)).
-// The distribution function is a Bessel series (the antiderivative of the
-// density whose value at x = mu is mu / (2 pi)); the interval probability
-// integrates the density numerically.  Variates come from the rejection
-// method of Best and Fisher (1979), in two variants.
+// The distribution function prints a Bessel series (the antiderivative of
+// the density whose value at x = mu is mu / (2 pi)) and returns
+// P(0 <= X <= x) on [0, 2 pi); the tail probabilities vonmises_P and
+// vonmises_Q and the quantiles integrate the density over arcs, to full
+// relative precision in both tails.  The interval probability integrates the
+// density numerically.  Variates come from the rejection method of Best and
+// Fisher (1979), in two variants.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -352,9 +355,13 @@ double vonmises_fit(const double *data, int num, double *b, double *c, double *l
 // the second integrand falling from 1.  It is summed by 16-point
 // Gauss-Legendre rules on panels over which its logarithm changes by at most
 // 8, outwards from the high end until the rest of the piece cannot add 1e-17
-// of the sum.  The ends of the arc and the cuts are placed in double-double,
-// so that an arc of 1e-300 beside mu = 1, or the arc from the double below
-// 2 pi to 2 pi itself, keeps its length.
+// of the sum.  The factor in front comes from an exponent in double-double:
+// in a far tail it is in the hundreds, and its rounding would otherwise be
+// the relative error of the result.  The ends of the arc and the cuts are
+// placed in double-double too, so that an arc of 1e-300 beside mu = 1, or
+// the arc from the double below 2 pi to 2 pi itself, keeps its length.
+// Against 40-digit values (tests/data) both are within 5 ulps for kappa from
+// 0 to 1e8, down to values of 1e-300.
 
 namespace {
 
@@ -366,11 +373,10 @@ constexpr DD kTwoPiDD = {kTwoPi, kTwoPiLo};
 
 // The 16-point Gauss-Legendre rule on [-1, 1]: its positive nodes and their
 // weights (the rule is symmetric).
-constexpr double kGaussNodes[8] = {0.09501250983763744, 0.2816035507792589, 0.45801677765722737,
-                                   0.6178762444026438,  0.755404408355003,  0.8656312023878318,
-                                   0.9445750230732326,  0.9894009349916499};
-constexpr double kGaussWeights[8] = {0.1894506104550685,  0.18260341504492358, 0.16915651939500254,
-                                     0.14959598881657674, 0.12462897125553388, 0.09515851168249279,
+constexpr double kGaussNodes[8] = {0.09501250983763744, 0.2816035507792589, 0.45801677765722737, 0.6178762444026438,
+                                   0.755404408355003,   0.8656312023878318, 0.9445750230732326,  0.9894009349916499};
+constexpr double kGaussWeights[8] = {0.1894506104550685,   0.18260341504492358, 0.16915651939500254,
+                                     0.14959598881657674,  0.12462897125553388, 0.09515851168249279,
                                      0.062253523938647894, 0.027152459411754096};
 
 constexpr double kPanelLogChange = 8.0;  // at most this change of the log density over a panel
@@ -447,7 +453,9 @@ double exp_neg(DD e) { return std::exp(-e.hi) * (1 - e.lo); }
 
 // exp(-2 kappa sin(s / 2) sin(d + s / 2)): the density at distance d + s
 // from the mode relative to its value at distance d.
-double decay(double kappa, double d, double s) { return std::exp(-2 * kappa * std::sin(0.5 * s) * std::sin(d + 0.5 * s)); }
+double decay(double kappa, double d, double s) {
+    return std::exp(-2 * kappa * std::sin(0.5 * s) * std::sin(d + 0.5 * s));
+}
 
 // The integral over s in [0, len] of decay(kappa, d, s), d + len <= pi;
 // `prior` is what the other pieces already hold, in the same unit.
@@ -581,7 +589,8 @@ namespace {
 double normal_quantile_rough(double p) {
     const double u = p < 0.5 ? p : 1 - p;
     const double t = std::sqrt(-2 * std::log(u));
-    const double z = t - (2.515517 + t * (0.802853 + t * 0.010328)) / (1 + t * (1.432788 + t * (0.189269 + t * 0.001308)));
+    const double z =
+        t - (2.515517 + t * (0.802853 + t * 0.010328)) / (1 + t * (1.432788 + t * (0.189269 + t * 0.001308)));
     return p < 0.5 ? -z : z;
 }
 
@@ -668,7 +677,9 @@ double anchored_quantile(const CircularLaw &law, double t, bool upper) {
 
 // Checks shared by both quantiles: NaN for a probability outside [0, 1] or
 // an invalid law.
-bool quantile_law(double p, double b, double c, CircularLaw *law) { return p >= 0 && p <= 1 && circular_law(b, c, law); }
+bool quantile_law(double p, double b, double c, CircularLaw *law) {
+    return p >= 0 && p <= 1 && circular_law(b, c, law);
+}
 
 }  // namespace
 

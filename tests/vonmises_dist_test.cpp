@@ -345,8 +345,8 @@ struct WorstPoint {
     }
     std::string text(const char *name, const char *unit) const {
         char buf[240];
-        std::snprintf(buf, sizeof buf, "worst %s(%.17g, %.17g, %.17g) = %.17g, exact %.17g: %.3g %s", name, x, mu, kappa,
-                      value, exact, err, unit);
+        std::snprintf(buf, sizeof buf, "worst %s(%.17g, %.17g, %.17g) = %.17g, exact %.17g: %.3g %s", name, x, mu,
+                      kappa, value, exact, err, unit);
         return buf;
     }
 };
@@ -393,13 +393,13 @@ TEST(VonMisesOperations, DistributionFunctionWhereTheSeriesFails) {
         double x, mu, kappa, exact;
     };
     const Case cases[] = {
-        {3.1, M_PI, 1000.0, 0.0942522822744198146784},                // was NaN
-        {M_PI / 2, M_PI, 2.0, 0.0375234416533999078115},              // was 0.027891
-        {M_PI / 2, M_PI, 10.0, 0.00000571604853705429654631},         // was -0.05195
-        {1e-300, M_PI, 2.0, 9.44877091450610155923e-303},             // was -2.7e-17
-        {6.283185307079586, M_PI, 2.0, 0.999999999999055120516},      // was 1.0000000000063
-        {0.0, 1.0, 2.0, 0.0},                                         // was -0.2304
-        {0.5, 0.5, 50.0, 0.499758227759879472983},                    // was 0.0796
+        {3.1, M_PI, 1000.0, 0.0942522822744198146784},            // was NaN
+        {M_PI / 2, M_PI, 2.0, 0.0375234416533999078115},          // was 0.027891
+        {M_PI / 2, M_PI, 10.0, 0.00000571604853705429654631},     // was -0.05195
+        {1e-300, M_PI, 2.0, 9.44877091450610155923e-303},         // was -2.7e-17
+        {6.283185307079586, M_PI, 2.0, 0.999999999999055120516},  // was 1.0000000000063
+        {0.0, 1.0, 2.0, 0.0},                                     // was -0.2304
+        {0.5, 0.5, 50.0, 0.499758227759879472983},                // was 0.0796
     };
     for (const Case &c : cases) {
         const double v = quiet_cdf(c.x, c.mu, c.kappa);
@@ -417,11 +417,11 @@ TEST(VonMisesOperations, DistributionFunctionKeepsTheSeriesWhereItIsRight) {
         double x, kappa, series;
     };
     const Case cases[] = {
-        {0.5, 30.0, 0x1.fc6e9ac6c626ep-2},   {5.9, 50.0, 0x1.01d9d27c8e26fp-1},
-        {0.5, 100.0, 0x1.ffffe602786ccp-2},  {5.9, 100.0, 0x1.000958bee284ap-1},
-        {2.5, 1e-6, 0x1.976fcef824a1cp-2},   {4.0, 1e-6, 0x1.45f302d1f6bc4p-1},
+        {0.5, 30.0, 0x1.fc6e9ac6c626ep-2},  {5.9, 50.0, 0x1.01d9d27c8e26fp-1}, {0.5, 100.0, 0x1.ffffe602786ccp-2},
+        {5.9, 100.0, 0x1.000958bee284ap-1}, {2.5, 1e-6, 0x1.976fcef824a1cp-2}, {4.0, 1e-6, 0x1.45f302d1f6bc4p-1},
     };
-    for (const Case &c : cases) EXPECT_TRUE(vtest::same_bits(quiet_cdf(c.x, 0.0, c.kappa), c.series)) << c.x << " " << c.kappa;
+    for (const Case &c : cases)
+        EXPECT_TRUE(vtest::same_bits(quiet_cdf(c.x, 0.0, c.kappa), c.series)) << c.x << " " << c.kappa;
 }
 
 TEST(VonMisesTails, EndsOfTheCircleAndInvalidParameters) {
@@ -455,7 +455,7 @@ TEST(VonMisesTails, EndsOfTheCircleAndInvalidParameters) {
     }
     // NaN for NaN arguments, a direction that is not finite, a negative or
     // infinite concentration.
-    const double bad[][3] = {{NAN, 1.0, 2.0},      {1.0, NAN, 2.0},  {1.0, 1.0, NAN}, {1.0, INFINITY, 2.0},
+    const double bad[][3] = {{NAN, 1.0, 2.0},       {1.0, NAN, 2.0},  {1.0, 1.0, NAN},     {1.0, INFINITY, 2.0},
                              {1.0, -INFINITY, 2.0}, {1.0, 1.0, -1.0}, {1.0, 1.0, INFINITY}};
     for (const auto &a : bad) {
         EXPECT_TRUE(std::isnan(vonmises_P(a[0], a[1], a[2]))) << a[0] << " " << a[1] << " " << a[2];
@@ -483,7 +483,8 @@ TEST(VonMisesQuantiles, RoundTripsInBothTails) {
             for (double mu : mus)
                 for (double p : probs)
                     for (bool upper : {false, true}) {
-                        const double x = upper ? vonmises_quantile_upper(p, mu, kappa) : vonmises_quantile(p, mu, kappa);
+                        const double x =
+                            upper ? vonmises_quantile_upper(p, mu, kappa) : vonmises_quantile(p, mu, kappa);
                         ASSERT_TRUE(x >= 0 && x <= kTwoPi) << kappa << " " << mu << " " << p << " " << x;
                         const double back = upper ? vonmises_Q(x, mu, kappa) : vonmises_P(x, mu, kappa);
                         if (std::fabs(x) * vonmises_pdf(x, mu, kappa) / p > 100) continue;

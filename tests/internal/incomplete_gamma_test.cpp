@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "gsl_screened.h"
 #include "../support/test_support.h"
+#include "gsl_screened.h"
 
 namespace {
 
