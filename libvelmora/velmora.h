@@ -547,7 +547,9 @@ VELMORA_API double vonmises_dev(double b, double c, const gsl_rng *r);
 VELMORA_API double vonmises_dev2(double b, double c, const gsl_rng *r);
 VELMORA_API double vonmises_pdf(double x, double b, double c);
 VELMORA_API double vonmises_lnpdf(double x, double b, double c);
-/* The distribution function prints every term of its Bessel series. */
+/* The distribution function prints every term of its Bessel series and
+ * returns P(0 <= X <= x) for the law on [0, 2 pi) (0 below, 1 beyond), to
+ * within 1e-14; NaN for a negative concentration. */
 VELMORA_API double vonmises_cdf(double x, double b, double c);
 VELMORA_API double vonmises_sdf(double x, double b, double c);
 VELMORA_API double vonmises_int(double x, double y, double b, double c);
@@ -558,6 +560,17 @@ VELMORA_API double vonmises_fit(const double *data, int num, double *b, double *
  * evalvonmisesML_EHP is *df the derivative of *f in kappa). */
 VELMORA_API void evalvonmisesML(double R, double kappa, int n, double *f, double *df);
 VELMORA_API void evalvonmisesML_EHP(double R, double kappa, int n, double *f, double *df);
+/* The law on [0, 2 pi) with accurate tails, printing nothing:
+ * vonmises_P(x) = P(0 <= X <= x) and vonmises_Q(x) = P(x < X < 2 pi), each to
+ * full relative precision in its own tail (0 and 1 beyond the ends, NaN for
+ * a non-finite direction or a concentration that is negative or not
+ * finite).  vonmises_quantile(p) is the smallest x in [0, 2 pi] with
+ * P(x) >= p, vonmises_quantile_upper(q) the x with Q(x) = q; p or q outside
+ * [0, 1] gives NaN, 0 and 1 the ends 0 and 2 pi. */
+VELMORA_API double vonmises_P(double x, double b, double c);
+VELMORA_API double vonmises_Q(double x, double b, double c);
+VELMORA_API double vonmises_quantile(double p, double b, double c);
+VELMORA_API double vonmises_quantile_upper(double q, double b, double c);
 
 #ifdef __cplusplus
 }

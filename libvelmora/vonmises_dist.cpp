@@ -1,19 +1,24 @@
 // Von Mises distribution on the circle with mean direction b = mu (radians)
 // and concentration c = kappa >= 0:
 //   f(x) = exp(kappa cos(x - mu)) / (2 pi I0(kappa)).
-// The distribution function is a Bessel series (the antiderivative of the
-// density whose value at x = mu is mu / (2 pi)); the interval probability
-// integrates the density numerically.  Variates come from the rejection
-// method of Best and Fisher (1979), in two variants.
+// The distribution function prints a Bessel series (the antiderivative of
+// the density whose value at x = mu is mu / (2 pi)) and returns
+// P(0 <= X <= x) on [0, 2 pi); the tail probabilities vonmises_P and
+// vonmises_Q and the quantiles integrate the density over arcs, to full
+// relative precision in both tails.  The interval probability integrates the
+// density numerically.  Variates come from the rejection method of Best and
+// Fisher (1979), in two variants.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <gsl/gsl_randist.h>
 #include <gsl/gsl_rng.h>
 
 #include "console.h"
+#include "double_double.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "numeric_support.h"
@@ -34,6 +39,9 @@ constexpr double kLogTwoPi = 1.8378770664093453;
 constexpr double kPi = 3.141592653589793;
 constexpr double kEps = 2.220446049250313e-16;  // smallest concentration kept
 constexpr double kUniform = 1e-8;               // below this the density is uniform
+// How close the distribution function's series must come to the probability
+// for its own value to be returned.
+constexpr double kSeriesAgreement = 1e-15;
 
 // Above this concentration I0(kappa) approaches the overflow (near 713.98,
 // and exp(kappa) itself overflows beyond 709.78): the density, the log
@@ -176,7 +184,19 @@ double vonmises_cdf(double x, double b, double c) {
         if (!(std::fabs(term) > 1.1920928955078125e-07 && j <= 99)) break;
     }
     velmora::out_printf("vonMises iters=%d\n", j);
-    return (2 * sum / BesselI0(kappa) + x) / kTwoPi;
+    const double series = (2 * sum / BesselI0(kappa) + x) / kTwoPi;
+    // The series is the antiderivative whose value at mu is mu / (2 pi), cut
+    // at its first term below 2^-23 (which may be one that sin((x - mu) j)
+    // makes small) or after 99 terms, with Bessel functions that overflow
+    // beyond kappa of about 713.  Measured against P(0 <= X <= x) it is
+    // right to the rounding of its sum (below 1e-15) for mu = 0 (and at
+    // mu = pi away from x = 0) from kappa of about 25 to 170, and for
+    // kappa below about 1e-5 -- elsewhere it is off by up to 0.34, outside
+    // [0, 1], or NaN.  Its value is returned where it is that close to the
+    // probability and within [0, 1]; everywhere else the probability itself.
+    const double probability = vonmises_P(x, b, c);
+    if (series >= 0 && series <= 1 && std::fabs(series - probability) <= kSeriesAgreement) return series;
+    return probability;
 }
 
 double vonmises_sdf(double x, double b, double c) { return 1.0 - vonmises_cdf(x, b, c); }
@@ -318,4 +338,364 @@ double vonmises_fit(const double *data, int num, double *b, double *c, double *l
     const VonMisesLogDensity lnpdf(mu, kappa);
     *logL = velmora::log_likelihood([&lnpdf](double cos_d) { return lnpdf.from_cos(cos_d); }, sums.cos_values(), num);
     return chi;
+}
+
+// ---- Tail probabilities and quantiles ---------------------------------------
+//
+// vonmises_P(x) = P(0 <= X <= x) and vonmises_Q(x) = P(x < X < 2 pi) for the
+// law on [0, 2 pi), each the integral of the density over its own arc, so
+// that each keeps its relative accuracy far into its tail (neither is 1
+// minus the other).  With the centred angle phi = t - mu the density is
+//   f = exp(-2 kappa sin^2(phi / 2)) / (2 pi e^-kappa I0(kappa)),
+// monotone between the mode (phi = 0 modulo 2 pi) and the antimode
+// (phi = pi modulo 2 pi).  An arc is cut at those points into at most three
+// pieces.  On a piece the distance theta from the mode grows from its value
+// d at the piece's high end, and with sin^2 A - sin^2 B = sin(A - B) sin(A + B)
+//   integral of exp(-2 kappa sin^2(theta / 2)) over the piece
+//     = exp(-2 kappa sin^2(d / 2)) integral_0^len exp(-2 kappa sin(s / 2) sin(d + s / 2)) ds,
+// the second integrand falling from 1.  It is summed by 16-point
+// Gauss-Legendre rules on panels over which its logarithm changes by at most
+// 8, outwards from the high end until the rest of the piece cannot add 1e-17
+// of the sum.  The factor in front comes from an exponent in double-double:
+// in a far tail it is in the hundreds, and its rounding would otherwise be
+// the relative error of the result.  The ends of the arc and the cuts are
+// placed in double-double too, so that an arc of 1e-300 beside mu = 1, or
+// the arc from the double below 2 pi to 2 pi itself, keeps its length.
+// Against 40-digit values (tests/data) both are within 5 ulps for kappa from
+// 0 to 1e8, down to values of 1e-300.
+
+namespace {
+
+using velmora::DD;
+
+constexpr double kTwoPiLo = 2.4492935982947064e-16;  // 2 pi - kTwoPi
+constexpr double kPiLo = 1.2246467991473532e-16;     // pi - kPi
+constexpr DD kTwoPiDD = {kTwoPi, kTwoPiLo};
+
+// The 16-point Gauss-Legendre rule on [-1, 1]: its positive nodes and their
+// weights (the rule is symmetric).
+constexpr double kGaussNodes[8] = {0.09501250983763744, 0.2816035507792589, 0.45801677765722737, 0.6178762444026438,
+                                   0.755404408355003,   0.8656312023878318, 0.9445750230732326,  0.9894009349916499};
+constexpr double kGaussWeights[8] = {0.1894506104550685,   0.18260341504492358, 0.16915651939500254,
+                                     0.14959598881657674,  0.12462897125553388, 0.09515851168249279,
+                                     0.062253523938647894, 0.027152459411754096};
+
+constexpr double kPanelLogChange = 8.0;  // at most this change of the log density over a panel
+constexpr double kPanelWidthMax = 1.0;   // and at most this width (small kappa)
+constexpr double kNegligible = 1e-17;    // what the rest of a piece may still add, relative
+constexpr int kPanelsMax = 4096;         // a bound only: a piece takes a few dozen at most
+
+// A law prepared for the tail probabilities: the mean direction reduced to
+// [0, 2 pi) in double-double and the normalising constant 2 pi e^-kappa I0(kappa).
+struct CircularLaw {
+    DD mu;
+    double kappa, norm;
+};
+
+// mu - 2 pi k in [0, 2 pi).  Up to |mu| of about 6e15 the multiple of 2 pi is
+// removed in double-double; beyond, the direction is uncertain by more than
+// the circle and the remainder of the double division serves.
+DD reduce_direction(double mu) {
+    if (mu >= 0 && mu < kTwoPi) return {mu, 0.0};
+    const double k = std::floor(mu / kTwoPi);
+    if (std::fabs(k) > 1e15) {
+        double r = std::fmod(mu, kTwoPi);
+        if (r < 0) r += kTwoPi;
+        return {r < kTwoPi ? r : 0.0, 0.0};
+    }
+    DD r = velmora::dd_sub({mu, 0.0}, velmora::dd_add(velmora::two_prod(k, kTwoPi), {k * kTwoPiLo, 0.0}));
+    if (r.hi < 0) r = velmora::dd_add(r, kTwoPiDD);
+    if (r.hi >= kTwoPi) r = velmora::dd_sub(r, kTwoPiDD);
+    if (r.hi < 0) r = {0.0, 0.0};
+    return r;
+}
+
+// The law for (b, c), or false for a direction or concentration that is
+// not a finite number, or a negative concentration.
+bool circular_law(double b, double c, CircularLaw *law) {
+    if (!std::isfinite(b) || !(c >= 0) || !std::isfinite(c)) return false;
+    law->mu = reduce_direction(b);
+    law->kappa = c;
+    law->norm = kTwoPi * velmora::sf_bessel_I0_scaled(c);
+    return true;
+}
+
+// Distance from the nearest mode of the centred angle phi in [-2 pi, 2 pi], in [0, pi].
+DD mode_distance(DD phi) {
+    if (phi.hi < 0) phi = velmora::dd_neg(phi);
+    if (phi.hi > kPi) phi = velmora::dd_sub(kTwoPiDD, phi);
+    if (phi.hi < 0) phi = {0.0, 0.0};
+    return phi;
+}
+
+// sin y for 0 <= y <= pi / 2 (and a little beyond) in double-double, by its
+// Taylor series: the last term, (pi / 2)^35 / 35!, is below 1e-33.
+DD sin_dd(DD y) {
+    const DD y2 = velmora::dd_mul(y, y);
+    DD term = y, sum = y;
+    for (int k = 1; k <= 17; ++k) {
+        term = velmora::dd_div_d(velmora::dd_mul(term, y2), (2.0 * k) * (2.0 * k + 1));
+        sum = k % 2 ? velmora::dd_sub(sum, term) : velmora::dd_add(sum, term);
+    }
+    return sum;
+}
+
+// The exponent 2 kappa sin^2(d / 2) of the density at distance d from the
+// mode, in double-double: in the tails it is in the hundreds, and its
+// rounding in double precision would be the relative error of the
+// probability.
+DD tail_exponent(double kappa, DD d) {
+    const DD s = sin_dd({0.5 * d.hi, 0.5 * d.lo});
+    return velmora::dd_mul_d(velmora::dd_mul(s, s), 2 * kappa);
+}
+
+// exp(-e) for a double-double e.
+double exp_neg(DD e) { return std::exp(-e.hi) * (1 - e.lo); }
+
+// exp(-2 kappa sin(s / 2) sin(d + s / 2)): the density at distance d + s
+// from the mode relative to its value at distance d.
+double decay(double kappa, double d, double s) {
+    return std::exp(-2 * kappa * std::sin(0.5 * s) * std::sin(d + 0.5 * s));
+}
+
+// The integral over s in [0, len] of decay(kappa, d, s), d + len <= pi;
+// `prior` is what the other pieces already hold, in the same unit.
+double piece_integral(double kappa, double d, double len, double prior) {
+    double s0 = 0.0, sum = 0.0;
+    for (int panel = 0; panel < kPanelsMax && s0 < len; ++panel) {
+        // The width over which kappa (sin(d + s0) w + w^2 / 2), a bound of the
+        // change of the exponent, reaches kPanelLogChange.
+        const double slope = std::fmax(kappa * std::sin(d + s0), 0.0);
+        double w = 2 * kPanelLogChange / (slope + std::hypot(slope, std::sqrt(2 * kappa * kPanelLogChange)));
+        w = std::fmin(std::fmin(w, kPanelWidthMax), len - s0);
+        const double mid = s0 + 0.5 * w, half = 0.5 * w;
+        double part = 0.0;
+        for (int i = 0; i < 8; ++i) {
+            const double off = half * kGaussNodes[i];
+            part += kGaussWeights[i] * (decay(kappa, d, mid - off) + decay(kappa, d, mid + off));
+        }
+        sum += half * part;
+        s0 += w;
+        // The integrand falls along the piece: the rest is below its value at
+        // s0 times the length left.
+        if (decay(kappa, d, s0) * (len - s0) <= kNegligible * (sum + prior)) break;
+    }
+    return sum;
+}
+
+// The probability of the arc that starts at `start` (in [0, 2 pi)) and runs
+// counterclockwise for `len` (> 0, start + len <= 2 pi), kappa > 0.
+double arc_probability(const CircularLaw &law, double start, DD len) {
+    struct Piece {
+        DD d;        // distance of the high end from the mode
+        double len;  // length
+    };
+    Piece pieces[3];
+    int n = 0;
+    // The centred start, in (-2 pi, 2 pi), and the cuts k pi after it.
+    const DD phi = velmora::dd_sub({start, 0.0}, law.mu);
+    const double k0 = std::floor(phi.hi / kPi);
+    DD done = {0.0, 0.0};
+    DD d_done = mode_distance(phi);
+    auto nearer = [](DD a, DD b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo) ? a : b; };
+    for (int i = 0; i <= 4 && n < 2; ++i) {
+        const double k = k0 + i;
+        const DD cut = velmora::dd_sub(velmora::dd_add(velmora::two_prod(k, kPi), {k * kPiLo, 0.0}), phi);
+        if (!(cut.hi > 0)) continue;
+        if (!(velmora::dd_sub(len, cut).hi > 0)) break;
+        const DD d_cut = std::fmod(k, 2.0) == 0 ? DD{0.0, 0.0} : DD{kPi, kPiLo};
+        pieces[n++] = {nearer(d_done, d_cut), velmora::dd_value(velmora::dd_sub(cut, done))};
+        done = cut;
+        d_done = d_cut;
+    }
+    pieces[n++] = {nearer(d_done, mode_distance(velmora::dd_add(phi, len))),
+                   velmora::dd_value(velmora::dd_sub(len, done))};
+    // Highest pieces first, so that the negligible ones are seen as such.
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && pieces[j].d.hi < pieces[j - 1].d.hi; --j) std::swap(pieces[j], pieces[j - 1]);
+
+    // Each piece's integral in units of the density's top value on the arc,
+    // exp(-top) with top the exponent of the highest piece.
+    const double kappa = law.kappa;
+    const DD top = tail_exponent(kappa, pieces[0].d);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (!(pieces[i].len > 0)) continue;
+        const double scale = i == 0 ? 1.0 : exp_neg(velmora::dd_sub(tail_exponent(kappa, pieces[i].d), top));
+        if (scale * pieces[i].len <= kNegligible * sum) continue;
+        sum += scale * piece_integral(kappa, pieces[i].d.hi, pieces[i].len, sum / scale);
+    }
+    const double ratio = sum / law.norm;
+    // exp(-top) ratio without an underflow of exp(-top) where the product
+    // is still a normal double.
+    if (top.hi < 700.0) return exp_neg(top) * ratio;
+    return exp_neg({top.hi - 700.0, top.lo}) * ratio * 9.8596765437597708e-305;  // e^-700
+}
+
+// 2 pi - x in double-double.
+DD rest_of_turn(double x) { return velmora::dd_add(velmora::two_sum(kTwoPi, -x), {kTwoPiLo, 0.0}); }
+
+// v / (2 pi) for the uniform law, rounded once.
+double over_two_pi(DD v) {
+    const double q = v.hi / kTwoPi;
+    const double r = (std::fma(-q, kTwoPi, v.hi) + v.lo - q * kTwoPiLo) / kTwoPi;
+    return q + r;
+}
+
+double lower_probability(const CircularLaw &law, double x) {
+    if (std::isnan(x)) return NAN;
+    if (x <= 0) return 0.0;
+    const DD rest = rest_of_turn(x);
+    if (!(rest.hi > 0)) return 1.0;
+    if (law.kappa == 0) return over_two_pi({x, 0.0});
+    return std::fmin(arc_probability(law, 0.0, {x, 0.0}), 1.0);  // (rounding near the whole turn)
+}
+
+double upper_probability(const CircularLaw &law, double x) {
+    if (std::isnan(x)) return NAN;
+    if (x <= 0) return 1.0;
+    const DD rest = rest_of_turn(x);
+    if (!(rest.hi > 0)) return 0.0;
+    if (law.kappa == 0) return over_two_pi(rest);
+    return std::fmin(arc_probability(law, x, rest), 1.0);
+}
+
+// The density at x, from the same exponent as the tail probabilities.
+double circular_density(const CircularLaw &law, double x) {
+    const double s = std::sin(0.5 * velmora::dd_value(velmora::dd_sub({x, 0.0}, law.mu)));
+    return std::exp(-2 * law.kappa * s * s) / law.norm;
+}
+
+}  // namespace
+
+double vonmises_P(double x, double b, double c) {
+    CircularLaw law;
+    if (!circular_law(b, c, &law)) return NAN;
+    return lower_probability(law, x);
+}
+
+double vonmises_Q(double x, double b, double c) {
+    CircularLaw law;
+    if (!circular_law(b, c, &law)) return NAN;
+    return upper_probability(law, x);
+}
+
+namespace {
+
+// A start for the quantiles: for concentrations from 1 on, the normal
+// approximation z = 2 sqrt(kappa) sin(phi / 2) ~ N(0, 1) of the centred law,
+// inverted with the rational approximation of Abramowitz and Stegun
+// (26.2.23, within 4.5e-4 in z); below, the uniform law.  Only the number of
+// steps of the root finder depends on it.
+double normal_quantile_rough(double p) {
+    const double u = p < 0.5 ? p : 1 - p;
+    const double t = std::sqrt(-2 * std::log(u));
+    const double z =
+        t - (2.515517 + t * (0.802853 + t * 0.010328)) / (1 + t * (1.432788 + t * (0.189269 + t * 0.001308)));
+    return p < 0.5 ? -z : z;
+}
+
+// The length of the arc from 0 (upper: to 2 pi) with probability about t.
+double quantile_start(const CircularLaw &law, double t, bool upper) {
+    if (law.kappa < 1) return kTwoPi * t;
+    const double root = 2 * std::sqrt(law.kappa);
+    const double mu = velmora::dd_value(law.mu);
+    const double c0 = mu <= kPi ? -mu : kTwoPi - mu;  // the centred angle of 0 (and of 2 pi)
+    const double g0 = 0.5 * std::erfc(-root * std::sin(0.5 * c0) / M_SQRT2);
+    auto inverse = [root](double u) {
+        if (!(u > 0 && u < 1)) return u <= 0 ? -kPi : kPi;
+        return 2 * std::asin(std::fmax(-1.0, std::fmin(1.0, normal_quantile_rough(u) / root)));
+    };
+    double ell;
+    if (!upper) {
+        const double u = g0 + t;
+        ell = (u < 1 ? inverse(u) : kTwoPi + inverse(u - 1)) - c0;
+    } else {
+        const double u = g0 - t;
+        ell = c0 - (u > 0 ? inverse(u) : inverse(u + 1) - kTwoPi);
+    }
+    return ell > 0 && ell < kTwoPi ? ell : kTwoPi * t;
+}
+
+// The end x of the arc from 0 (upper: the start of the arc to 2 pi) whose
+// probability is t, 0 < t < 1.  The probability F of the arc rises with its
+// length ell (ell = x, or 2 pi - x), at the rate of the density at x.  The
+// root is kept inside a bracket (a, b) of x that every evaluation narrows.
+// A step is Newton's for ln F in x (the tails are nearly exponential), else
+// Newton's for ln F in ln ell (short arcs: F nearly proportional to ell),
+// else a bisection of the bracket's lengths, geometric while they span more
+// than a factor 4.  It ends when a step no longer moves x or no double is
+// left inside the bracket; the result is then the x on the side where
+// F >= t.
+double anchored_quantile(const CircularLaw &law, double t, bool upper) {
+    const double sign = upper ? -1.0 : 1.0;  // F rises with sign * x
+    auto x_at = [upper](double ell) {
+        if (!upper) return ell;
+        return ell >= kTwoPi ? 0.0 : velmora::dd_value(rest_of_turn(ell));
+    };
+    auto length_at = [upper](double x) { return upper ? velmora::dd_value(rest_of_turn(x)) : x; };
+    auto mass = [&law, upper](double x) { return upper ? upper_probability(law, x) : lower_probability(law, x); };
+    // The double next to x on the side of longer arcs.
+    auto longer = [sign](double x) { return std::nextafter(x, sign * INFINITY); };
+
+    // The arc of length 2 pi holds everything but the rounding of its end.
+    if (!upper && mass(kTwoPi) < t) return kTwoPi;
+    // The bracket as the x of its shorter and its longer arc.
+    double shorter_x = upper ? kTwoPi : 0.0, longer_x = upper ? 0.0 : kTwoPi;
+    double x = x_at(quantile_start(law, t, upper));
+    auto inside = [&](double y) { return sign * (y - shorter_x) > 0 && sign * (longer_x - y) > 0; };
+    for (int step = 0; step < 200; ++step) {
+        const double v = mass(x);
+        if (v == t) return x;
+        if (v < t) {
+            shorter_x = x;
+        } else {
+            longer_x = x;
+        }
+        if (!(longer(shorter_x) != longer_x && inside(longer(shorter_x)))) break;
+        const double dens = circular_density(law, x);
+        double next = NAN;
+        if (v > 0 && dens > 0) {
+            // ln(t / v), without the rounding of t / v near 1
+            const double log_ratio = std::fabs(t - v) < 0.5 * v ? std::log1p((t - v) / v) : std::log(t) - std::log(v);
+            const double r = log_ratio * v / dens;  // the Newton step in ell
+            next = x + sign * r;
+            if (!inside(next)) {
+                const double ell = length_at(x);
+                next = x_at(ell * std::exp(r / ell));
+            }
+        }
+        if (!inside(next)) {
+            const double lo = length_at(shorter_x), hi = length_at(longer_x);
+            next = x_at(lo == 0 ? 0.125 * hi : hi > 4 * lo ? std::sqrt(lo * hi) : 0.5 * (lo + hi));
+            if (!inside(next)) next = 0.5 * (shorter_x + longer_x);
+        }
+        if (next == x) return v < t ? longer(x) : x;
+        x = next;
+    }
+    return longer_x;
+}
+
+// Checks shared by both quantiles: NaN for a probability outside [0, 1] or
+// an invalid law.
+bool quantile_law(double p, double b, double c, CircularLaw *law) {
+    return p >= 0 && p <= 1 && circular_law(b, c, law);
+}
+
+}  // namespace
+
+double vonmises_quantile(double p, double b, double c) {
+    CircularLaw law;
+    if (!quantile_law(p, b, c, &law)) return NAN;
+    if (p == 0) return 0.0;
+    if (p == 1) return kTwoPi;
+    return anchored_quantile(law, p, false);
+}
+
+double vonmises_quantile_upper(double q, double b, double c) {
+    CircularLaw law;
+    if (!quantile_law(q, b, c, &law)) return NAN;
+    if (q == 0) return kTwoPi;
+    if (q == 1) return 0.0;
+    return anchored_quantile(law, q, true);
 }

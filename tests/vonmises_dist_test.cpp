@@ -135,7 +135,13 @@ TEST(VonMisesOperations, DistributionFunctionSeriesAndItsTrace) {
     EXPECT_LE(std::fabs(term), 1.1920928955078125e-07);
     EXPECT_EQ(line, "vonMises iters=" + std::to_string(j + 1));
     EXPECT_FALSE(std::getline(lines, line));
-    EXPECT_NEAR(v, (2 * sum / gsl_sf_bessel_I0(3.0) + 1.25) / kTwoPi, 1e-15);
+    // The value is P(0 <= X <= 1.25): the printed antiderivative less its
+    // value at 0, which is not 0 for mu = 0.5 (to the truncation of the
+    // printed series at its first term below 2^-23).
+    double at_zero = 0;
+    for (int k = 1; k < 40; ++k) at_zero += std::sin(-0.5 * k) * gsl_sf_bessel_In(k, 3.0) / k;
+    EXPECT_NEAR(v, (2 * (sum - at_zero) / gsl_sf_bessel_I0(3.0) + 1.25) / kTwoPi, 1e-8);
+    EXPECT_EQ(v, vonmises_P(1.25, 0.5, 3.0));
     EXPECT_EQ(con.err, "");
 }
 
@@ -306,4 +312,245 @@ TEST(VonMisesFit, NonFiniteAnglesGiveNaN) {
     capture([&] { vonmises_fit(v.data(), 3, &b, &c, &logL); });
     EXPECT_TRUE(std::isnan(b));
     EXPECT_TRUE(std::isnan(logL));
+}
+
+// ---- Tail probabilities, the distribution function and the quantiles --------
+
+namespace {
+
+// P(0 <= X <= x) and P(x < X < 2 pi) at 40 digits
+// (tests/data/vonmises_reference.txt, written by the script beside it): kappa
+// from 0 to 1e8, six directions, x at both ends of [0, 2 pi), in the bulk, by
+// the antimode and in both tails down to densities of about 1e-300.
+struct TailReference {
+    double x, mu, kappa, P, Q;
+};
+
+const std::vector<TailReference> &tail_table() {
+    static const std::vector<TailReference> rows = [] {
+        std::vector<TailReference> v;
+        for (const std::vector<double> &r :
+             vtest::read_rows(std::string(VELMORA_SOURCE_DIR) + "/tests/data/vonmises_reference.txt", 5))
+            v.push_back({r[0], r[1], r[2], r[3], r[4]});
+        return v;
+    }();
+    return rows;
+}
+
+// The largest error seen and where.
+struct WorstPoint {
+    double err = 0, x = 0, mu = 0, kappa = 0, value = 0, exact = 0;
+    void note(double e, const TailReference &r, double v, double ex) {
+        if (e > err || std::isnan(e)) *this = {std::isnan(e) ? INFINITY : e, r.x, r.mu, r.kappa, v, ex};
+    }
+    std::string text(const char *name, const char *unit) const {
+        char buf[240];
+        std::snprintf(buf, sizeof buf, "worst %s(%.17g, %.17g, %.17g) = %.17g, exact %.17g: %.3g %s", name, x, mu,
+                      kappa, value, exact, err, unit);
+        return buf;
+    }
+};
+
+}  // namespace
+
+TEST(VonMisesTails, WithinUlpsOfTheReference) {
+    ASSERT_GT(tail_table().size(), 1500u);
+    WorstPoint wp, wq;
+    for (const TailReference &r : tail_table()) {
+        const double p = vonmises_P(r.x, r.mu, r.kappa), q = vonmises_Q(r.x, r.mu, r.kappa);
+        wp.note(vtest::ulps(p, r.P), r, p, r.P);
+        wq.note(vtest::ulps(q, r.Q), r, q, r.Q);
+    }
+    EXPECT_LE(wp.err, 20.0) << wp.text("P", "ulps");
+    EXPECT_LE(wq.err, 20.0) << wq.text("Q", "ulps");
+    std::printf("%s\n%s\n", wp.text("vonmises_P", "ulps").c_str(), wq.text("vonmises_Q", "ulps").c_str());
+}
+
+// The distribution function within 1e-14 of P(0 <= X <= x) at every point of
+// the table, in [0, 1], and the survival function its complement.
+TEST(VonMisesOperations, DistributionFunctionWithin1e14OfTheProbability) {
+    WorstPoint wc, ws;
+    bool inside = true;
+    capture([&] {
+        for (const TailReference &r : tail_table()) {
+            const double c = vonmises_cdf(r.x, r.mu, r.kappa), s = vonmises_sdf(r.x, r.mu, r.kappa);
+            wc.note(std::fabs(c - r.P), r, c, r.P);
+            ws.note(std::fabs(s - r.Q), r, s, r.Q);
+            inside = inside && c >= 0 && c <= 1 && s >= 0 && s <= 1;
+        }
+    });
+    EXPECT_TRUE(inside);
+    EXPECT_LE(wc.err, 1e-14) << wc.text("cdf", "absolute");
+    EXPECT_LE(ws.err, 1e-14) << ws.text("sdf", "absolute");
+    std::printf("%s\n%s\n", wc.text("vonmises_cdf", "absolute").c_str(), ws.text("vonmises_sdf", "absolute").c_str());
+}
+
+// Where the printed series went wrong: NaN from kappa of about 713 on, a stop
+// at the first small term (here sin(2 (x - mu)) = sin(-pi)), values outside
+// [0, 1], and the constant left out for mu other than 0 or pi.
+TEST(VonMisesOperations, DistributionFunctionWhereTheSeriesFails) {
+    struct Case {
+        double x, mu, kappa, exact;
+    };
+    const Case cases[] = {
+        {3.1, M_PI, 1000.0, 0.0942522822744198146784},            // was NaN
+        {M_PI / 2, M_PI, 2.0, 0.0375234416533999078115},          // was 0.027891
+        {M_PI / 2, M_PI, 10.0, 0.00000571604853705429654631},     // was -0.05195
+        {1e-300, M_PI, 2.0, 9.44877091450610155923e-303},         // was -2.7e-17
+        {6.283185307079586, M_PI, 2.0, 0.999999999999055120516},  // was 1.0000000000063
+        {0.0, 1.0, 2.0, 0.0},                                     // was -0.2304
+        {0.5, 0.5, 50.0, 0.499758227759879472983},                // was 0.0796
+    };
+    for (const Case &c : cases) {
+        const double v = quiet_cdf(c.x, c.mu, c.kappa);
+        EXPECT_NEAR(v, c.exact, 1e-14) << c.x << " " << c.mu << " " << c.kappa;
+        EXPECT_TRUE(v >= 0 && v <= 1) << v;
+        // The tail probabilities to full relative precision.
+        EXPECT_LE(vtest::ulps(vonmises_P(c.x, c.mu, c.kappa), c.exact), 20.0) << c.x << " " << c.mu << " " << c.kappa;
+    }
+}
+
+// Where the series is right (mu = 0, kappa from about 25 to 170 or below
+// about 1e-5) its own value is returned, bit for bit.
+TEST(VonMisesOperations, DistributionFunctionKeepsTheSeriesWhereItIsRight) {
+    struct Case {
+        double x, kappa, series;
+    };
+    const Case cases[] = {
+        {0.5, 30.0, 0x1.fc6e9ac6c626ep-2},  {5.9, 50.0, 0x1.01d9d27c8e26fp-1}, {0.5, 100.0, 0x1.ffffe602786ccp-2},
+        {5.9, 100.0, 0x1.000958bee284ap-1}, {2.5, 1e-6, 0x1.976fcef824a1cp-2}, {4.0, 1e-6, 0x1.45f302d1f6bc4p-1},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(vtest::same_bits(quiet_cdf(c.x, 0.0, c.kappa), c.series)) << c.x << " " << c.kappa;
+}
+
+TEST(VonMisesTails, EndsOfTheCircleAndInvalidParameters) {
+    // Outside [0, 2 pi) the probabilities are those of the ends; the
+    // distribution function (which still prints its series) agrees.
+    const double above = std::nextafter(kTwoPi, 7.0);
+    for (double kappa : {0.0, 2.0, 1e8}) {
+        for (double x : {-double(INFINITY), -1.0, -0.0, 0.0}) {
+            EXPECT_EQ(vonmises_P(x, 1.0, kappa), 0.0);
+            EXPECT_EQ(vonmises_Q(x, 1.0, kappa), 1.0);
+            EXPECT_EQ(quiet_cdf(x, 1.0, kappa), 0.0) << x << " " << kappa;
+        }
+        for (double x : {above, 7.0, 1e300, double(INFINITY)}) {
+            EXPECT_EQ(vonmises_P(x, 1.0, kappa), 1.0);
+            EXPECT_EQ(vonmises_Q(x, 1.0, kappa), 0.0);
+            EXPECT_EQ(quiet_cdf(x, 1.0, kappa), 1.0) << x << " " << kappa;
+        }
+    }
+    // Just below 2 pi the arc up to 2 pi itself (2.45e-16 long) is kept:
+    // with the mode at 0 and kappa = 1e8 it holds 1e-12.
+    EXPECT_NEAR(vonmises_Q(kTwoPi, 0.0, 1e8), 2.4492935982947064e-16 * std::sqrt(1e8 / kTwoPi), 1e-16);
+    // No concentration: the uniform law.
+    EXPECT_EQ(vonmises_P(1.0, 2.0, 0.0), 1.0 / kTwoPi);
+    EXPECT_EQ(vonmises_Q(M_PI, 2.0, 0.0), 0.5);
+    // Directions a turn apart describe the same law.
+    for (double mu : {-1.0, 7.0, -20.0, 1e6}) {
+        const double r = mu - kTwoPi * std::floor(mu / kTwoPi);
+        for (double x : {0.3, 2.0, 5.0}) {
+            EXPECT_NEAR(vonmises_P(x, mu, 3.0), vonmises_P(x, r, 3.0), 1e-15 * (1 + std::fabs(mu))) << mu << " " << x;
+        }
+    }
+    // NaN for NaN arguments, a direction that is not finite, a negative or
+    // infinite concentration.
+    const double bad[][3] = {{NAN, 1.0, 2.0},       {1.0, NAN, 2.0},  {1.0, 1.0, NAN},     {1.0, INFINITY, 2.0},
+                             {1.0, -INFINITY, 2.0}, {1.0, 1.0, -1.0}, {1.0, 1.0, INFINITY}};
+    for (const auto &a : bad) {
+        EXPECT_TRUE(std::isnan(vonmises_P(a[0], a[1], a[2]))) << a[0] << " " << a[1] << " " << a[2];
+        EXPECT_TRUE(std::isnan(vonmises_Q(a[0], a[1], a[2]))) << a[0] << " " << a[1] << " " << a[2];
+        EXPECT_TRUE(std::isnan(quiet_cdf(a[0], a[1], a[2]))) << a[0] << " " << a[1] << " " << a[2];
+        if (!std::isnan(a[0])) {
+            EXPECT_TRUE(std::isnan(vonmises_quantile(0.5, a[1], a[2])));
+            EXPECT_TRUE(std::isnan(vonmises_quantile_upper(0.5, a[1], a[2])));
+        }
+    }
+}
+
+// Both quantiles give back their probability within 1e-13 relative wherever
+// the rounding of x to a double moves it by less (x f(x) / p below 100), in
+// both tails down to 1e-300; everywhere they lie in [0, 2 pi].  They print
+// nothing.
+TEST(VonMisesQuantiles, RoundTripsInBothTails) {
+    const double kappas[] = {0.0, 1e-8, 0.5, 2.0, 10.0, 50.0, 700.0, 1e4, 1e6, 1e8};
+    const double mus[] = {0.0, 1.0, M_PI, 4.0, 6.2, -1.0};
+    const double probs[] = {1e-300, 1e-100, 1e-30, 1e-8, 1e-3, 0.1, 0.5, 0.9, 0.999, 1 - 1e-8};
+    double worst = 0;
+    std::string where;
+    const auto con = capture([&] {
+        for (double kappa : kappas)
+            for (double mu : mus)
+                for (double p : probs)
+                    for (bool upper : {false, true}) {
+                        const double x =
+                            upper ? vonmises_quantile_upper(p, mu, kappa) : vonmises_quantile(p, mu, kappa);
+                        ASSERT_TRUE(x >= 0 && x <= kTwoPi) << kappa << " " << mu << " " << p << " " << x;
+                        const double back = upper ? vonmises_Q(x, mu, kappa) : vonmises_P(x, mu, kappa);
+                        if (std::fabs(x) * vonmises_pdf(x, mu, kappa) / p > 100) continue;
+                        const double e = std::fabs(back / p - 1);
+                        if (e > worst) {
+                            worst = e;
+                            char buf[200];
+                            std::snprintf(buf, sizeof buf, "%s(%.17g, %.17g, %.17g) = %.17g", upper ? "Q" : "P", p, mu,
+                                          kappa, x);
+                            where = buf;
+                        }
+                    }
+    });
+    EXPECT_EQ(con.out, "");
+    EXPECT_EQ(con.err, "");
+    EXPECT_LE(worst, 1e-13) << where;
+    std::printf("worst round trip %.3g at the quantile %s\n", worst, where.c_str());
+}
+
+TEST(VonMisesQuantiles, EndsAndProbabilitiesOutsideTheUnitInterval) {
+    for (double kappa : {0.0, 3.0, 1e8}) {
+        EXPECT_EQ(vonmises_quantile(0.0, 1.0, kappa), 0.0);
+        EXPECT_EQ(vonmises_quantile(1.0, 1.0, kappa), kTwoPi);
+        EXPECT_EQ(vonmises_quantile_upper(0.0, 1.0, kappa), kTwoPi);
+        EXPECT_EQ(vonmises_quantile_upper(1.0, 1.0, kappa), 0.0);
+        for (double p : {double(NAN), -1e-300, -1.0, std::nextafter(1.0, 2.0), double(INFINITY)}) {
+            EXPECT_TRUE(std::isnan(vonmises_quantile(p, 1.0, kappa))) << p;
+            EXPECT_TRUE(std::isnan(vonmises_quantile_upper(p, 1.0, kappa))) << p;
+        }
+    }
+    // The uniform law and the median of a concentrated law: its direction
+    // (the arc from 0 to mu = pi holds half the mass).
+    EXPECT_NEAR(vonmises_quantile(0.25, 1.0, 0.0), M_PI / 2, 1e-15);
+    EXPECT_NEAR(vonmises_quantile(0.5, M_PI, 40.0), M_PI, 1e-15);
+    EXPECT_NEAR(vonmises_quantile_upper(0.5, M_PI, 40.0), M_PI, 1e-15);
+    // The two quantiles of complementary probabilities meet.
+    EXPECT_NEAR(vonmises_quantile(0.3, 2.0, 5.0), vonmises_quantile_upper(0.7, 2.0, 5.0), 1e-15);
+}
+
+// Every combination of hostile arguments: P and Q in [0, 1] (NaN only for a
+// NaN x or an invalid law), the quantiles in [0, 2 pi] or NaN, nothing
+// printed.
+TEST(VonMisesTails, HostileArguments) {
+    const double values[] = {NAN, INFINITY, -INFINITY, 0.0, -0.0, -1.0, 1e-300, 0.5, 1.0, 3.0, 1e300};
+    std::string wrong;
+    auto expect = [&wrong](bool ok, const char *what, double x, double b, double c, double v) {
+        if (ok || !wrong.empty()) return;
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%s(%g, %g, %g) = %g", what, x, b, c, v);
+        wrong = buf;
+    };
+    const auto con = capture([&] {
+        for (double b : values)
+            for (double c : values) {
+                const bool valid = std::isfinite(b) && c >= 0 && std::isfinite(c);
+                for (double x : values) {
+                    const bool nan_v = !valid || std::isnan(x), nan_q = !valid || !(x >= 0 && x <= 1);
+                    const double p = vonmises_P(x, b, c), q = vonmises_Q(x, b, c);
+                    expect(nan_v ? std::isnan(p) : p >= 0 && p <= 1, "P", x, b, c, p);
+                    expect(nan_v ? std::isnan(q) : q >= 0 && q <= 1, "Q", x, b, c, q);
+                    const double lo = vonmises_quantile(x, b, c), up = vonmises_quantile_upper(x, b, c);
+                    expect(nan_q ? std::isnan(lo) : lo >= 0 && lo <= kTwoPi, "quantile", x, b, c, lo);
+                    expect(nan_q ? std::isnan(up) : up >= 0 && up <= kTwoPi, "quantile_upper", x, b, c, up);
+                }
+            }
+    });
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(con.out + con.err, "");
 }

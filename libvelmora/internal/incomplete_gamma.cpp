@@ -22,6 +22,7 @@
 
 #include <cmath>
 
+#include "double_double.h"
 #include "incomplete_gamma_coefficients.h"
 
 namespace velmora {
@@ -37,45 +38,6 @@ using incgamma::kTemmeTerms;
 const double kSqrt2Pi = 2.5066282746310007;
 const double kTwoOverSqrtPi = 1.1283791670955126;
 const double kEuler = 0.5772156649015329;
-
-// ---------------------------------------------------------------------------
-// Double-double arithmetic: a value hi + lo with |lo| <= ulp(hi) / 2.
-struct DD {
-    double hi, lo;
-};
-
-DD two_sum(double a, double b) {
-    const double s = a + b;
-    const double bb = s - a;
-    return {s, (a - (s - bb)) + (b - bb)};
-}
-
-DD quick_two_sum(double a, double b) {
-    const double s = a + b;
-    return {s, b - (s - a)};
-}
-
-DD two_prod(double a, double b) {
-    const double p = a * b;
-    return {p, std::fma(a, b, -p)};
-}
-
-DD dd_add(DD a, DD b) {
-    const DD s = two_sum(a.hi, b.hi);
-    return quick_two_sum(s.hi, s.lo + (a.lo + b.lo));
-}
-
-DD dd_neg(DD a) { return {-a.hi, -a.lo}; }
-
-DD dd_mul(DD a, DD b) {
-    const DD p = two_prod(a.hi, b.hi);
-    return quick_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
-}
-
-DD dd_mul_d(DD a, double b) {
-    const DD p = two_prod(a.hi, b);
-    return quick_two_sum(p.hi, p.lo + a.lo * b);
-}
 
 const DD kLn2 = {0.6931471805599453, 2.3190468138462996e-17};
 const DD kThird = {0.3333333333333333, 1.850371707708594e-17};
@@ -297,13 +259,16 @@ bool gamma_inc_Q_here(double a, double x) {
     const double t = rough_tail_exponent(a, x);
     if (both_here(a, t)) return true;
     // Small shapes up to x = 5 wherever Q is not close to 1, i.e. where
-    // u = a ln(1/x) is below 0.1 (0.25 from a = 0.01, 0.5 from a = 0.05),
-    // except for a < 0.05 at 0 < u < 1e-3: GSL up to 1e5 ulps off there, and
-    // below 50 outside.  Just below x = a from a = 60, and above x = a from
-    // a = 500.
+    // u = a ln(1/x) is below 0.1 (0.25 from a = 0.01, 0.5 from a = 0.05).
+    // GSL is within 50 ulps for 1e-4 <= a < 0.05 at 0 < u < 1e-3 and keeps
+    // its values there; below a = 1e-4 it is off by up to 500 ulps at
+    // a = 1e-5 and by whole digits further down (Q(2.22e-16, 1e-300) by
+    // 9e-5 relative), against at most 20 ulps here (a down to 1e-300).
+    // Just below x = a from a = 60, and above x = a from a = 500.
     if (a < 0.2) {
         const double u = -a * std::log(x);
-        return x <= 5.0 && u < (a >= 0.05 ? 0.5 : a >= 0.01 ? 0.25 : 0.1) && (a >= 0.05 || u <= 0.0 || u >= 1e-3);
+        return x <= 5.0 && u < (a >= 0.05 ? 0.5 : a >= 0.01 ? 0.25 : 0.1) &&
+               (a >= 0.05 || a < 1e-4 || u <= 0.0 || u >= 1e-3);
     }
     return (x <= a && t < 1.0 && a >= 60.0) || (x > a && a >= 500.0);
 }

@@ -373,7 +373,7 @@ const Exact kExact[] = {
     EXACT(sf_gamma_inc(170.0, 180.0), gsl_sf_gamma_inc(170.0, 180.0)),
     EXACT(sf_gamma_inc_P(3.0, 2.0), gsl_sf_gamma_inc_P(3.0, 2.0)),
     EXACT(sf_gamma_inc_P(1e3, 1.1e3), gsl_sf_gamma_inc_P(1e3, 1.1e3)),
-    EXACT(sf_gamma_inc_Q(1e-300, 1e-300), gsl_sf_gamma_inc_Q(1e-300, 1e-300)),
+    EXACT(sf_gamma_inc_Q(1e-300, 10.0), gsl_sf_gamma_inc_Q(1e-300, 10.0)),
     EXACT(sf_gamma_inc_Q(1e6, 1e6 + 500.0), gsl_sf_gamma_inc_Q(1e6, 1e6 + 500.0)),
     EXACT(sf_gamma_inc_Q(1e8, 1.1e8), gsl_sf_gamma_inc_Q(1e8, 1.1e8)),
     EXACT(sf_gamma_inc_Q(1e100, 0.99e100), gsl_sf_gamma_inc_Q(1e100, 0.99e100)),

@@ -1,7 +1,9 @@
 // The regularised incomplete gamma functions against 70-digit reference
-// values (tests/data/incomplete_gamma_reference.txt, written by the script
-// beside it): a from 1e-3 to 1e10, x on a grid of a + z sqrt(a), |z| <= 8,
-// and in both tails down to values of about 1e-300.
+// values (tests/data/incomplete_gamma_reference.txt and
+// incomplete_gamma_small_shapes.txt, written by the scripts beside them): a
+// from 1e-3 to 1e10, x on a grid of a + z sqrt(a), |z| <= 8, and in both
+// tails down to values of about 1e-300; and a from 1e-300 to 0.04 at x from
+// 1e-300 to 700.
 #include "incomplete_gamma.h"
 
 #include <gsl/gsl_errno.h>
@@ -10,10 +12,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../support/test_support.h"
 #include "gsl_screened.h"
 
 namespace {
@@ -22,42 +24,37 @@ struct Reference {
     double a, x, P, Q;
 };
 
-std::string data_file() {
+const char kGeneralTable[] = "incomplete_gamma_reference.txt";
+const char kSmallShapesTable[] = "incomplete_gamma_small_shapes.txt";
+
+std::string data_file(const char *name) {
     std::string here = __FILE__;  // .../tests/internal/incomplete_gamma_test.cpp
     for (int i = 0; i < 2; ++i) here = here.substr(0, here.find_last_of('/'));
-    return here + "/data/incomplete_gamma_reference.txt";
+    return here + "/data/" + name;
 }
 
+void read_table(const char *name, std::vector<Reference> *v) {
+    for (const std::vector<double> &r : vtest::read_rows(data_file(name), 4)) v->push_back({r[0], r[1], r[2], r[3]});
+}
+
+// Both tables, the small shapes after the general grid.
 const std::vector<Reference> &table() {
     static const std::vector<Reference> rows = [] {
         std::vector<Reference> v;
-        FILE *f = std::fopen(data_file().c_str(), "r");
-        if (!f) return v;
-        char line[512];
-        while (std::fgets(line, sizeof line, f)) {
-            if (line[0] == '#') continue;
-            char a[64], x[64], p[64], q[64];
-            if (std::sscanf(line, "%63s %63s %63s %63s", a, x, p, q) != 4) continue;
-            // strtod rounds the 21-digit values correctly; values below the
-            // subnormal range become 0.
-            v.push_back({std::strtod(a, nullptr), std::strtod(x, nullptr), std::strtod(p, nullptr),
-                         std::strtod(q, nullptr)});
-        }
-        std::fclose(f);
+        read_table(kGeneralTable, &v);
+        read_table(kSmallShapesTable, &v);
         return v;
     }();
     return rows;
 }
 
-// Distance in units in the last place of the reference value; below the
-// normal range in units of the smallest subnormal.
-double ulps(double value, double exact) {
-    if (std::isnan(value)) return INFINITY;
-    int e = 0;
-    std::frexp(exact, &e);
-    const double u = std::fmax(std::ldexp(1.0, e - 53), 4.9406564584124654e-324);
-    return std::fabs(value - exact) / u;
+std::size_t rows_below(double a_max) {
+    std::size_t n = 0;
+    for (const Reference &r : table()) n += r.a < a_max;
+    return n;
 }
+
+using vtest::ulps;
 
 struct Worst {
     double err = 0.0, a = 0.0, x = 0.0, value = 0.0, exact = 0.0;
@@ -73,7 +70,10 @@ struct Worst {
     }
 };
 
-TEST(IncompleteGamma, ReferenceTableIsThere) { ASSERT_GT(table().size(), 1000u) << data_file(); }
+TEST(IncompleteGamma, ReferenceTablesAreThere) {
+    ASSERT_GT(table().size(), 2000u) << data_file(kGeneralTable);
+    ASSERT_GT(rows_below(1e-3), 400u) << data_file(kSmallShapesTable);
+}
 
 // Every point of the table within 100 ulps, for both functions.
 TEST(IncompleteGamma, WrappersWithin100UlpsOfTheReference) {
@@ -179,6 +179,9 @@ TEST(IncompleteGamma, PointsWhereGslLosesAccuracy) {
         // gamma survival function at shape 5e5
         {5e5, 499434.3145750508, 0.78809548063870872875, true},
         {0.1, 0.1, 0.17244824041414946336, true},
+        // the upper function at the shape floor of the fits, 9e-5 off in GSL
+        {2.22e-16, 1e-300, 1.53224025315783569139e-13, true},
+        {1e-10, 1e-20, 4.54744860916651846562e-9, true},
     };
     for (const Case &c : cases) {
         const double v = c.upper ? velmora::sf_gamma_inc_Q(c.a, c.x) : velmora::sf_gamma_inc_P(c.a, c.x);

@@ -5,6 +5,8 @@
 #include <gsl/gsl_rng.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -46,6 +48,39 @@ Console capture(const std::function<void()> &body);
 // Bitwise equality of doubles (NaN equals NaN of the same pattern; -0 differs from 0).
 inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 inline bool same_value(double a, double b) { return (std::isnan(a) && std::isnan(b)) || same_bits(a, b); }
+
+// Distance of value from exact in units in the last place of exact; below
+// the normal range in units of the smallest subnormal.  NaN is infinitely far.
+inline double ulps(double value, double exact) {
+    if (std::isnan(value)) return INFINITY;
+    int e = 0;
+    std::frexp(exact, &e);
+    const double u = std::fmax(std::ldexp(1.0, e - 53), 4.9406564584124654e-324);
+    return std::fabs(value - exact) / u;
+}
+
+// The rows of a reference table under tests/data (or tests/internal/data):
+// lines of at least `columns` numbers separated by blanks, lines starting
+// with '#' skipped.  strtod rounds the decimal digits correctly; values below
+// the subnormal range become 0.  A missing file gives no rows.
+inline std::vector<std::vector<double>> read_rows(const std::string &path, std::size_t columns) {
+    std::vector<std::vector<double>> rows;
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) return rows;
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+        if (line[0] == '#') continue;
+        std::vector<double> row;
+        char *p = line, *end = nullptr;
+        for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
+            row.push_back(v);
+            p = end;
+        }
+        if (row.size() >= columns) rows.push_back(row);
+    }
+    std::fclose(f);
+    return rows;
+}
 
 // Composite Simpson rule of f over [lo, hi] with n (even) intervals.
 inline double simpson(const std::function<double(double)> &f, double lo, double hi, int n) {
