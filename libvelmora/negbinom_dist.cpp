@@ -17,6 +17,7 @@
 #include "count_table.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "gsl_screened.h"
 #include "numeric_support.h"
 #include "scratch.h"
 #include "velmora.h"
@@ -87,17 +88,28 @@ double negbinom_dev(double b, double c, const gsl_rng *r) {
     if (std::isnan(b) || std::isnan(c)) return NAN;
     // Without a chance of success the b-th success never comes.
     if (c <= 0) return INFINITY;
-    // The count takes about b/c trials (b trials for c >= 1, where every
-    // trial succeeds); beyond 2^31 - 1 it is not counted.
-    if (!(b / std::fmin(c, 1.0) <= kMaxTrials)) return NAN;
-    std::int64_t successes = 0, failures = 0;
+    // The count waits for ceil(b) successes (one trial at least, whatever b),
+    // which takes ceil(b)/c trials on average (ceil(b) for c >= 1, where
+    // every trial succeeds); beyond 2^31 - 1 it is not counted.
+    const double successes = b > 0 ? std::ceil(b) : 0.0;
+    const double trials = successes / std::fmin(c, 1.0);
+    if (!(trials <= kMaxTrials)) return NAN;
+    if (trials > velmora::kStepLimit) {
+        // So many trials are not run one by one: the failures before the
+        // ceil(b)-th success follow the gamma-Poisson mixture, Poisson(g)
+        // with g ~ Gamma(ceil(b), (1 - c)/c), drawn from the caller's
+        // generator.  For c >= 1 there are none.
+        if (c >= 1) return 0.0;
+        return velmora::ran_poisson(r, gamma_dev((1 - c) / c, successes, r));
+    }
+    std::int64_t succeeded = 0, failures = 0;
     do {
         const double u = gsl_rng_uniform(r);
         if (c >= u)
-            ++successes;
+            ++succeeded;
         else
             ++failures;
-    } while (b > successes);
+    } while (b > succeeded);
     return static_cast<double>(failures);
 }
 

@@ -1,6 +1,7 @@
 // The binomial family: operation set, the digamma sums, the likelihood
 // search over the number of trials and the Newton fit on it.
 #include <gtest/gtest.h>
+#include <gsl/gsl_cdf.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "count_law_checks.h"
 #include "fit_checks.h"
 #include "sample_summaries.h"
 #include "test_support.h"
@@ -258,5 +260,79 @@ TEST(BinomialFit, SamplesOfMeanZeroAreRejected) {
         const std::string message = std::string("\n ERROR: ") + name +
                                     ": the rounded data have mean 0.0, no number of trials can be estimated \n";
         vtest::expect_rejected(fit, {0, 0.4, -0.3, 0}, message);
+    }
+}
+
+// ---- Variates in bounded time -------------------------------------------------------
+
+namespace {
+
+// Binomial(trials, p) on 0 ... trials; from a variance of 10^6 on (where
+// GSL's distribution function runs out of digits) from its cumulants.
+vtest::CountLaw binomial_law(double trials, double p) {
+    const double mean = trials * p, var = mean * (1 - p);
+    if (var >= 1e6) return vtest::edgeworth_law(0.0, mean, var, (1 - 2 * p) / std::sqrt(var));
+    return {[=](double k) { return gsl_cdf_binomial_P(static_cast<unsigned>(k), p, static_cast<unsigned>(trials)); },
+            0.0, mean, var};
+}
+
+// 1 + Poisson(mu) on 1, 2, ...: the count of the waiting-gap method.
+vtest::CountLaw one_plus_poisson_law(double mu) {
+    if (mu >= 1e6) return vtest::edgeworth_law(1.0, 1 + mu, mu, 1 / std::sqrt(mu));
+    return {[=](double k) { return gsl_cdf_poisson_P(static_cast<unsigned>(k - 1), mu); }, 1.0, 1 + mu, mu};
+}
+
+}  // namespace
+
+// Both methods give their law on both sides of 10^4 expected steps, where the
+// step-by-step draws give way to draws of the whole count: ceil(n) trials for
+// p > 0.01, 1 + Poisson(-n ln(1 - p)) for the waiting gaps.
+TEST(BinomialDeviates, LawOnBothSidesOfTheStepLimit) {
+    struct Case {
+        double n, p;
+        int num;  // fewer draws where each takes thousands of steps
+        vtest::CountLaw law;
+    };
+    const Case cases[] = {
+        {8000, 0.3, 2000, binomial_law(8000, 0.3)},
+        {20000, 0.3, 20000, binomial_law(20000, 0.3)},
+        {20000.5, 0.7, 20000, binomial_law(20001, 0.7)},
+        {1e9, 0.5, 20000, binomial_law(1e9, 0.5)},
+        {2147483647, 0.5, 20000, binomial_law(2147483647, 0.5)},
+        {5e5, 0.01, 2000, one_plus_poisson_law(-5e5 * std::log(0.99))},
+        {2e6, 0.01, 20000, one_plus_poisson_law(-2e6 * std::log(0.99))},
+        {2147483647, 0.005, 20000, one_plus_poisson_law(-2147483647 * std::log(0.995))},
+    };
+    for (const Case &k : cases) {
+        const std::vector<double> v = vtest::draw(binomial_dev, k.n, k.p, k.num, 31);
+        vtest::expect_draws_follow(v, k.law, k.num / 100, "n = " + std::to_string(k.n) + ", p = " + std::to_string(k.p));
+    }
+}
+
+TEST(BinomialDeviates, StepByStepDrawsBelowTheStepLimit) {
+    // The trials of at most 10^4 steps come from the process-wide generator
+    // and leave the caller's untouched; beyond, the caller's generator draws
+    // the count, reproducibly.
+    vtest::Rng r(6), ref(6);
+    binomial_dev(10000, 0.5, r.get());
+    EXPECT_EQ(gsl_rng_get(r.get()), gsl_rng_get(ref.get()));
+    vtest::Rng a(7), b(7);
+    const double x = binomial_dev(10001, 0.5, a.get());
+    EXPECT_EQ(binomial_dev(10001, 0.5, b.get()), x);
+    EXPECT_NE(gsl_rng_get(a.get()), gsl_rng_get(ref.get()));
+    // Every trial succeeds for p >= 1.
+    for (double p : {1.0, 3.0, double(INFINITY)}) EXPECT_EQ(binomial_dev(1e9 + 0.5, p, a.get()), 1e9 + 1) << p;
+
+    // The waiting gaps of up to 10^4 expected steps are the written ones,
+    // draw for draw.
+    const double n = 5e5, p = 0.01, log_q = std::log(1 - p);
+    vtest::Rng gaps(8), written(8);
+    for (int i = 0; i < 200; ++i) {
+        double k = 0, sum = 0;
+        do {
+            ++k;
+            sum = sum + (std::log(gsl_rng_uniform(written.get())) / log_q - 1.0);
+        } while (n - k >= sum);
+        ASSERT_EQ(binomial_dev(n, p, gaps.get()), k) << i;
     }
 }

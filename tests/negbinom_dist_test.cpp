@@ -1,6 +1,7 @@
 // The negative binomial family: operation set and the Newton fit on the
 // number of successes.
 #include <gtest/gtest.h>
+#include <gsl/gsl_cdf.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "count_law_checks.h"
 #include "fit_checks.h"
 #include "sample_summaries.h"
 #include "test_support.h"
@@ -156,4 +158,65 @@ TEST(NegbinomFit, InvalidSamplesAreRejected) {
     std::vector<double> v = {-2147483648.4, 3, 5};
     double b = 0, c = 0, logL = 0;
     EXPECT_NE(negbinom_fit(v.data(), 3, &b, &c, &logL), -1.0);
+}
+
+// ---- Variates in bounded time -------------------------------------------------------
+
+namespace {
+
+// Failures before the r-th success, r whole.
+vtest::CountLaw negbinom_law(double r, double p) {
+    const double mean = r * (1 - p) / p, var = mean / p;
+    return {[=](double k) { return gsl_cdf_negative_binomial_P(static_cast<unsigned>(k), p, r); }, 0.0, mean, var};
+}
+
+}  // namespace
+
+// The law on both sides of 10^4 expected trials, where the trials give way to
+// the gamma-Poisson mixture: the failures before the ceil(b)-th success.
+TEST(NegbinomDeviates, LawOnBothSidesOfTheStepLimit) {
+    struct Case {
+        double b, c;
+        int num;  // fewer draws where each takes thousands of trials
+        vtest::CountLaw law;
+    };
+    const double r9 = 1e9, p9 = 0.5, mean9 = r9 * (1 - p9) / p9;
+    const Case cases[] = {
+        {2500, 0.5, 2000, negbinom_law(2500, 0.5)},
+        {2.5, 0.001, 2000, negbinom_law(3, 0.001)},
+        {20000, 0.5, 20000, negbinom_law(20000, 0.5)},
+        {2.5, 1e-4, 20000, negbinom_law(3, 1e-4)},
+        {1e-10, 1e-5, 20000, negbinom_law(1, 1e-5)},
+        // (GSL's distribution function runs out of digits at 10^9 successes.)
+        {r9, p9, 20000, vtest::edgeworth_law(0, mean9, mean9 / p9, (2 - p9) / std::sqrt(r9 * (1 - p9)))},
+    };
+    for (const Case &k : cases) {
+        const std::vector<double> v = vtest::draw(negbinom_dev, k.b, k.c, k.num, 41);
+        vtest::expect_draws_follow(v, k.law, k.num / 100, "b = " + std::to_string(k.b) + ", c = " + std::to_string(k.c));
+    }
+}
+
+TEST(NegbinomDeviates, TrialByTrialBelowTheStepLimit) {
+    // Up to 10^4 expected trials the draws are the written ones, draw for draw.
+    for (const double b : {2500.0, 2.5, 0.0}) {
+        const double c = b == 2.5 ? 0.01 : 0.5;
+        vtest::Rng r(9), written(9);
+        for (int i = 0; i < 200; ++i) {
+            double s = 0, f = 0;
+            do {
+                if (c >= gsl_rng_uniform(written.get()))
+                    ++s;
+                else
+                    ++f;
+            } while (b > s);
+            ASSERT_EQ(negbinom_dev(b, c, r.get()), f) << b << " " << i;
+        }
+    }
+    // Every trial succeeds for c >= 1, and no trial is run.
+    vtest::Rng r(10), ref(10);
+    for (double c : {1.0, 2.0}) EXPECT_EQ(negbinom_dev(1e5, c, r.get()), 0.0) << c;
+    EXPECT_EQ(gsl_rng_get(r.get()), gsl_rng_get(ref.get()));
+    // More than 2^31 - 1 expected trials are not counted: one success wanted
+    // at probability 1e-15.
+    EXPECT_TRUE(std::isnan(negbinom_dev(1e-10, 1e-15, r.get())));
 }

@@ -24,13 +24,21 @@ OTHER = [(-2.3, 100), (-50.25, 1000000), (-0.5, 65), (-1e-300, 10001), (-1000000
          (-1e6 - 0.125, 2000001)]
 
 
+def c_literal(v):
+    """v to 20 digits, or the infinity or signed zero that it rounds to."""
+    if abs(v) >= mp.mpf(2) ** 1024:
+        return "INFINITY" if v > 0 else "-INFINITY"
+    if abs(v) < mp.mpf(2) ** -1075:
+        return "0.0" if v >= 0 else "-0.0"
+    return mp.nstr(v, 20, min_fixed=1, max_fixed=0)
+
+
 def row(a, m):
     with mp.workdps(60 + max(0, int(mp.log10(abs(a))))):
         a = mp.mpf(a)
         s1 = mp.digamma(a + m) - mp.digamma(a)
         s2 = mp.polygamma(1, a + m) - mp.polygamma(1, a)
-    return "{%s, %d, %s, %s}," % (repr(float(a)), m, mp.nstr(s1, 20, min_fixed=1, max_fixed=0),
-                                   mp.nstr(s2, 20, min_fixed=1, max_fixed=0))
+    return "{%s, %d, %s, %s}," % (repr(float(a)), m, c_literal(s1), c_literal(s2))
 
 
 print("// psi(a + m) - psi(a) and psi'(a + m) - psi'(a) in multiple precision;")
