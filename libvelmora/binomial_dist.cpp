@@ -160,6 +160,19 @@ void psigamma_sums(int m, double x, double *s1, double *s2) {
         *s1 = *s2 = 1.0;
         return;
     }
+    if (m > velmora::kStepLimit) {
+        // The terms 1/x, 1/(x - 1), ..., 1/(x - m + 1) are those of the
+        // arguments from x - (m - 1) upwards, summed in a number of steps
+        // that does not grow with m.  At x = -0 the first term is -infinity.
+        if (x == 0 && std::signbit(x)) {
+            *s1 = *s2 = -INFINITY;
+            return;
+        }
+        const velmora::ReciprocalSums s = velmora::reciprocal_sums(x - (m - 1), m);
+        *s1 = s.s1;
+        *s2 = s.s2;
+        return;
+    }
     double a = 0.0, d = 0.0;
     for (int i = 0; i < m; ++i) {
         a += 1 / (x - i);

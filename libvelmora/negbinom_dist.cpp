@@ -45,17 +45,26 @@ struct NegbinomLogDensity {
     }
 };
 
-// psi(r + m) - psi(r) and psi'(r + m) - psi'(r) for a count m >= 1, summed
-// directly from the largest argument down; both are 1.0 for m = 0 (and 0.0
-// for a negative m).
+// psi(r + m) - psi(r) and psi'(r + m) - psi'(r) for a count m >= 1: summed
+// directly from the largest argument down up to kDirectTerms terms, and
+// beyond in a number of operations that does not grow with m (where the
+// direct sums would take m steps for every datum in every iteration).  Both
+// are 1.0 for m = 0 (and 0.0 for a negative m).
 struct DigammaSums {
     double s1, s2;
 };
 
+// The direct sums cost about 1.5 ns a term, the constant form 35 to 80 ns.
+constexpr int kDirectTerms = 64;
+
 DigammaSums digamma_sums(int m, double r) {
     if (m == 0) return {1.0, 1.0};
+    if (m > kDirectTerms) {
+        const velmora::ReciprocalSums s = velmora::reciprocal_sums(r, m);
+        return {s.s1, s.s2};
+    }
     DigammaSums s = {0.0, 0.0};
-    for (std::int64_t i = 1; i <= m; ++i) {  // (an int counter would overflow at m = INT_MAX)
+    for (int i = 1; i <= m; ++i) {
         const double t = 1 / (m + r - i);
         s.s1 += t;
         s.s2 -= t * t;

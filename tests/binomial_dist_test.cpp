@@ -336,3 +336,72 @@ TEST(BinomialDeviates, StepByStepDrawsBelowTheStepLimit) {
         ASSERT_EQ(binomial_dev(n, p, gaps.get()), k) << i;
     }
 }
+
+// ---- Digamma sums over any count ------------------------------------------------------
+
+namespace {
+
+// The written sums: 1/(x - i) and -1/(x - i)^2 over i = 0 ... m - 1, in order.
+void direct_psigamma_sums(int m, double x, double *s1, double *s2) {
+    double a = 0.0, d = 0.0;
+    for (int i = 0; i < m; ++i) {
+        a += 1 / (x - i);
+        d -= 1 / ((x - i) * (x - i));
+    }
+    *s1 = a;
+    *s2 = d;
+}
+
+}  // namespace
+
+TEST(BinomialDigammaSums, LargeCountsInBoundedSteps) {
+    // Up to 10^4 terms the sums are the written ones, bit for bit.
+    for (double x : {10000.5, 3.25, -7.75, 12000.0, 1e300}) {
+        double s1, s2, r1, r2;
+        psigamma_sums(10000, x, &s1, &s2);
+        direct_psigamma_sums(10000, x, &r1, &r2);
+        EXPECT_TRUE(vtest::same_bits(s1, r1) && vtest::same_bits(s2, r2)) << x;
+    }
+    // Beyond, against the sums in long double: where the terms all have one
+    // sign to 2e-15 relative, and where they change sign (x between 0 and
+    // m - 1) to 2e-15 of the sum of their magnitudes.
+    struct Case {
+        int m;
+        double x;
+    };
+    const Case cases[] = {{10001, 10000.5}, {1000000, 2e6 + 0.25}, {1000000, -3.5},   {1000000, 5e5 + 0.25},
+                          {10001, 17.125},  {300000, 1e12},        {300000, -1e12},   {1000000, 999998.75}};
+    for (const Case &k : cases) {
+        long double r1 = 0, r2 = 0, mag = 0;
+        for (int i = 0; i < k.m; ++i) {
+            const long double t = 1 / (static_cast<long double>(k.x) - i);
+            r1 += t;
+            r2 -= t * t;
+            mag += std::fabs(t);
+        }
+        double s1, s2;
+        psigamma_sums(k.m, k.x, &s1, &s2);
+        EXPECT_NEAR(s1, static_cast<double>(r1), 2e-15 * static_cast<double>(mag)) << k.m << " " << k.x;
+        EXPECT_NEAR(s2, static_cast<double>(r2), 2e-15 * std::fabs(static_cast<double>(r2))) << k.m << " " << k.x;
+    }
+    // A term 1/0, and the ends of the real line, as the written sums give them.
+    struct Edge {
+        double x, s1, s2;
+    };
+    const Edge edges[] = {{5e5, INFINITY, -INFINITY}, {-0.0, -INFINITY, -INFINITY}, {0.0, INFINITY, -INFINITY},
+                          {INFINITY, 0.0, 0.0},       {-INFINITY, 0.0, 0.0}};
+    for (const Edge &e : edges) {
+        double s1, s2;
+        psigamma_sums(1000000, e.x, &s1, &s2);
+        EXPECT_EQ(s1, e.s1) << e.x;
+        EXPECT_EQ(s2, e.s2) << e.x;
+    }
+    double s1, s2;
+    psigamma_sums(2147483647, NAN, &s1, &s2);
+    EXPECT_TRUE(std::isnan(s1) && std::isnan(s2));
+    // The largest count: psi(x + 1) - psi(x + 1 - m) and its trigamma sibling.
+    const double x = 3e9;
+    psigamma_sums(2147483647, x, &s1, &s2);
+    EXPECT_NEAR(s1, gsl_sf_psi(x + 1) - gsl_sf_psi(x + 1 - 2147483647), 1e-13);
+    EXPECT_NEAR(s2, gsl_sf_psi_1(x + 1) - gsl_sf_psi_1(x + 1 - 2147483647), 1e-22);
+}

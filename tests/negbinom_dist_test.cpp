@@ -220,3 +220,84 @@ TEST(NegbinomDeviates, TrialByTrialBelowTheStepLimit) {
     // at probability 1e-15.
     EXPECT_TRUE(std::isnan(negbinom_dev(1e-10, 1e-15, r.get())));
 }
+
+// ---- The fit in time independent of the counts' size ------------------------------------
+
+namespace {
+
+// The written iteration, with the digamma sums summed term by term for every
+// datum: the reference for the estimates.
+struct WrittenFit {
+    double r, p;
+};
+
+WrittenFit written_negbinom_fit(const std::vector<double> &data) {
+    std::vector<double> x;
+    for (double d : data) x.push_back(std::round(d));
+    const int num = size_of(x);
+    const double mean = mean_of(x), var = var_of(x);
+    const double p0 = mean / var, r0 = mean * mean / (var - mean);
+    double p = p0 <= 0 ? 0.1 : p0 >= 1 ? 0.9 : p0, r = r0 <= 0 ? 2.220446049250313e-16 : r0;
+    int i = 0;
+    for (; i < 100; ++i) {
+        double F = 0, D = 0;
+        for (double v : x) {
+            const int m = static_cast<int>(v);
+            if (m == 0) {
+                F += 1.0;
+                D += 1.0;
+                continue;
+            }
+            for (int j = 1; j <= m; ++j) {
+                const double t = 1 / (m + r - j);
+                F += t;
+                D -= t * t;
+            }
+        }
+        const double f = num * std::log(p) + F, df = (1 / r - 1 / (r + mean)) * num + D;
+        const double step = f / df;
+        if (std::fabs(f) < 1e-8 && std::fabs(step) < 1e-8) break;
+        r = r - step;
+        if (r <= 0) r = 0.1;
+        p = r / (r + mean);
+    }
+    if (i == 100) r = r0;
+    r = std::round(r);
+    return {r, r / (r + mean)};
+}
+
+}  // namespace
+
+TEST(NegbinomFit, EstimatesOfTheWrittenIterationForCountsOfAnySize) {
+    // Samples where the iteration converges and where it runs out (zeros
+    // leave the score without a root), with counts up to 10^6.
+    struct Case {
+        const char *what;
+        std::vector<double> data;
+    };
+    std::vector<double> one_large = vtest::draw(negbinom_dev, 3, 0.4, 500, 51);
+    one_large[17] = 1e6;
+    const Case cases[] = {
+        {"small counts", vtest::draw(negbinom_dev, 3, 0.4, 2000, 52)},
+        {"counts in the hundreds", vtest::draw(negbinom_dev, 40, 0.05, 2000, 53)},
+        {"heavy tail, many zeros", vtest::draw(negbinom_dev, 0.5, 0.001, 2000, 54)},
+        {"counts near 5e4", vtest::draw(negbinom_dev, 5, 1e-4, 200, 55)},
+        {"large r, nearly Poisson", vtest::draw(negbinom_dev, 1e4, 0.9, 2000, 56)},
+        {"one count of 10^6", one_large},
+    };
+    for (const Case &k : cases) {
+        const WrittenFit ref = written_negbinom_fit(k.data);
+        double b = 0, c = 0, logL = 0;
+        negbinom_fit(k.data.data(), size_of(k.data), &b, &c, &logL);
+        EXPECT_NEAR(b, ref.r, 1e-12 * std::fabs(ref.r)) << k.what;
+        EXPECT_NEAR(c, ref.p, 1e-12 * std::fabs(ref.p)) << k.what;
+        std::vector<double> rounded;
+        for (double d : k.data) rounded.push_back(std::round(d));
+        const double ref_logL = dist_logL(negbinom_lnpdf, ref.r, ref.p, rounded.data(), size_of(rounded));
+        // (The outlier drives r to 0, where the log-likelihood is NaN.)
+        if (std::isnan(ref_logL))
+            EXPECT_TRUE(std::isnan(logL)) << k.what;
+        else
+            EXPECT_NEAR(logL, ref_logL, 1e-13 * std::fabs(ref_logL)) << k.what;
+    }
+}
