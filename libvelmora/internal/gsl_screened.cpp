@@ -647,6 +647,9 @@ double sf_beta_inc(double a, double b, double x) {
     gsl_sf_log_1plusx_e(-x, &ln_1mx);
     gsl_sf_log_e(x, &ln_x);
     const double ln_pre = -ln_beta.val + a * ln_x.val + b * ln_1mx.val;
+    // A prefactor beyond e^(+-1e6) always ends in the uniform expansion
+    // below; the continued fractions (up to 20512 steps) are not run for it.
+    if (std::fabs(ln_pre) > 1e6) return beta_inc_uniform(a, b, x);
     const double ln_pre_err = ln_beta.err + std::fabs(a * ln_x.err) + std::fabs(b * ln_1mx.err);
     const double m = 1e-9 * (1.0 + std::fabs(ln_pre));
     bool sig = ln_pre + ln_pre_err > kLogMax - m || ln_pre - ln_pre_err < kLogMin + m;
