@@ -133,15 +133,15 @@ void lubksb(double **a, int n, const int *indx, double *v) {
 }
 
 double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi) {
-    // The level bound caps the time of one call (about 10 ms for the slowest
-    // densities of the library).  Integrands that need more levels have
-    // features narrower than about (hi - lo) / 2^16.  Measured against 30
+    // The level bound caps the time of one call (at about 10 ms for the
+    // slowest densities of the library).  Integrands that need more levels
+    // have features narrower than about (hi - lo) / 2^15.  Measured against 30
     // levels, a von Mises density of concentration 1e6 over the whole circle
-    // keeps 11 digits; reciprocal inverse Gaussian densities of shape 0.01 over
-    // [0, 50] keep 6 digits for mean 1 and 3 for mean 10 (20 levels kept 9 and
-    // 4).  The equal-count bins of the von Mises and reciprocal inverse
+    // keeps 9 digits; reciprocal inverse Gaussian densities of shape 0.01
+    // over [0, 50] keep 6 digits for mean 1 and 3 for mean 10 (20 levels kept
+    // 9 and 4).  The equal-count bins of the von Mises and reciprocal inverse
     // Gaussian fits took at most 12 levels on the samples measured.
-    constexpr int kMaxLevels = 18;
+    constexpr int kMaxLevels = 17;
     constexpr int kMinLevels = 6;
     constexpr double kRelTol = 1e-10;
     constexpr double kAbsTol = 1e-300;

@@ -61,9 +61,9 @@ void ludcmp(double **m, int n, int *indx, double *d);
 void lubksb(double **m, int n, const int *indx, double *v);
 
 // Romberg integration of f(x, b, c) over [lo, hi].  Trapezoid sums are halved
-// up to 18 levels, so that one call evaluates f at most 2^17 + 1 times; the
+// up to 17 levels, so that one call evaluates f at most 2^16 + 1 times; the
 // extrapolation stops from the 6th level on when two successive diagonal
-// estimates agree to 1e-10 relative (or 1e-300 absolute), and at the 18th
+// estimates agree to 1e-10 relative (or 1e-300 absolute), and at the 17th
 // level gives its last diagonal estimate.  lo == hi gives exactly 0; a limit
 // that is not finite gives NaN; hi < lo gives the negated integral.
 double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi);

@@ -113,10 +113,10 @@ double restless_pdf(double x, double, double) {
 }  // namespace
 
 TEST(NumericSupport, RombergStopsAtItsLevelBound) {
-    // 18 levels: 2 end points and 2^17 - 1 midpoints, and a finite estimate.
+    // 17 levels: 2 end points and 2^16 - 1 midpoints, and a finite estimate.
     g_evaluations = 0;
     const double r = integrate_romberg(restless_pdf, 0, 0, 0, 1);
-    EXPECT_EQ(g_evaluations, 131073);
+    EXPECT_EQ(g_evaluations, 65537);
     EXPECT_TRUE(std::isfinite(r));
 }
 
