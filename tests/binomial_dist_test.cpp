@@ -305,7 +305,8 @@ TEST(BinomialDeviates, LawOnBothSidesOfTheStepLimit) {
     };
     for (const Case &k : cases) {
         const std::vector<double> v = vtest::draw(binomial_dev, k.n, k.p, k.num, 31);
-        vtest::expect_draws_follow(v, k.law, k.num / 100, "n = " + std::to_string(k.n) + ", p = " + std::to_string(k.p));
+        vtest::expect_draws_follow(v, k.law, k.num / 100,
+                                   "n = " + std::to_string(k.n) + ", p = " + std::to_string(k.p));
     }
 }
 

@@ -192,7 +192,8 @@ TEST(NegbinomDeviates, LawOnBothSidesOfTheStepLimit) {
     };
     for (const Case &k : cases) {
         const std::vector<double> v = vtest::draw(negbinom_dev, k.b, k.c, k.num, 41);
-        vtest::expect_draws_follow(v, k.law, k.num / 100, "b = " + std::to_string(k.b) + ", c = " + std::to_string(k.c));
+        vtest::expect_draws_follow(v, k.law, k.num / 100,
+                                   "b = " + std::to_string(k.b) + ", c = " + std::to_string(k.c));
     }
 }
 

@@ -345,15 +345,22 @@ TEST(Robustness, EvaluationFunctionsOnHostileArguments) {
         sweep(name, [&](CallClock &clock) {
             for (double b : kValues)
                 for (double c : kValues) {
-                    if (f.dev) clock.time([&] { f.dev(b, c, r.get()); }, [&] { return call_text(name + "_dev", {b, c}); });
+                    if (f.dev)
+                        clock.time([&] { f.dev(b, c, r.get()); }, [&] { return call_text(name + "_dev", {b, c}); });
                     if (f.logL) clock.time([&] { f.logL(b, c); }, [&] { return call_text(name + "_logL", {b, c}); });
                     for (double x : kValues) {
                         for (dist_pdf_fn fn : {f.pdf, f.lnpdf, f.cdf, f.sdf})
-                            if (fn) clock.time([&] { fn(x, b, c); }, [&] { return call_text(name + " function", {x, b, c}); });
+                            if (fn)
+                                clock.time([&] { fn(x, b, c); },
+                                           [&] {
+                                               return call_text(name + " (x, b, c)", {x, b, c});
+                                           });
                         if (f.int_fn)
                             for (double y : kValues)
                                 clock.time([&] { f.int_fn(x, y, b, c); },
-                                           [&] { return call_text(name + "_int", {x, y, b, c}); });
+                                           [&] {
+                                               return call_text(name + "_int", {x, y, b, c});
+                                           });
                     }
                 }
         });
@@ -390,7 +397,8 @@ TEST(Robustness, EvaluatorsOnHostileArguments) {
         double s1 = 0, s2 = 0;
         for (int m : {0, 1, 2, -1, -2147483647 - 1, 100000, 2147483647})
             for (double x : kValues)
-                clock.time([&] { psigamma_sums(m, x, &s1, &s2); }, [&] { return call_text("psigamma_sums", {1.0 * m, x}); });
+                clock.time([&] { psigamma_sums(m, x, &s1, &s2); },
+                           [&] { return call_text("psigamma_sums", {1.0 * m, x}); });
     });
 }
 
@@ -518,7 +526,9 @@ TEST(Robustness, HistogramOfTwoThousandBinsAtSubnormalParameters) {
                         chi_sqr_hist(xbin.data(), counts.data(), kBins, &logL, bc.first, bc.second, f.pdf, f.lnpdf,
                                      f.int_fn);
                     },
-                    [&] { return call_text("chi_sqr_hist of 2000 bins with " + name + "_int at ", {bc.first, bc.second}); });
+                    [&] {
+                        return call_text("chi_sqr_hist of 2000 bins with " + name + "_int at", {bc.first, bc.second});
+                    });
             }
         });
     }
