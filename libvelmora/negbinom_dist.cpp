@@ -100,8 +100,8 @@ double negbinom_dev(double b, double c, const gsl_rng *r) {
     // The count waits for ceil(b) successes (one trial at least, whatever b),
     // which takes ceil(b)/c trials on average (ceil(b) for c >= 1, where
     // every trial succeeds); beyond 2^31 - 1 it is not counted.
-    const double successes = b > 0 ? std::ceil(b) : 0.0;
-    const double trials = successes / std::fmin(c, 1.0);
+    const double wanted = b > 0 ? std::ceil(b) : 0.0;
+    const double trials = wanted / std::fmin(c, 1.0);
     if (!(trials <= kMaxTrials)) return NAN;
     if (trials > velmora::kStepLimit) {
         // So many trials are not run one by one: the failures before the
@@ -109,16 +109,16 @@ double negbinom_dev(double b, double c, const gsl_rng *r) {
         // with g ~ Gamma(ceil(b), (1 - c)/c), drawn from the caller's
         // generator.  For c >= 1 there are none.
         if (c >= 1) return 0.0;
-        return velmora::ran_poisson(r, gamma_dev((1 - c) / c, successes, r));
+        return velmora::ran_poisson(r, gamma_dev((1 - c) / c, wanted, r));
     }
-    std::int64_t succeeded = 0, failures = 0;
+    std::int64_t successes = 0, failures = 0;
     do {
         const double u = gsl_rng_uniform(r);
         if (c >= u)
-            ++succeeded;
+            ++successes;
         else
             ++failures;
-    } while (b > succeeded);
+    } while (b > successes);
     return static_cast<double>(failures);
 }
 
