@@ -503,14 +503,15 @@ TEST(Robustness, StatisticsOnHostileSamples) {
 }
 
 // The goodness of fit of a histogram of 2000 bins (one every 0.015811, from
-// -15.8 to 15.8) with every family's functions at subnormal parameters, the
-// other parameter subnormal too, ordinary or hostile.
+// -15.8 to 15.8) with every family's functions at subnormal parameters (and
+// at the smallest normal one), the other parameter subnormal too, ordinary or
+// hostile.
 TEST(Robustness, HistogramOfTwoThousandBinsAtSubnormalParameters) {
     constexpr int kBins = 2000;
     std::vector<double> xbin(kBins), counts(kBins, 1.0);
     for (int i = 0; i < kBins; ++i) xbin[i] = (i - kBins / 2) * 0.015811;
     std::vector<std::pair<double, double>> params;
-    for (double s : {4.9406564584124654e-324, 1e-310})
+    for (double s : {4.9406564584124654e-324, 1e-310, 2.2250738585072014e-308})
         for (double v : kValues) {
             params.emplace_back(s, v);
             params.emplace_back(v, s);
@@ -527,7 +528,7 @@ TEST(Robustness, HistogramOfTwoThousandBinsAtSubnormalParameters) {
                                      f.int_fn);
                     },
                     [&] {
-                        return call_text("chi_sqr_hist of 2000 bins with " + name + "_int at", {bc.first, bc.second});
+                        return call_text("chi_sqr_hist of 2000 bins with " + name + "_int, (b, c) = ", {bc.first, bc.second});
                     });
             }
         });
