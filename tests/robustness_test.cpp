@@ -528,7 +528,8 @@ TEST(Robustness, HistogramOfTwoThousandBinsAtSubnormalParameters) {
                                      f.int_fn);
                     },
                     [&] {
-                        return call_text("chi_sqr_hist of 2000 bins with " + name + "_int, (b, c) = ", {bc.first, bc.second});
+                        const std::string what = "chi_sqr_hist of 2000 bins with " + name + "_int, (b, c) = ";
+                        return call_text(what, {bc.first, bc.second});
                     });
             }
         });
