@@ -87,11 +87,19 @@ double binomial_goodness_of_fit(const double *data, int num, const velmora::Coun
 
 double binomial_dev(double b, double c, const gsl_rng *r) {
     const double n = b, p = c;
-    // Beyond 2^31 - 1 trials (or with n not a number) neither method ends in
-    // reasonable time.
+    // Beyond 2^31 - 1 trials (or with n not a number) no count is drawn.
     if (!(n <= kMaxTrials)) return NAN;
     if (p > 0.01) {
-        // One Bernoulli trial per draw of the process-wide generator.
+        // One Bernoulli trial per draw of the process-wide generator, for
+        // i = 0, 1, ... while i < n: ceil(n) trials.
+        const double trials = n > 0 ? std::ceil(n) : 0.0;
+        if (trials > velmora::kStepLimit) {
+            // The count of so many trials is drawn whole, by its law
+            // Binomial(trials, p), from the caller's generator.  For p >= 1
+            // every trial succeeds (each uniform lies below 1).
+            if (p >= 1) return trials;
+            return velmora::ran_binomial(r, p, trials);
+        }
         std::int64_t count = 0;
         for (std::int64_t i = 0; static_cast<double>(i) < n; ++i)
             if (p > velmora::genrand_real2()) ++count;
@@ -102,6 +110,13 @@ double binomial_dev(double b, double c, const gsl_rng *r) {
     // ln(1 - p) is 0; the gaps would then never add up.
     const double log_q = std::log(1 - p);
     if (p <= 0 || log_q == 0) return 0.0;
+    // The gaps ln(u)/ln(1 - p) are exponential with rate l = -ln(1 - p), and
+    // the loop ends at the first k whose k gaps reach beyond n: k is one more
+    // than the arrivals of a Poisson process of rate l within n, whose count
+    // is Poisson(n l).  Where that many steps are expected, the count is
+    // drawn whole by that law.
+    const double arrivals = -n * log_q;
+    if (arrivals > velmora::kStepLimit) return 1.0 + velmora::ran_poisson(r, arrivals);
     std::int64_t k = 0;
     double sum = 0.0;
     do {
@@ -144,6 +159,19 @@ double binomial_logL(double b, double c) {
 void psigamma_sums(int m, double x, double *s1, double *s2) {
     if (m == 0) {
         *s1 = *s2 = 1.0;
+        return;
+    }
+    if (m > velmora::kStepLimit) {
+        // The terms 1/x, 1/(x - 1), ..., 1/(x - m + 1) are those of the
+        // arguments from x - (m - 1) upwards, summed in a number of steps
+        // that does not grow with m.  At x = -0 the first term is -infinity.
+        if (x == 0 && std::signbit(x)) {
+            *s1 = *s2 = -INFINITY;
+            return;
+        }
+        const velmora::ReciprocalSums s = velmora::reciprocal_sums(x - (m - 1), m);
+        *s1 = s.s1;
+        *s2 = s.s2;
         return;
     }
     double a = 0.0, d = 0.0;

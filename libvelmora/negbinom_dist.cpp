@@ -18,6 +18,7 @@
 #include "count_table.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "gsl_screened.h"
 #include "numeric_support.h"
 #include "scratch.h"
 #include "velmora.h"
@@ -45,17 +46,26 @@ struct NegbinomLogDensity {
     }
 };
 
-// psi(r + m) - psi(r) and psi'(r + m) - psi'(r) for a count m >= 1, summed
-// directly from the largest argument down; both are 1.0 for m = 0 (and 0.0
-// for a negative m).
+// psi(r + m) - psi(r) and psi'(r + m) - psi'(r) for a count m >= 1: summed
+// directly from the largest argument down up to kDirectTerms terms, and
+// beyond in a number of operations that does not grow with m (where the
+// direct sums would take m steps for every datum in every iteration).  Both
+// are 1.0 for m = 0 (and 0.0 for a negative m).
 struct DigammaSums {
     double s1, s2;
 };
 
+// The direct sums cost about 1.5 ns a term, the constant form 35 to 80 ns.
+constexpr int kDirectTerms = 64;
+
 DigammaSums digamma_sums(int m, double r) {
     if (m == 0) return {1.0, 1.0};
+    if (m > kDirectTerms) {
+        const velmora::ReciprocalSums s = velmora::reciprocal_sums(r, m);
+        return {s.s1, s.s2};
+    }
     DigammaSums s = {0.0, 0.0};
-    for (std::int64_t i = 1; i <= m; ++i) {  // (an int counter would overflow at m = INT_MAX)
+    for (int i = 1; i <= m; ++i) {
         const double t = 1 / (m + r - i);
         s.s1 += t;
         s.s2 -= t * t;
@@ -88,9 +98,20 @@ double negbinom_dev(double b, double c, const gsl_rng *r) {
     if (std::isnan(b) || std::isnan(c)) return NAN;
     // Without a chance of success the b-th success never comes.
     if (c <= 0) return INFINITY;
-    // The count takes about b/c trials (b trials for c >= 1, where every
-    // trial succeeds); beyond 2^31 - 1 it is not counted.
-    if (!(b / std::fmin(c, 1.0) <= kMaxTrials)) return NAN;
+    // The count waits for ceil(b) successes (one trial at least, whatever b),
+    // which takes ceil(b)/c trials on average (ceil(b) for c >= 1, where
+    // every trial succeeds); beyond 2^31 - 1 it is not counted.
+    const double wanted = b > 0 ? std::ceil(b) : 0.0;
+    const double trials = wanted / std::fmin(c, 1.0);
+    if (!(trials <= kMaxTrials)) return NAN;
+    if (trials > velmora::kStepLimit) {
+        // So many trials are not run one by one: the failures before the
+        // ceil(b)-th success follow the gamma-Poisson mixture, Poisson(g)
+        // with g ~ Gamma(ceil(b), (1 - c)/c), drawn from the caller's
+        // generator.  For c >= 1 there are none.
+        if (c >= 1) return 0.0;
+        return velmora::ran_poisson(r, gamma_dev((1 - c) / c, wanted, r));
+    }
     std::int64_t successes = 0, failures = 0;
     do {
         const double u = gsl_rng_uniform(r);

@@ -515,6 +515,10 @@ VELMORA_API double uniform_logL(double b, double c);
 VELMORA_API double uniform_fit(const double *data, int num, double *b, double *c, double *logL);
 
 /* ---- Binomial: b = number of trials n, c = success probability p ------ */
+/* For p > 0.01, ceil(n) trials of the library's own process-wide generator
+ * (r is not used) up to 10^4 trials; beyond, the count is drawn from r by its
+ * law.  For p <= 0.01, waiting gaps drawn from r: one more than a
+ * Poisson(-n ln(1 - p)) count.  NaN for n beyond 2^31 - 1. */
 VELMORA_API double binomial_dev(double b, double c, const gsl_rng *r);
 VELMORA_API double binomial_pdf(double x, double b, double c);
 VELMORA_API double binomial_lnpdf(double x, double b, double c);
@@ -533,6 +537,10 @@ VELMORA_API double binomial_fit_old(const double *data, int num, double *b, doub
 VELMORA_API void psigamma_sums(int m, double x, double *s1, double *s2);
 
 /* ---- Negative binomial: b = number of successes r, c = success probability p */
+/* The failures before the ceil(b)-th success, counted over one trial at
+ * least: trial by trial from r up to 10^4 expected trials, by the
+ * gamma-Poisson mixture beyond; NaN beyond 2^31 - 1 expected trials,
+ * +infinity for p <= 0. */
 VELMORA_API double negbinom_dev(double b, double c, const gsl_rng *r);
 VELMORA_API double negbinom_pdf(double x, double b, double c);
 VELMORA_API double negbinom_lnpdf(double x, double b, double c);

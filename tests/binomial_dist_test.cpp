@@ -1,6 +1,7 @@
 // The binomial family: operation set, the digamma sums, the likelihood
 // search over the number of trials and the Newton fit on it.
 #include <gtest/gtest.h>
+#include <gsl/gsl_cdf.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "count_law_checks.h"
 #include "fit_checks.h"
 #include "sample_summaries.h"
 #include "test_support.h"
@@ -259,4 +261,148 @@ TEST(BinomialFit, SamplesOfMeanZeroAreRejected) {
                                     ": the rounded data have mean 0.0, no number of trials can be estimated \n";
         vtest::expect_rejected(fit, {0, 0.4, -0.3, 0}, message);
     }
+}
+
+// ---- Variates in bounded time -------------------------------------------------------
+
+namespace {
+
+// Binomial(trials, p) on 0 ... trials; from a variance of 10^6 on (where
+// GSL's distribution function runs out of digits) from its cumulants.
+vtest::CountLaw binomial_law(double trials, double p) {
+    const double mean = trials * p, var = mean * (1 - p);
+    if (var >= 1e6) return vtest::edgeworth_law(0.0, mean, var, (1 - 2 * p) / std::sqrt(var));
+    return {[=](double k) { return gsl_cdf_binomial_P(static_cast<unsigned>(k), p, static_cast<unsigned>(trials)); },
+            0.0, mean, var};
+}
+
+// 1 + Poisson(mu) on 1, 2, ...: the count of the waiting-gap method.
+vtest::CountLaw one_plus_poisson_law(double mu) {
+    if (mu >= 1e6) return vtest::edgeworth_law(1.0, 1 + mu, mu, 1 / std::sqrt(mu));
+    return {[=](double k) { return gsl_cdf_poisson_P(static_cast<unsigned>(k - 1), mu); }, 1.0, 1 + mu, mu};
+}
+
+}  // namespace
+
+// Both methods give their law on both sides of 10^4 expected steps, where the
+// step-by-step draws give way to draws of the whole count: ceil(n) trials for
+// p > 0.01, 1 + Poisson(-n ln(1 - p)) for the waiting gaps.
+TEST(BinomialDeviates, LawOnBothSidesOfTheStepLimit) {
+    struct Case {
+        double n, p;
+        int num;  // fewer draws where each takes thousands of steps
+        vtest::CountLaw law;
+    };
+    const Case cases[] = {
+        {8000, 0.3, 2000, binomial_law(8000, 0.3)},
+        {20000, 0.3, 20000, binomial_law(20000, 0.3)},
+        {20000.5, 0.7, 20000, binomial_law(20001, 0.7)},
+        {1e9, 0.5, 20000, binomial_law(1e9, 0.5)},
+        {2147483647, 0.5, 20000, binomial_law(2147483647, 0.5)},
+        {5e5, 0.01, 2000, one_plus_poisson_law(-5e5 * std::log(0.99))},
+        {2e6, 0.01, 20000, one_plus_poisson_law(-2e6 * std::log(0.99))},
+        {2147483647, 0.005, 20000, one_plus_poisson_law(-2147483647 * std::log(0.995))},
+    };
+    for (const Case &k : cases) {
+        const std::vector<double> v = vtest::draw(binomial_dev, k.n, k.p, k.num, 31);
+        vtest::expect_draws_follow(v, k.law, k.num / 100,
+                                   "n = " + std::to_string(k.n) + ", p = " + std::to_string(k.p));
+    }
+}
+
+TEST(BinomialDeviates, StepByStepDrawsBelowTheStepLimit) {
+    // The trials of at most 10^4 steps come from the process-wide generator
+    // and leave the caller's untouched; beyond, the caller's generator draws
+    // the count, reproducibly.
+    vtest::Rng r(6), ref(6);
+    binomial_dev(10000, 0.5, r.get());
+    EXPECT_EQ(gsl_rng_get(r.get()), gsl_rng_get(ref.get()));
+    vtest::Rng a(7), b(7);
+    const double x = binomial_dev(10001, 0.5, a.get());
+    EXPECT_EQ(binomial_dev(10001, 0.5, b.get()), x);
+    EXPECT_NE(gsl_rng_get(a.get()), gsl_rng_get(ref.get()));
+    // Every trial succeeds for p >= 1.
+    for (double p : {1.0, 3.0, double(INFINITY)}) EXPECT_EQ(binomial_dev(1e9 + 0.5, p, a.get()), 1e9 + 1) << p;
+
+    // The waiting gaps of up to 10^4 expected steps are the written ones,
+    // draw for draw.
+    const double n = 5e5, p = 0.01, log_q = std::log(1 - p);
+    vtest::Rng gaps(8), written(8);
+    for (int i = 0; i < 200; ++i) {
+        double k = 0, sum = 0;
+        do {
+            ++k;
+            sum = sum + (std::log(gsl_rng_uniform(written.get())) / log_q - 1.0);
+        } while (n - k >= sum);
+        ASSERT_EQ(binomial_dev(n, p, gaps.get()), k) << i;
+    }
+}
+
+// ---- Digamma sums over any count ------------------------------------------------------
+
+namespace {
+
+// The written sums: 1/(x - i) and -1/(x - i)^2 over i = 0 ... m - 1, in order.
+void direct_psigamma_sums(int m, double x, double *s1, double *s2) {
+    double a = 0.0, d = 0.0;
+    for (int i = 0; i < m; ++i) {
+        a += 1 / (x - i);
+        d -= 1 / ((x - i) * (x - i));
+    }
+    *s1 = a;
+    *s2 = d;
+}
+
+}  // namespace
+
+TEST(BinomialDigammaSums, LargeCountsInBoundedSteps) {
+    // Up to 10^4 terms the sums are the written ones, bit for bit.
+    for (double x : {10000.5, 3.25, -7.75, 12000.0, 1e300}) {
+        double s1, s2, r1, r2;
+        psigamma_sums(10000, x, &s1, &s2);
+        direct_psigamma_sums(10000, x, &r1, &r2);
+        EXPECT_TRUE(vtest::same_bits(s1, r1) && vtest::same_bits(s2, r2)) << x;
+    }
+    // Beyond, against the sums in long double: where the terms all have one
+    // sign to 2e-15 relative, and where they change sign (x between 0 and
+    // m - 1) to 2e-15 of the sum of their magnitudes.
+    struct Case {
+        int m;
+        double x;
+    };
+    const Case cases[] = {{10001, 10000.5}, {1000000, 2e6 + 0.25}, {1000000, -3.5},   {1000000, 5e5 + 0.25},
+                          {10001, 17.125},  {300000, 1e12},        {300000, -1e12},   {1000000, 999998.75}};
+    for (const Case &k : cases) {
+        long double r1 = 0, r2 = 0, mag = 0;
+        for (int i = 0; i < k.m; ++i) {
+            const long double t = 1 / (static_cast<long double>(k.x) - i);
+            r1 += t;
+            r2 -= t * t;
+            mag += std::fabs(t);
+        }
+        double s1, s2;
+        psigamma_sums(k.m, k.x, &s1, &s2);
+        EXPECT_NEAR(s1, static_cast<double>(r1), 2e-15 * static_cast<double>(mag)) << k.m << " " << k.x;
+        EXPECT_NEAR(s2, static_cast<double>(r2), 2e-15 * std::fabs(static_cast<double>(r2))) << k.m << " " << k.x;
+    }
+    // A term 1/0, and the ends of the real line, as the written sums give them.
+    struct Edge {
+        double x, s1, s2;
+    };
+    const Edge edges[] = {{5e5, INFINITY, -INFINITY}, {-0.0, -INFINITY, -INFINITY}, {0.0, INFINITY, -INFINITY},
+                          {INFINITY, 0.0, 0.0},       {-INFINITY, 0.0, 0.0}};
+    for (const Edge &e : edges) {
+        double s1, s2;
+        psigamma_sums(1000000, e.x, &s1, &s2);
+        EXPECT_EQ(s1, e.s1) << e.x;
+        EXPECT_EQ(s2, e.s2) << e.x;
+    }
+    double s1, s2;
+    psigamma_sums(2147483647, NAN, &s1, &s2);
+    EXPECT_TRUE(std::isnan(s1) && std::isnan(s2));
+    // The largest count: psi(x + 1) - psi(x + 1 - m) and its trigamma sibling.
+    const double x = 3e9;
+    psigamma_sums(2147483647, x, &s1, &s2);
+    EXPECT_NEAR(s1, gsl_sf_psi(x + 1) - gsl_sf_psi(x + 1 - 2147483647), 1e-13);
+    EXPECT_NEAR(s2, gsl_sf_psi_1(x + 1) - gsl_sf_psi_1(x + 1 - 2147483647), 1e-22);
 }

@@ -1,6 +1,7 @@
 // The negative binomial family: operation set and the Newton fit on the
 // number of successes.
 #include <gtest/gtest.h>
+#include <gsl/gsl_cdf.h>
 #include <gsl/gsl_randist.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "count_law_checks.h"
 #include "fit_checks.h"
 #include "sample_summaries.h"
 #include "test_support.h"
@@ -170,4 +172,147 @@ TEST(NegbinomFit, InvalidSamplesAreRejected) {
     std::vector<double> v = {-2147483648.4, 3, 5};
     double b = 0, c = 0, logL = 0;
     EXPECT_NE(negbinom_fit(v.data(), 3, &b, &c, &logL), -1.0);
+}
+
+// ---- Variates in bounded time -------------------------------------------------------
+
+namespace {
+
+// Failures before the r-th success, r whole.
+vtest::CountLaw negbinom_law(double r, double p) {
+    const double mean = r * (1 - p) / p, var = mean / p;
+    return {[=](double k) { return gsl_cdf_negative_binomial_P(static_cast<unsigned>(k), p, r); }, 0.0, mean, var};
+}
+
+}  // namespace
+
+// The law on both sides of 10^4 expected trials, where the trials give way to
+// the gamma-Poisson mixture: the failures before the ceil(b)-th success.
+TEST(NegbinomDeviates, LawOnBothSidesOfTheStepLimit) {
+    struct Case {
+        double b, c;
+        int num;  // fewer draws where each takes thousands of trials
+        vtest::CountLaw law;
+    };
+    const double r9 = 1e9, p9 = 0.5, mean9 = r9 * (1 - p9) / p9;
+    const Case cases[] = {
+        {2500, 0.5, 2000, negbinom_law(2500, 0.5)},
+        {2.5, 0.001, 2000, negbinom_law(3, 0.001)},
+        {20000, 0.5, 20000, negbinom_law(20000, 0.5)},
+        {2.5, 1e-4, 20000, negbinom_law(3, 1e-4)},
+        {1e-10, 1e-5, 20000, negbinom_law(1, 1e-5)},
+        // (GSL's distribution function runs out of digits at 10^9 successes.)
+        {r9, p9, 20000, vtest::edgeworth_law(0, mean9, mean9 / p9, (2 - p9) / std::sqrt(r9 * (1 - p9)))},
+    };
+    for (const Case &k : cases) {
+        const std::vector<double> v = vtest::draw(negbinom_dev, k.b, k.c, k.num, 41);
+        vtest::expect_draws_follow(v, k.law, k.num / 100,
+                                   "b = " + std::to_string(k.b) + ", c = " + std::to_string(k.c));
+    }
+}
+
+TEST(NegbinomDeviates, TrialByTrialBelowTheStepLimit) {
+    // Up to 10^4 expected trials the draws are the written ones, draw for draw.
+    for (const double b : {2500.0, 2.5, 0.0}) {
+        const double c = b == 2.5 ? 0.01 : 0.5;
+        vtest::Rng r(9), written(9);
+        for (int i = 0; i < 200; ++i) {
+            double s = 0, f = 0;
+            do {
+                if (c >= gsl_rng_uniform(written.get()))
+                    ++s;
+                else
+                    ++f;
+            } while (b > s);
+            ASSERT_EQ(negbinom_dev(b, c, r.get()), f) << b << " " << i;
+        }
+    }
+    // Every trial succeeds for c >= 1, and no trial is run.
+    vtest::Rng r(10), ref(10);
+    for (double c : {1.0, 2.0}) EXPECT_EQ(negbinom_dev(1e5, c, r.get()), 0.0) << c;
+    EXPECT_EQ(gsl_rng_get(r.get()), gsl_rng_get(ref.get()));
+    // More than 2^31 - 1 expected trials are not counted: one success wanted
+    // at probability 1e-15.
+    EXPECT_TRUE(std::isnan(negbinom_dev(1e-10, 1e-15, r.get())));
+}
+
+// ---- The fit in time independent of the counts' size ------------------------------------
+
+namespace {
+
+// The written iteration, with the digamma sums summed term by term for every
+// datum: the reference for the estimates.
+struct WrittenFit {
+    double r, p;
+};
+
+WrittenFit written_negbinom_fit(const std::vector<double> &data) {
+    std::vector<double> x;
+    for (double d : data) x.push_back(std::round(d));
+    const int num = size_of(x);
+    const double mean = mean_of(x), var = var_of(x);
+    const double p0 = mean / var, r0 = mean * mean / (var - mean);
+    double p = p0 <= 0 ? 0.1 : p0 >= 1 ? 0.9 : p0, r = r0 <= 0 ? 2.220446049250313e-16 : r0;
+    int i = 0;
+    for (; i < 100; ++i) {
+        double F = 0, D = 0;
+        for (double v : x) {
+            const int m = static_cast<int>(v);
+            if (m == 0) {
+                F += 1.0;
+                D += 1.0;
+                continue;
+            }
+            for (int j = 1; j <= m; ++j) {
+                const double t = 1 / (m + r - j);
+                F += t;
+                D -= t * t;
+            }
+        }
+        const double f = num * std::log(p) + F, df = (1 / r - 1 / (r + mean)) * num + D;
+        const double step = f / df;
+        if (std::fabs(f) < 1e-8 && std::fabs(step) < 1e-8) break;
+        r = r - step;
+        if (r <= 0) r = 0.1;
+        p = r / (r + mean);
+    }
+    if (i == 100) r = r0;
+    r = std::round(r);
+    return {r, r / (r + mean)};
+}
+
+}  // namespace
+
+TEST(NegbinomFit, EstimatesOfTheWrittenIterationForCountsOfAnySize) {
+    // Samples where the iteration converges and where it runs out (zeros
+    // leave the score without a root), with counts up to 10^6.
+    struct Case {
+        const char *what;
+        std::vector<double> data;
+    };
+    std::vector<double> one_large = vtest::draw(negbinom_dev, 3, 0.4, 500, 51);
+    one_large[17] = 1e6;
+    const Case cases[] = {
+        {"small counts", vtest::draw(negbinom_dev, 3, 0.4, 2000, 52)},
+        {"counts in the hundreds", vtest::draw(negbinom_dev, 40, 0.05, 2000, 53)},
+        {"heavy tail, many zeros", vtest::draw(negbinom_dev, 0.5, 0.001, 2000, 54)},
+        {"counts near 5e4", vtest::draw(negbinom_dev, 5, 1e-4, 200, 55)},
+        {"large r, nearly Poisson", vtest::draw(negbinom_dev, 1e4, 0.9, 2000, 56)},
+        {"one count of 10^6", one_large},
+    };
+    for (const Case &k : cases) {
+        const WrittenFit ref = written_negbinom_fit(k.data);
+        double b = 0, c = 0, logL = 0;
+        negbinom_fit(k.data.data(), size_of(k.data), &b, &c, &logL);
+        EXPECT_NEAR(b, ref.r, 1e-12 * std::fabs(ref.r)) << k.what;
+        EXPECT_NEAR(c, ref.p, 1e-12 * std::fabs(ref.p)) << k.what;
+        std::vector<double> rounded;
+        for (double d : k.data) rounded.push_back(std::round(d));
+        const double ref_logL = dist_logL(negbinom_lnpdf, ref.r, ref.p, rounded.data(), size_of(rounded));
+        // (The outlier drives r to 0, where the log-likelihood is NaN.)
+        if (std::isnan(ref_logL))
+            EXPECT_TRUE(std::isnan(logL)) << k.what;
+        else
+            EXPECT_NEAR(logL, ref_logL, 1e-13 * std::fabs(ref_logL)) << k.what;
+    }
 }

@@ -1,13 +1,17 @@
 // Every exported function called with hostile arguments: each call must
 // return (no crash, no endless loop, nothing read or written out of bounds
-// under the sanitizers), GSL's error handler must never be reached, and no
-// fit may change the caller's sample.
+// under the sanitizers) within a second, GSL's error handler must never be
+// reached, and no fit may change the caller's sample.
 #include <gtest/gtest.h>
 #include <gsl/gsl_errno.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -265,6 +269,8 @@ const std::vector<Fit> &fits() {
 
 const std::vector<std::vector<double>> kSamples = {
     {}, {NAN}, {INFINITY}, {0.0}, {-1.0}, {1, 1, 1}, {1e-300, 1e300},
+    // Counts whose digamma sums or trials would run over every unit of them.
+    {3, 1e8, 2147483647},
 };
 
 // Records every call of GSL's error handler while it is installed.
@@ -285,15 +291,49 @@ private:
     gsl_error_handler_t *previous_;
 };
 
-// Runs body with the library's console lines captured and the GSL handler
-// recorded; fails the test on any handler call.
-void sweep(const std::string &what, const std::function<void()> &body) {
+// The longest that any one call on these inputs may take.
+constexpr double kCallBudgetSeconds = 1.0;
+
+// Times calls one by one and keeps those over the budget, named by `name()`
+// (formed only for them).
+class CallClock {
+public:
+    template <class Call, class Name>
+    void time(const Call &call, const Name &name) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (seconds > kCallBudgetSeconds) slow_.push_back(name() + " took " + std::to_string(seconds) + " s");
+    }
+    const std::vector<std::string> &slow() const { return slow_; }
+
+private:
+    std::vector<std::string> slow_;
+};
+
+// "name(a, b, ...)" with the arguments at full precision.
+std::string call_text(const std::string &name, std::initializer_list<double> args) {
+    std::string text = name + "(";
+    for (double a : args) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s%.17g", text.back() == '(' ? "" : ", ", a);
+        text += buf;
+    }
+    return text + ")";
+}
+
+// Runs body with the library's console lines captured, the GSL handler
+// recorded and a clock for its calls; fails the test on any handler call
+// and on any call that the clock found over the budget.
+void sweep(const std::string &what, const std::function<void(CallClock &)> &body) {
     GslHandlerGuard guard;
     GslHandlerGuard::calls().clear();
-    vtest::capture(body);
+    CallClock clock;
+    vtest::capture([&] { body(clock); });
     EXPECT_TRUE(GslHandlerGuard::calls().empty())
         << what << ": GSL's error handler was called " << GslHandlerGuard::calls().size()
         << " times, first: " << GslHandlerGuard::calls().front();
+    for (const std::string &slow : clock.slow()) ADD_FAILURE() << what << ": " << slow;
 }
 
 }  // namespace
@@ -301,16 +341,26 @@ void sweep(const std::string &what, const std::function<void()> &body) {
 TEST(Robustness, EvaluationFunctionsOnHostileArguments) {
     vtest::Rng r(4242);
     for (const Family &f : kFamilies) {
-        sweep(f.name, [&] {
+        const std::string name = f.name;
+        sweep(name, [&](CallClock &clock) {
             for (double b : kValues)
                 for (double c : kValues) {
-                    if (f.dev) f.dev(b, c, r.get());
-                    if (f.logL) f.logL(b, c);
+                    if (f.dev)
+                        clock.time([&] { f.dev(b, c, r.get()); }, [&] { return call_text(name + "_dev", {b, c}); });
+                    if (f.logL) clock.time([&] { f.logL(b, c); }, [&] { return call_text(name + "_logL", {b, c}); });
                     for (double x : kValues) {
                         for (dist_pdf_fn fn : {f.pdf, f.lnpdf, f.cdf, f.sdf})
-                            if (fn) fn(x, b, c);
+                            if (fn)
+                                clock.time([&] { fn(x, b, c); },
+                                           [&] {
+                                               return call_text(name + " (x, b, c)", {x, b, c});
+                                           });
                         if (f.int_fn)
-                            for (double y : kValues) f.int_fn(x, y, b, c);
+                            for (double y : kValues)
+                                clock.time([&] { f.int_fn(x, y, b, c); },
+                                           [&] {
+                                               return call_text(name + "_int", {x, y, b, c});
+                                           });
                     }
                 }
         });
@@ -334,7 +384,7 @@ const EvalCountFn kEvaluatorsCount[] = {
 const int kCounts[] = {0, 1, -1, 1000, 2147483647};
 
 TEST(Robustness, EvaluatorsOnHostileArguments) {
-    sweep("evaluators", [] {
+    sweep("evaluators", [](CallClock &clock) {
         double fx = 0, dfx = 0;
         for (double a : kValues)
             for (double k : kValues) {
@@ -345,8 +395,10 @@ TEST(Robustness, EvaluatorsOnHostileArguments) {
                     for (EvalCountFn e : kEvaluatorsCount) e(a, k, n, &fx, &dfx);
             }
         double s1 = 0, s2 = 0;
-        for (int m : {0, 1, 2, -1, -2147483647 - 1, 100000})
-            for (double x : kValues) psigamma_sums(m, x, &s1, &s2);
+        for (int m : {0, 1, 2, -1, -2147483647 - 1, 100000, 2147483647})
+            for (double x : kValues)
+                clock.time([&] { psigamma_sums(m, x, &s1, &s2); },
+                           [&] { return call_text("psigamma_sums", {1.0 * m, x}); });
     });
 }
 
@@ -363,7 +415,7 @@ TEST(Robustness, TwoParameterEvaluatorsAndSolversOnHostileArguments) {
         const double *d = sample.data();
         const int n = static_cast<int>(sample.size());
         const std::vector<double> counts(sample.size(), 2.0);
-        sweep("two-parameter evaluators", [&] {
+        sweep("two-parameter evaluators", [&](CallClock &) {
             double m[4], fval[2], f = 0, df = 0;
             double *jac[2] = {m, m + 2};
             for (double p0 : kValues)
@@ -397,7 +449,7 @@ const Expectation3Fn kExpectations3[] = {
 };
 
 TEST(Robustness, ExpectationsOnHostileArguments) {
-    sweep("expectations", [] {
+    sweep("expectations", [](CallClock &) {
         for (double b : kValues)
             for (double c : kValues)
                 for (double x : kValues)
@@ -411,7 +463,10 @@ TEST(Robustness, FitsOnHostileSamples) {
             // The samples are exactly as long as they say, so AddressSanitizer
             // sees any read beyond them; the copy shows any write.
             std::vector<double> data = sample, before = sample;
-            sweep(fit.name, [&] { fit.call(data.data(), static_cast<int>(data.size())); });
+            sweep(fit.name, [&](CallClock &clock) {
+                clock.time([&] { fit.call(data.data(), static_cast<int>(data.size())); },
+                           [&] { return "on a sample of " + std::to_string(data.size()); });
+            });
             ASSERT_EQ(data.size(), before.size());
             for (std::size_t i = 0; i < data.size(); ++i)
                 EXPECT_TRUE(vtest::same_bits(data[i], before[i])) << fit.name << " changed its sample";
@@ -423,21 +478,80 @@ TEST(Robustness, StatisticsOnHostileSamples) {
     for (const std::vector<double> &sample : kSamples) {
         const double *d = sample.data();
         int n = static_cast<int>(sample.size());
-        sweep("statistics", [&] {
-            double m[10], logL = 0, prob = 0;
-            average(d, n);
-            variance(d, n, 1.0);
-            VarVariance(d, n, 3);
-            moments(d, n, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9]);
-            dist_logL(exp_lnpdf, 1, 0, d, n);
-            for (int nbins : {0, 1, 2, -1}) {
-                chi_sqr_adapt(d, n, nbins, &logL, 1, 0, exp_pdf, exp_lnpdf, exp_int);
-                double bb[] = {1, 2}, cc[] = {0, 0}, ww[] = {0.5, 0.5};
-                chi_sqr_adapt_mix(d, n, nbins, &logL, bb, cc, ww, 2, exp_pdf, exp_lnpdf, exp_int);
-                chi_sqr_one(d, n, nbins, &prob, 1, 0, exp_pdf);
-            }
-            std::vector<double> counts(sample.size() + 1, 2.0);
-            chi_sqr_hist(d, counts.data(), n, &logL, 1, 0, exp_pdf, exp_lnpdf, exp_int);
+        sweep("statistics", [&](CallClock &clock) {
+            // Every routine on this sample within the budget of one call.
+            clock.time(
+                [&] {
+                    double m[10], logL = 0, prob = 0;
+                    average(d, n);
+                    variance(d, n, 1.0);
+                    VarVariance(d, n, 3);
+                    moments(d, n, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9]);
+                    dist_logL(exp_lnpdf, 1, 0, d, n);
+                    for (int nbins : {0, 1, 2, -1}) {
+                        chi_sqr_adapt(d, n, nbins, &logL, 1, 0, exp_pdf, exp_lnpdf, exp_int);
+                        double bb[] = {1, 2}, cc[] = {0, 0}, ww[] = {0.5, 0.5};
+                        chi_sqr_adapt_mix(d, n, nbins, &logL, bb, cc, ww, 2, exp_pdf, exp_lnpdf, exp_int);
+                        chi_sqr_one(d, n, nbins, &prob, 1, 0, exp_pdf);
+                    }
+                    std::vector<double> counts(sample.size() + 1, 2.0);
+                    chi_sqr_hist(d, counts.data(), n, &logL, 1, 0, exp_pdf, exp_lnpdf, exp_int);
+                },
+                [&] { return "the statistics routines on a sample of " + std::to_string(sample.size()); });
         });
     }
+}
+
+// The goodness of fit of a histogram of 2000 bins (one every 0.015811, from
+// -15.8 to 15.8) with every family's functions at subnormal parameters (and
+// at the smallest normal one), the other parameter subnormal too, ordinary or
+// hostile.
+TEST(Robustness, HistogramOfTwoThousandBinsAtSubnormalParameters) {
+    constexpr int kBins = 2000;
+    std::vector<double> xbin(kBins), counts(kBins, 1.0);
+    for (int i = 0; i < kBins; ++i) xbin[i] = (i - kBins / 2) * 0.015811;
+    std::vector<std::pair<double, double>> params;
+    for (double s : {4.9406564584124654e-324, 1e-310, 2.2250738585072014e-308})
+        for (double v : kValues) {
+            params.emplace_back(s, v);
+            params.emplace_back(v, s);
+        }
+    for (const Family &f : kFamilies) {
+        if (!f.int_fn) continue;
+        const std::string name = f.name;
+        sweep(name + " in chi_sqr_hist", [&](CallClock &clock) {
+            for (const auto &bc : params) {
+                double logL = 0;
+                clock.time(
+                    [&] {
+                        chi_sqr_hist(xbin.data(), counts.data(), kBins, &logL, bc.first, bc.second, f.pdf, f.lnpdf,
+                                     f.int_fn);
+                    },
+                    [&] {
+                        const std::string what = "chi_sqr_hist of 2000 bins with " + name + "_int, (b, c) = ";
+                        return call_text(what, {bc.first, bc.second});
+                    });
+            }
+        });
+    }
+}
+
+// Variates whose written methods take a step per trial or per success.
+TEST(Robustness, VariatesOfHugeCounts) {
+    struct Case {
+        const char *name;
+        DevFn dev;
+        double b, c;
+    };
+    const Case cases[] = {
+        {"binomial_dev", binomial_dev, 1e9, 0.5},   {"binomial_dev", binomial_dev, 2147483647, 0.5},
+        {"binomial_dev", binomial_dev, 2147483647, 0.005}, {"negbinom_dev", negbinom_dev, 1e9, 0.5},
+        {"negbinom_dev", negbinom_dev, 1e-10, 1e-15}, {"negbinom_dev", negbinom_dev, 1, 4.7e-10},
+    };
+    vtest::Rng r(4343);
+    sweep("variates of huge counts", [&](CallClock &clock) {
+        for (const Case &k : cases)
+            for (int i = 0; i < 10; ++i)
+                clock.time([&] { k.dev(k.b, k.c, r.get()); }, [&] { return call_text(k.name, {k.b, k.c}); });
+    });
 }

@@ -1,6 +1,8 @@
 // The velmora-fit tool, run as a process: reading, the rows and their
 // reasons, the formats, the plot, the options.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +23,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "families.h"
 #include "fitting.h"
 #include "library_console.h"
+#include "sample_reader.h"
 #include "svg_plot.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -1246,3 +1251,54 @@ TEST(VelmoraFitQuantile, VonMisesAndTheDiscreteFamilies) {
 }
 
 }  // namespace
+
+// ---- Bounded loops and interrupted reads ----------------------------------------------
+
+namespace {
+
+void no_op_handler(int) {}
+
+}  // namespace
+
+// A pipe read while a signal handler installed without SA_RESTART interrupts
+// the blocked read again and again: every value arrives, nothing fails.
+TEST(VelmoraFitReader, PipeReadsGoOnAfterInterruptingSignals) {
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = no_op_handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pthread_t reader = pthread_self();
+    std::thread writer([&] {
+        const std::string head = "value\n1.5\n2.5\n", tail = "3.5\n";
+        ASSERT_EQ(write(fds[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        for (int i = 0; i < 10; ++i) {  // the reader waits for more in the meantime
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pthread_kill(reader, SIGUSR1);
+        }
+        ASSERT_EQ(write(fds[1], tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+        close(fds[1]);
+    });
+    std::FILE *in = fdopen(fds[0], "r");
+    ASSERT_NE(in, nullptr);
+    vfit::Sample sample;
+    std::string error;
+    const bool ok = vfit::read_sample(in, "<pipe>", vfit::ReadOptions(), &sample, &error);
+    writer.join();
+    std::fclose(in);
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_TRUE(ok) << error;
+    EXPECT_EQ(sample.values, (std::vector<double>{1.5, 2.5, 3.5}));
+    EXPECT_EQ(sample.header, "value");
+}
+
+// Whole numbers from 2^53 on, where adding 1 leaves a double unchanged: the
+// plot's mass bins of the discrete fits still end.
+TEST_F(VelmoraFitTest, PlotOfWholeNumbersBeyondTwoToTheFiftyThirdEnds) {
+    const std::string file = write("big.txt", "9007199254740992\n9007199254740994\n");
+    const Outcome r = run_program("timeout", {"30", kTool, "--plot", path("big.svg"), file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(slurp(path("big.svg")).find("binomial"), std::string::npos);
+}

@@ -235,6 +235,21 @@ std::string read_error(const char *name) {
     return std::string(name) + ": read error: " + std::strerror(errno ? errno : EIO);
 }
 
+// fread that goes on where a signal handler installed without SA_RESTART
+// interrupts the read underneath: the stream's error indicator is cleared
+// and the read repeated.  Like fread, it returns fewer than n bytes only at
+// the end of the input or on an error, which ferror(in) then tells apart.
+std::size_t read_on(std::FILE *in, char *buf, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        errno = 0;
+        got += std::fread(buf + got, 1, n - got, in);
+        if (!(std::ferror(in) && errno == EINTR)) break;
+        std::clearerr(in);  // (the end of the input was not reached)
+    }
+    return got;
+}
+
 // Reads a stream in chunks, parsing the lines as they come.
 bool read_streaming(std::FILE *in, const char *name, const ReadOptions &options, Sample *sample,
                     std::string *error) {
@@ -244,7 +259,7 @@ bool read_streaming(std::FILE *in, const char *name, const ReadOptions &options,
     bool ok = true;
     while (ok) {
         if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the buffer
-        const std::size_t got = std::fread(buf.data() + have, 1, buf.size() - have, in);
+        const std::size_t got = read_on(in, buf.data() + have, buf.size() - have);
         const std::size_t end = have + got;
         std::size_t start = 0;
         if (got == 0) {
@@ -395,7 +410,7 @@ bool read_pipelined(std::FILE *in, const char *name, const ReadOptions &options,
         if (!carry.empty()) std::memcpy(buf.data(), carry.data(), carry.size());
         std::size_t have = carry.size();
         while (have < buf.size()) {
-            const std::size_t got = std::fread(buf.data() + have, 1, buf.size() - have, in);
+            const std::size_t got = read_on(in, buf.data() + have, buf.size() - have);
             if (got == 0) {
                 if (std::ferror(in)) {
                     ok = false;

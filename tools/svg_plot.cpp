@@ -125,19 +125,20 @@ bool whole_numbers(const std::vector<double> &sorted) {
 }
 
 // The mass a fit on the whole numbers puts in [a, z): exactly over up to
-// kMassTerms whole numbers, beyond that from as many evenly spread ones.
-constexpr double kMassTerms = 64;
+// kMassTerms whole numbers, beyond that from as many evenly spread ones.  The
+// loops count with integers: from 2^53 on, adding 1 to a double no longer
+// changes it (first + i then rounds to a neighbour, whose mass stands in).
+constexpr int kMassTerms = 64;
 
 double bin_mass(const FitRow &r, double a, double z) {
     const double first = std::ceil(a), count = std::ceil(z) - first;
     if (!(count > 0)) return 0.0;
+    double m = 0.0;
     if (!(count > kMassTerms)) {
-        double m = 0.0;
-        for (double k = first; k < first + count; k += 1) m += r.family->pdf(k, r.b, r.c);
+        for (int i = 0; i < static_cast<int>(count); ++i) m += r.family->pdf(first + i, r.b, r.c);
         return m;
     }
-    double m = 0.0;
-    for (double i = 0; i < kMassTerms; i += 1)
+    for (int i = 0; i < kMassTerms; ++i)
         m += r.family->pdf(first + std::floor((i + 0.5) * count / kMassTerms), r.b, r.c);
     return m * count / kMassTerms;
 }

@@ -290,7 +290,13 @@ int main(int argc, char **argv) {
     const char *path = optind < argc ? argv[optind] : "-";
     const bool from_stdin = std::strcmp(path, "-") == 0;
     const char *name = from_stdin ? "<stdin>" : path;
-    FILE *in = from_stdin ? stdin : std::fopen(path, "r");
+    FILE *in = stdin;
+    if (!from_stdin) {
+        // Opening a FIFO waits for its writer, and a signal may interrupt the wait.
+        do {
+            in = std::fopen(path, "r");
+        } while (in == nullptr && errno == EINTR);
+    }
     if (in == nullptr) {
         error("%s: cannot open: %s", name, std::strerror(errno));
         return kExitBadInput;

@@ -17,6 +17,7 @@
 #include <gsl/gsl_machine.h>
 #include <gsl/gsl_math.h>
 #include <gsl/gsl_pow_int.h>
+#include <gsl/gsl_randist.h>
 #include <gsl/gsl_sf_bessel.h>
 #include <gsl/gsl_sf_erf.h>
 #include <gsl/gsl_sf_gamma.h>
@@ -595,6 +596,9 @@ double sf_beta_inc(double a, double b, double x) {
     gsl_sf_log_1plusx_e(-x, &ln_1mx);
     gsl_sf_log_e(x, &ln_x);
     const double ln_pre = -ln_beta.val + a * ln_x.val + b * ln_1mx.val;
+    // A prefactor beyond e^(+-1e6) always ends in the uniform expansion
+    // below; the continued fractions (up to 20512 steps) are not run for it.
+    if (std::fabs(ln_pre) > 1e6) return beta_inc_uniform(a, b, x);
     const double ln_pre_err = ln_beta.err + std::fabs(a * ln_x.err) + std::fabs(b * ln_1mx.err);
     const double m = 1e-9 * (1.0 + std::fabs(ln_pre));
     bool sig = ln_pre + ln_pre_err > kLogMax - m || ln_pre - ln_pre_err < kLogMin + m;
@@ -763,6 +767,36 @@ double sf_log_erfc(double x) {
     if (x < -1e50) return M_LN2;
     if (x > 1e50) return -x * x - std::log(x * M_SQRTPI);
     return gsl_sf_log_erfc(x);
+}
+
+// Binomial variate.  Screens: n not whole or outside [0, 2^32 - 1], p outside
+// [0, 1] (or NaN) give NaN.  GSL's generator is drawn in pieces of at most
+// 2^24 trials, the sum of independent Binomial(n_i, p) counts being
+// Binomial(sum n_i, p): measured on 2e5 draws with p = 0.5, the variance of
+// its counts is 1.07 times the binomial variance at 10^9 trials and 1.18
+// times at 2^31 - 1, while up to 6.4e7 trials 4e6 draws found it within
+// their sampling error.
+double ran_binomial(const gsl_rng *r, double p, double n) {
+    constexpr double kPiece = 16777216.0;  // 2^24
+    if (!(n >= 0.0 && n <= 4294967295.0 && n == std::floor(n)) || !(p >= 0.0 && p <= 1.0)) return kNaN;
+    double count = 0.0;
+    for (double left = n; left > 0.0; left -= kPiece)
+        count += static_cast<double>(gsl_ran_binomial(r, p, static_cast<unsigned int>(std::fmin(left, kPiece))));
+    return count;
+}
+
+// Poisson variate.  Screens: mu outside [0, 2^40] (or NaN) gives NaN.  GSL's
+// count of mean up to 2^31 stays far below 2^32 (the mean lies 46000
+// standard deviations below it); larger means are split into that many equal
+// pieces, at most 512.
+double ran_poisson(const gsl_rng *r, double mu) {
+    constexpr double kPiece = 2147483648.0;  // 2^31
+    if (!(mu >= 0.0 && mu <= 512 * kPiece)) return kNaN;
+    if (mu <= kPiece) return static_cast<double>(gsl_ran_poisson(r, mu));
+    const int pieces = static_cast<int>(std::ceil(mu / kPiece));
+    double count = 0.0;
+    for (int i = 0; i < pieces; ++i) count += static_cast<double>(gsl_ran_poisson(r, mu / pieces));
+    return count;
 }
 
 }  // namespace velmora

@@ -10,6 +10,8 @@
 #ifndef VELMORA_INTERNAL_GSL_SCREENED_H
 #define VELMORA_INTERNAL_GSL_SCREENED_H
 
+#include <gsl/gsl_rng.h>
+
 namespace velmora {
 
 // Digamma psi(x), trigamma psi'(x) and polygamma psi^(n)(x).
@@ -56,6 +58,17 @@ double sf_bessel_In_scaled(int n, double x);
 // log erfc(x), finite where erfc(x) itself underflows (x up to about
 // 1.3e154; beyond, -infinity).
 double sf_log_erfc(double x);
+
+// Variates from the caller's generator r, as doubles.  GSL counts them in an
+// unsigned int and never signals; the screens keep its arguments where the
+// count fits and give NaN elsewhere.
+// Binomial(n, p) by GSL's BTPE generator (constant expected time, in at most
+// 256 pieces), for whole n in [0, 2^32 - 1] and p in [0, 1].
+double ran_binomial(const gsl_rng *r, double p, double n);
+// Poisson(mu) for 0 <= mu <= 2^40: GSL's generator (expected time growing
+// with log mu), in pieces of mean at most 2^31 where mu is larger, their sum
+// being Poisson(mu) again.
+double ran_poisson(const gsl_rng *r, double mu);
 
 }  // namespace velmora
 

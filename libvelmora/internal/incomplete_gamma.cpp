@@ -284,6 +284,13 @@ void gamma_inc_PQ(double a, double x, double *P, double *Q) {
         return;
     }
     const double D = exp_neg_over(t, kSqrt2Pi * std::sqrt(a) * gamma_star(a));
+    // The tail that D scales vanishes with it; the series or the fraction
+    // (up to 2e5 steps each) would only be multiplied by 0.
+    if (D == 0.0) {
+        *P = x < a ? 0.0 : 1.0;
+        *Q = 1.0 - *P;
+        return;
+    }
     if (x < a) {
         *P = D * lower_series(a, x);
         *Q = 1.0 - *P;

@@ -133,7 +133,15 @@ void lubksb(double **a, int n, const int *indx, double *v) {
 }
 
 double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi) {
-    constexpr int kMaxLevels = 20;
+    // The level bound caps the time of one call (at about 10 ms for the
+    // slowest densities of the library).  Integrands that need more levels
+    // have features narrower than about (hi - lo) / 2^15.  Measured against 30
+    // levels, a von Mises density of concentration 1e6 over the whole circle
+    // keeps 9 digits; reciprocal inverse Gaussian densities of shape 0.01
+    // over [0, 50] keep 6 digits for mean 1 and 3 for mean 10 (20 levels kept
+    // 9 and 4).  The equal-count bins of the von Mises and reciprocal inverse
+    // Gaussian fits took at most 12 levels on the samples measured.
+    constexpr int kMaxLevels = 17;
     constexpr int kMinLevels = 6;
     constexpr double kRelTol = 1e-10;
     constexpr double kAbsTol = 1e-300;
@@ -165,6 +173,74 @@ double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi
         for (int k = 0; k <= level; ++k) prev[k] = cur[k];
     }
     return prev[kMaxLevels - 1];
+}
+
+namespace {
+
+// Where the asymptotic expansions take over: from 20 on, the first omitted
+// terms are below 1e-19 of the differences.
+constexpr double kAsymptoticFrom = 20.0;
+
+// psi(x2) - psi(x1) and psi'(x2) - psi'(x1) for kAsymptoticFrom <= x1 and
+// x2 = x1 + d, from
+//   psi(x)  = ln x - 1/(2x) - sum_j B_2j / (2j x^2j),
+//   psi'(x) = 1/x + 1/(2x^2) + sum_j B_2j / x^(2j+1),   j = 1 ... 7.
+ReciprocalSums asymptotic_difference(double x1, double x2, double d) {
+    static constexpr double kBernoulli[] = {1.0 / 6, -1.0 / 30, 1.0 / 42, -1.0 / 30, 5.0 / 66, -691.0 / 2730, 7.0 / 6};
+    constexpr int kTerms = 7;
+    const double u1 = 1 / x1, u2 = 1 / x2;
+    double p1[kTerms], p2[kTerms];  // u^2j
+    p1[0] = u1 * u1;
+    p2[0] = u2 * u2;
+    for (int j = 1; j < kTerms; ++j) {
+        p1[j] = p1[j - 1] * p1[0];
+        p2[j] = p2[j - 1] * p2[0];
+    }
+    double c1 = 0.0, c2 = 0.0;  // the Bernoulli terms, smallest first
+    for (int j = kTerms - 1; j >= 0; --j) {
+        c1 += kBernoulli[j] / (2 * j + 2) * (p1[j] - p2[j]);
+        c2 += kBernoulli[j] * (p2[j] * u2 - p1[j] * u1);
+    }
+    // 1/(2 x1) - 1/(2 x2) = q/2 and 1/(2 x2^2) - 1/(2 x1^2) = -(q/2)(u1 + u2).
+    const double q = d / x1 / x2;  // 1/x1 - 1/x2
+    return {std::log1p(d / x1) + (0.5 * q + c1), -q + (c2 - 0.5 * q * (u1 + u2))};
+}
+
+// The sums for a > 0.
+ReciprocalSums positive_reciprocal_sums(double a, double m) {
+    // The arguments below kAsymptoticFrom, summed from the smallest term.
+    const double head = a < kAsymptoticFrom ? std::fmin(m, std::ceil(kAsymptoticFrom - a)) : 0.0;
+    double s1 = 0.0, s2 = 0.0;
+    for (int k = static_cast<int>(head) - 1; k >= 0; --k) {
+        const double t = 1 / (a + k);
+        s1 += t;
+        s2 -= t * t;
+    }
+    if (head == m) return {s1, s2};
+    const ReciprocalSums tail = asymptotic_difference(a + head, a + m, m - head);
+    return {tail.s1 + s1, tail.s2 + s2};
+}
+
+}  // namespace
+
+ReciprocalSums reciprocal_sums(double a, double m) {
+    if (std::isnan(a) || std::isnan(m)) return {NAN, NAN};
+    if (std::isinf(a)) return {0.0, 0.0};
+    if (a > 0) return positive_reciprocal_sums(a, m);
+    const double last = a + (m - 1);
+    if (last < 0) {
+        // Every argument is negative: the mirror image of the sums from -last.
+        const ReciprocalSums s = positive_reciprocal_sums(-last, m);
+        return {-s.s1, s.s2};
+    }
+    // The arguments run through 0: the first `below` of them are <= 0, the
+    // largest of those is -g with 0 <= g < 1, and the rest start at 1 - g.
+    const double below = std::floor(-a) + 1;
+    const double g = -(a + (below - 1));
+    if (g == 0) return {INFINITY, -INFINITY};
+    const ReciprocalSums neg = positive_reciprocal_sums(g, below);
+    const ReciprocalSums pos = positive_reciprocal_sums(a + below, m - below);
+    return {pos.s1 - neg.s1, pos.s2 + neg.s2};
 }
 
 namespace {

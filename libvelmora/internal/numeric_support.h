@@ -76,16 +76,39 @@ void ludcmp(double **m, int n, int *indx, double *d);
 void lubksb(double **m, int n, const int *indx, double *v);
 
 // Romberg integration of f(x, b, c) over [lo, hi].  Trapezoid sums are halved
-// up to 20 levels (2^19 + 1 evaluations at most); the extrapolation stops from
-// the 6th level on when two successive diagonal estimates agree to 1e-10
-// relative (or 1e-300 absolute).  lo == hi gives exactly 0; a limit that is
-// not finite gives NaN; hi < lo gives the negated integral.
+// up to 17 levels, so that one call evaluates f at most 2^16 + 1 times; the
+// extrapolation stops from the 6th level on when two successive diagonal
+// estimates agree to 1e-10 relative (or 1e-300 absolute), and at the 17th
+// level gives its last diagonal estimate.  lo == hi gives exactly 0; a limit
+// that is not finite gives NaN; hi < lo gives the negated integral.
 double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi);
 
 // A uniform deviate on [0, 1) from the library's own Mersenne Twister
 // (MT19937, fixed seed 5489).  Its state is shared by the whole process and
 // guarded by a lock, so concurrent callers draw distinct values.
 double genrand_real2();
+
+// The most steps (trials of a variate, terms of a sum) that a routine takes
+// where the count of its steps grows with an argument without bound.  Up to
+// it the routine runs its steps as they are written; beyond it a method of
+// the same result whose cost does not grow takes over.  10^4 steps of the
+// slowest such loop take about 0.2 ms.
+constexpr double kStepLimit = 1e4;
+
+// The sums over the m arguments a, a + 1, ..., a + m - 1 (m >= 1 whole):
+//   s1 = sum 1/(a + k)      = psi(a + m) - psi(a),
+//   s2 = -sum 1/(a + k)^2   = psi'(a + m) - psi'(a),
+// in a number of operations that does not grow with m.  Arguments below 20
+// are summed directly; from there on the digamma and trigamma differences
+// come from their asymptotic expansions, differenced term by term so that
+// nothing cancels (ln((a + m)/x) as log1p, 1/x - 1/(a + m) as a quotient),
+// to within a few ulps wherever a > 0.  Arguments that run through 0 give
+// the sums of the two sides; an argument exactly 0 gives s1 = +inf,
+// s2 = -inf.  NaN gives NaN; an infinite a gives 0.
+struct ReciprocalSums {
+    double s1, s2;
+};
+ReciprocalSums reciprocal_sums(double a, double m);
 
 }  // namespace velmora
 

@@ -97,6 +97,29 @@ TEST(NumericSupport, RombergAccuracy) {
     EXPECT_TRUE(std::isnan(integrate_romberg(nan_pdf, 0, 1, 0, 1)));
 }
 
+namespace {
+
+// An integrand whose values never settle (a hash of the point), counting its
+// evaluations.
+thread_local long g_evaluations = 0;
+double restless_pdf(double x, double, double) {
+    ++g_evaluations;
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits *= 0x9e3779b97f4a7c15ull;
+    return static_cast<double>(bits >> 11) * 0x1p-53;
+}
+
+}  // namespace
+
+TEST(NumericSupport, RombergStopsAtItsLevelBound) {
+    // 17 levels: 2 end points and 2^16 - 1 midpoints, and a finite estimate.
+    g_evaluations = 0;
+    const double r = integrate_romberg(restless_pdf, 0, 0, 0, 1);
+    EXPECT_EQ(g_evaluations, 65537);
+    EXPECT_TRUE(std::isfinite(r));
+}
+
 TEST(NumericSupport, BesselAndIncompleteBeta) {
     EXPECT_EQ(BesselI0(0), 1.0);
     EXPECT_EQ(BesselI1(0), 0.0);
@@ -189,5 +212,64 @@ TEST(NumericSupport, QuicksortOfFewerThanTwoLeavesTheArray) {
         EXPECT_EQ(a[0], 2);
         EXPECT_EQ(a[1], 1);
         EXPECT_EQ(a[2], kEndMarker);
+    }
+}
+
+namespace {
+
+struct ReciprocalSumsReference {
+    double a, m, s1, s2;
+};
+const ReciprocalSumsReference kReciprocalSums[] = {
+#include "data/reciprocal_sums.inc"
+};
+
+// The error of v in units of the last place of the reference.
+double ulps(double v, double ref) {
+    if (v == ref) return 0.0;
+    if (!std::isfinite(ref)) return INFINITY;
+    return std::fabs(v - ref) / (std::nextafter(std::fabs(ref), INFINITY) - std::fabs(ref));
+}
+
+}  // namespace
+
+// Arguments from 1e-300 to 1e300, counts up to 2^31 - 1, and arguments that
+// run through 0 or are all negative: within 4 ulps (the worst measured).
+TEST(NumericSupport, ReciprocalSumsAgainstDigammaDifferences) {
+    for (const ReciprocalSumsReference &r : kReciprocalSums) {
+        const ReciprocalSums s = reciprocal_sums(r.a, r.m);
+        EXPECT_LE(ulps(s.s1, r.s1), 4) << r.a << " " << r.m << ": " << s.s1 << " against " << r.s1;
+        if (std::isinf(r.s2))
+            EXPECT_EQ(s.s2, r.s2) << r.a << " " << r.m;
+        else
+            EXPECT_LE(ulps(s.s2, r.s2), 4) << r.a << " " << r.m << ": " << s.s2 << " against " << r.s2;
+    }
+}
+
+TEST(NumericSupport, ReciprocalSumsAtTheEdges) {
+    struct Case {
+        double a, m, s1, s2;
+    } cases[] = {
+        // Few arguments below 20: the direct sums.
+        {0.5, 3, 2 + 2.0 / 3 + 0.4, -(4 + 4.0 / 9 + 0.16)},
+        {-2.5, 3, -(0.4 + 2.0 / 3 + 2), -(0.16 + 4.0 / 9 + 4)},
+        // One argument is 0.
+        {-3, 10, INFINITY, -INFINITY},
+        {0, 2147483647, INFINITY, -INFINITY},
+        {-2147483646, 2147483647, INFINITY, -INFINITY},
+        // Not a number, or every term 0.
+        {NAN, 100, NAN, NAN},
+        {1, NAN, NAN, NAN},
+        {INFINITY, 1e6, 0.0, 0.0},
+        {-INFINITY, 1e6, 0.0, 0.0},
+    };
+    for (const Case &c : cases) {
+        const ReciprocalSums s = reciprocal_sums(c.a, c.m);
+        if (std::isnan(c.s1)) {
+            EXPECT_TRUE(std::isnan(s.s1) && std::isnan(s.s2)) << c.a << " " << c.m;
+            continue;
+        }
+        EXPECT_LE(ulps(s.s1, c.s1), 2) << c.a << " " << c.m << ": " << s.s1;
+        EXPECT_LE(ulps(s.s2, c.s2), 2) << c.a << " " << c.m << ": " << s.s2;
     }
 }
