@@ -47,6 +47,7 @@ double betaprime_dev(double b, double c, const gsl_rng *r) {
 }
 
 double betaprime_pdf(double x, double b, double c) {
+    if (x == INFINITY) return 0.0;  // where the formula is infinity times 0
     if (x < 0) return 0.0;
     return std::pow(x, b - 1) * std::pow(1 + x, -b - c) / velmora::sf_beta(b, c);
 }

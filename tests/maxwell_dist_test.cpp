@@ -1,6 +1,8 @@
 // The Maxwell family: operation set and maximum-likelihood fit.
 #include <gtest/gtest.h>
 
+#include <gsl/gsl_sf_gamma.h>
+
 #include <cmath>
 #include <vector>
 
@@ -42,6 +44,13 @@ TEST(MaxwellOperations, FormulasBitForBit) {
         for (double x : {0.05, 0.7, 2.5, 40.0}) {
             EXPECT_EQ(maxwell_lnpdf(x, b, 0), 1.5 * std::log(b) - 0.2257913526447274 + 2 * std::log(x) - 0.5 * b * x * x);
             EXPECT_EQ(maxwell_pdf(x, b, 0), std::pow(b, 1.5) * 0.7978845608028654 * x * x * std::exp(-0.5 * b * x * x));
+            // Below u = sqrt(b/2) x = 0.02 (x = 0.05 at b = 0.3) the written
+            // difference has cancelled to 1e-12 of its value and the
+            // incomplete gamma function takes over.
+            if (std::sqrt(0.5 * b) * x < 0.02) {
+                EXPECT_EQ(maxwell_cdf(x, b, 0), gsl_sf_gamma_inc_P(1.5, 0.5 * b * x * x));
+                continue;
+            }
             EXPECT_EQ(maxwell_cdf(x, b, 0), std::erf(std::sqrt(0.5 * b) * x) -
                                                 std::sqrt(2 * b / 3.141592653589793) * x * std::exp(-0.5 * b * x * x));
         }
