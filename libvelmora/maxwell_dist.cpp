@@ -21,11 +21,12 @@ constexpr double kPi = 3.141592653589793;
 // The distribution function erf(u) - sqrt(2b/pi) x exp(-u^2), u = sqrt(b/2) x,
 // is a difference of two terms that agree to their first order in u: it
 // keeps only the rounding of erf(u), about 4e-16/u^2 of F (measured against
-// 90-digit values: 1e-12 at u = 0.02, 4e-6 at u = 1e-5, negative values and
-// values off by 1e185 below).  Below this u it is P(3/2, u^2), the
+// 90-digit values: 6e-13 at u = 0.03, 1.6e-12 at 0.02, 4e-6 at 1e-5,
+// negative values and values off by a factor 1e185 further down).  Where
+// that passes 1e-12, below u = 0.025, F is taken as P(3/2, u^2), the
 // regularised incomplete gamma function it equals, which keeps its relative
 // accuracy down to the smallest doubles.
-constexpr double kSeriesBelow = 0.02;
+constexpr double kSeriesBelow = 0.025;
 
 // The log density 1.5 ln b - ln sqrt(pi/2) + 2 ln x - 0.5 b x x, prepared for
 // one b: the leading terms in b alone, and 0.5 b, are taken once.  At x =

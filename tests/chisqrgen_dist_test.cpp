@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -63,6 +64,17 @@ TEST(ChisqrgenOperations, ScaledChiSquareDensity) {
     const double exponent = (h - 1) * std::log(x / c) - 0.5 * x / c - h * kLn2 - std::lgamma(h);
     EXPECT_EQ(chisqrgen_pdf(x, b, c), std::exp(exponent) / c);
     EXPECT_EQ(chisqrgen_lnpdf(x, b, c), exponent - std::log(c));
+}
+
+TEST(ChisqrgenOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
+    // tests/data/chisqrgen_reference.py: x from the smallest subnormal to the
+    // largest double, scales from 1e-300 to 1e300, where x/c underflows.
+    // There the density is the exponential of a sum of logarithms near 700,
+    // whose rounding is worth up to 900 ulps (350 ulps of a log density of
+    // -0.92 made of terms of 690).
+    const vtest::Operations ops = {chisqrgen_dev, chisqrgen_pdf, chisqrgen_lnpdf, chisqrgen_cdf,
+                                   chisqrgen_sdf, chisqrgen_int, chisqrgen_logL,  chisqrgen_fit};
+    vtest::expect_reference_table("chisqrgen_reference.txt", ops, {{"pdf", 1024}, {"lnpdf", 512}});
 }
 
 TEST(ChisqrgenOperations, SupportStartsAtZero) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "operation_set_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -41,6 +42,14 @@ TEST(RayleighOperations, DensityFormulasBitForBit) {
             EXPECT_EQ(rayleigh_lnpdf(x, b, 0), std::log(t / b) - 0.5 * t * t);
             EXPECT_EQ(rayleigh_pdf(x, b, 0), (t / b) * std::exp(-0.5 * t * t));
         }
+}
+
+TEST(RayleighOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
+    // tests/data/rayleigh_reference.py: x/b from 1e-300 to 1e10 and x from
+    // the smallest subnormal to the largest double, scales from 3e-300 to
+    // 1e300.  The worst is where x^2/(2 b^2) is near 700, whose rounding
+    // alone is worth 700 ulps.
+    vtest::expect_reference_table("rayleigh_reference.txt", kRayleigh, {{"pdf", 1024}, {"lnpdf", 128}});
 }
 
 TEST(RayleighOperations, EdgeValues) {
