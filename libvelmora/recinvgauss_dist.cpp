@@ -120,14 +120,20 @@ double recinvgauss_sdf(double x, double b, double c) { return 1.0 - recinvgauss_
 // replaced by it where the two differ by more than the quadrature's
 // tolerance allows.  Narrow intervals and those far in the lower tail, where
 // the closed form keeps no relative precision, keep the quadrature.  An
-// infinite upper limit leaves the closed form alone.
+// infinite upper limit leaves the closed form alone; an interval that lies
+// below 0 has probability 0.
 double recinvgauss_int(double x, double y, double b, double c) {
     const double lo = x <= 0 ? 0.0 : x;
     // P(Y > v) = P(X < 1/v), with 1/0 = +infinity.
     const auto above = [b, c](double v) { return invgauss_cdf(1.0 / v, b, c); };
     if (y == INFINITY) return above(lo);
-    const double q = velmora::integrate_romberg(recinvgauss_pdf, b, c, y < lo ? x : lo, y);
-    if (!(y > lo)) return q;
+    if (!(y > lo)) {
+        // An empty or reversed interval: the density integrated from x down
+        // to y, which is 0 below 0.
+        if (x <= 0 && y <= 0) return 0.0;
+        return velmora::integrate_romberg(recinvgauss_pdf, b, c, x, y < 0 ? 0.0 : y);
+    }
+    const double q = velmora::integrate_romberg(recinvgauss_pdf, b, c, lo, y);
     const double closed = above(lo) - above(y);
     if (std::fabs(q - closed) <= kQuadratureAgreement * closed + kClosedFormError) return q;
     return closed;

@@ -151,3 +151,8 @@ TEST(BetaprimeFit, ZeroCountsAsTwoToTheMinus52) {
     EXPECT_NEAR(gsl_sf_psi(f.b + f.c) - gsl_sf_psi(f.b) + (l1 - l2), 0.0, 1e-9);
     EXPECT_NEAR(gsl_sf_psi(f.b + f.c) - gsl_sf_psi(f.c) - l2, 0.0, 1e-9);
 }
+
+TEST(BetaprimeOperations, DensityIsZeroAtInfinity) {
+    // Where x^(b - 1) (1 + x)^(-b - c) would be infinity times 0.
+    for (double b : {0.5, 2.0, 30.0}) EXPECT_EQ(betaprime_pdf(INFINITY, b, 3), 0.0) << b;
+}

@@ -85,6 +85,9 @@ TEST(ChisqrgenOperations, SupportStartsAtZero) {
         EXPECT_EQ(chisqrgen_int(x, 4, 3, 2), chisqrgen_cdf(4, 3, 2));
     }
     EXPECT_EQ(chisqrgen_lnpdf(0, 3, 2), -INFINITY);  // no support test
+    // At +infinity the limits, where the formula is infinity - infinity.
+    EXPECT_EQ(chisqrgen_pdf(INFINITY, 3, 2), 0.0);
+    EXPECT_EQ(chisqrgen_lnpdf(INFINITY, 3, 2), -INFINITY);
     for (double v : {chisqrgen_pdf(NAN, 3, 2), chisqrgen_cdf(NAN, 3, 2), chisqrgen_sdf(NAN, 3, 2),
                      chisqrgen_int(NAN, 1, 3, 2)})
         EXPECT_TRUE(std::isnan(v));

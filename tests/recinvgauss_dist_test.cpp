@@ -72,6 +72,8 @@ TEST(RecInvGaussOperations, EdgeValues) {
     EXPECT_EQ(recinvgauss_lnpdf(INFINITY, 1.5, 2), -INFINITY);
     EXPECT_EQ(recinvgauss_int(-1e300, 0.7, 1.5, 2), recinvgauss_int(0, 0.7, 1.5, 2));
     EXPECT_EQ(recinvgauss_int(-2, -1, 1.5, 2), 0.0);
+    EXPECT_EQ(recinvgauss_int(-double(INFINITY), -1, 1.5, 2), 0.0);
+    EXPECT_EQ(recinvgauss_int(0.7, 0.3, 1.5, 2), -recinvgauss_int(0.3, 0.7, 1.5, 2));
     EXPECT_EQ(recinvgauss_int(0.7, INFINITY, 1.5, 2), recinvgauss_sdf(0.7, 1.5, 2));
     EXPECT_EQ(recinvgauss_int(-double(INFINITY), INFINITY, 1.5, 2), 1.0);
     EXPECT_TRUE(std::isnan(recinvgauss_lnpdf(0, 1.5, 2)));  // -inf + inf, no support test

@@ -24,20 +24,20 @@ namespace {
 // violations are printed here instead of failing the test.  This list goes
 // once those branches are merged.
 const std::vector<std::string> kExpectedFailuresUntilMerged = {"beta",     "betaprime", "betasym",
-                                                                "binomial", "negbinom",  "vonmises"};
+                                                               "binomial", "negbinom",  "vonmises"};
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInf = INFINITY;
 
 enum class Support {
-    kRealLine,     // every real x
-    kHalfLine,     // x >= 0 (or x > 0)
-    kAboveB,       // x >= b
-    kBToC,         // b <= x <= c
-    kUnit,         // 0 <= x <= 1
-    kCircle,       // 0 <= x <= 2 pi
-    kCountsToB,    // whole x from 0 to b
-    kCounts,       // whole x >= 0
+    kRealLine,   // every real x
+    kHalfLine,   // x >= 0 (or x > 0)
+    kAboveB,     // x >= b
+    kBToC,       // b <= x <= c
+    kUnit,       // 0 <= x <= 1
+    kCircle,     // 0 <= x <= 2 pi
+    kCountsToB,  // whole x from 0 to b
+    kCounts,     // whole x >= 0
 };
 
 struct Family {
@@ -52,14 +52,22 @@ struct Family {
 
 std::vector<double> support_ends(Support s, double b, double c) {
     switch (s) {
-        case Support::kRealLine: return {};
-        case Support::kHalfLine: return {0.0};
-        case Support::kAboveB: return {b};
-        case Support::kBToC: return {b, c};
-        case Support::kUnit: return {0.0, 1.0};
-        case Support::kCircle: return {0.0, kTwoPi};
-        case Support::kCountsToB: return {0.0, b};
-        case Support::kCounts: return {0.0};
+        case Support::kRealLine:
+            return {};
+        case Support::kHalfLine:
+            return {0.0};
+        case Support::kAboveB:
+            return {b};
+        case Support::kBToC:
+            return {b, c};
+        case Support::kUnit:
+            return {0.0, 1.0};
+        case Support::kCircle:
+            return {0.0, kTwoPi};
+        case Support::kCountsToB:
+            return {0.0, b};
+        case Support::kCounts:
+            return {0.0};
     }
     return {};
 }
@@ -68,14 +76,22 @@ std::vector<double> support_ends(Support s, double b, double c) {
 bool inside(Support s, double x, double b, double c) {
     const bool whole = std::isfinite(x) && x == std::floor(x);
     switch (s) {
-        case Support::kRealLine: return true;
-        case Support::kHalfLine: return x > 0;
-        case Support::kAboveB: return x > b;
-        case Support::kBToC: return x > b && x < c;
-        case Support::kUnit: return x > 0 && x < 1;
-        case Support::kCircle: return x > 0 && x < kTwoPi;
-        case Support::kCountsToB: return whole && x >= 0 && x <= b;
-        case Support::kCounts: return whole && x >= 0;
+        case Support::kRealLine:
+            return true;
+        case Support::kHalfLine:
+            return x > 0;
+        case Support::kAboveB:
+            return x > b;
+        case Support::kBToC:
+            return x > b && x < c;
+        case Support::kUnit:
+            return x > 0 && x < 1;
+        case Support::kCircle:
+            return x > 0 && x < kTwoPi;
+        case Support::kCountsToB:
+            return whole && x >= 0 && x <= b;
+        case Support::kCounts:
+            return whole && x >= 0;
     }
     return false;
 }
@@ -84,12 +100,12 @@ bool inside(Support s, double x, double b, double c) {
 // both sides, and each end e of the support with its neighbours e -+ 1 ulp,
 // e -+ 1e-9 (relative) and, for the counts, e -+ 1/2 and e -+ 1.
 std::vector<double> sweep_points(Support s, double b, double c) {
-    std::vector<double> x = {-kInf, -DBL_MAX, -1e300, -1e10, -3.0, -1.0, -1e-300, -DBL_TRUE_MIN, -0.0,
-                             DBL_TRUE_MIN, 1e-300, 1e-100, 1e-10, 0.5, 1.0, 3.0, 1e10, 1e300, DBL_MAX, kInf};
+    std::vector<double> x = {-kInf,  -DBL_MAX, -1e300, -1e10, -3.0, -1.0, -1e-300, -DBL_TRUE_MIN, -0.0,    DBL_TRUE_MIN,
+                             1e-300, 1e-100,   1e-10,  0.5,   1.0,  3.0,  1e10,    1e300,         DBL_MAX, kInf};
     for (double e : support_ends(s, b, c)) {
         const double d = 1e-9 * std::max(1.0, std::fabs(e));
-        for (double v : {e, std::nextafter(e, -kInf), std::nextafter(e, kInf), e - d, e + d, e - 0.5, e + 0.5,
-                         e - 1, e + 1, e + 2})
+        for (double v : {e, std::nextafter(e, -kInf), std::nextafter(e, kInf), e - d, e + d, e - 0.5, e + 0.5, e - 1,
+                         e + 1, e + 2})
             x.push_back(v);
     }
     std::sort(x.begin(), x.end());
@@ -99,59 +115,42 @@ std::vector<double> sweep_points(Support s, double b, double c) {
 
 const double kPi = 3.141592653589793;
 
+// A family's name and its five functions.
+#define OPS(prefix) #prefix, prefix##_pdf, prefix##_lnpdf, prefix##_cdf, prefix##_sdf, prefix##_int
+
 std::vector<Family> families() {
     using S = Support;
     return {
-        {"beta", beta_pdf, beta_lnpdf, beta_cdf, beta_sdf, beta_int, S::kUnit,
-         {{2, 3}, {0.5, 0.5}, {1, 1}, {1e3, 1e3}, {2.5, 1e12}}},
-        {"betaprime", betaprime_pdf, betaprime_lnpdf, betaprime_cdf, betaprime_sdf, betaprime_int, S::kHalfLine,
-         {{2, 3}, {0.5, 4}, {300, 30}}},
-        {"betasym", betasym_pdf, betasym_lnpdf, betasym_cdf, betasym_sdf, betasym_int, S::kUnit,
-         {{2, 0}, {0.5, 0}, {1e3, 0}}},
-        {"binomial", binomial_pdf, binomial_lnpdf, binomial_cdf, binomial_sdf, binomial_int, S::kCountsToB,
-         {{20, 0.3}, {1, 1}, {1e6, 1e-3}}},
-        {"cauchy", cauchy_pdf, cauchy_lnpdf, cauchy_cdf, cauchy_sdf, cauchy_int, S::kRealLine,
-         {{0, 1}, {3, 1e-10}, {-1e10, 1e5}}},
-        {"chi", chi_pdf, chi_lnpdf, chi_cdf, chi_sdf, chi_int, S::kHalfLine, {{1, 0}, {5, 0}, {0.5, 0}, {300, 0}}},
-        {"chisqr", chisqr_pdf, chisqr_lnpdf, chisqr_cdf, chisqr_sdf, chisqr_int, S::kHalfLine,
-         {{2, 0}, {5, 0}, {0.5, 0}, {1e4, 0}}},
-        {"chisqrgen", chisqrgen_pdf, chisqrgen_lnpdf, chisqrgen_cdf, chisqrgen_sdf, chisqrgen_int, S::kHalfLine,
-         {{2, 1}, {5, 3}, {0.5, 1e-3}, {2, 7100}}},
-        {"EVD", EVD_pdf, EVD_lnpdf, EVD_cdf, EVD_sdf, EVD_int, S::kRealLine, {{0, 1}, {3, 0.2}, {0, 1e10}}},
-        {"exp", exp_pdf, exp_lnpdf, exp_cdf, exp_sdf, exp_int, S::kHalfLine, {{1, 0}, {1e-5, 0}, {1e200, 0}}},
-        {"gamma", gamma_pdf, gamma_lnpdf, gamma_cdf, gamma_sdf, gamma_int, S::kHalfLine,
-         {{1, 1}, {2, 0.5}, {0.5, 3.7}, {1e-3, 1e3}}},
-        {"invchisqr", invchisqr_pdf, invchisqr_lnpdf, invchisqr_cdf, invchisqr_sdf, invchisqr_int, S::kHalfLine,
-         {{1, 0}, {5, 0}, {0.5, 0}}},
-        {"invgamma", invgamma_pdf, invgamma_lnpdf, invgamma_cdf, invgamma_sdf, invgamma_int, S::kHalfLine,
-         {{1, 1}, {2, 0.5}, {0.5, 3.7}}},
-        {"invgauss", invgauss_pdf, invgauss_lnpdf, invgauss_cdf, invgauss_sdf, invgauss_int, S::kHalfLine,
-         {{1, 1}, {1.5, 2}, {1, 1e-4}, {1, 1e4}}},
-        {"laplace", laplace_pdf, laplace_lnpdf, laplace_cdf, laplace_sdf, laplace_int, S::kRealLine,
-         {{0, 1}, {-2, 1e-3}}},
-        {"logistic", logistic_pdf, logistic_lnpdf, logistic_cdf, logistic_sdf, logistic_int, S::kRealLine,
-         {{0, 1}, {5, 0.1}, {0, 1e-10}}},
-        {"lognormal", lognormal_pdf, lognormal_lnpdf, lognormal_cdf, lognormal_sdf, lognormal_int, S::kHalfLine,
-         {{0, 1}, {2.2, 0.5}, {0, 0.01}}},
-        {"maxwell", maxwell_pdf, maxwell_lnpdf, maxwell_cdf, maxwell_sdf, maxwell_int, S::kHalfLine,
-         {{1, 0}, {1e-3, 0}, {1e3, 0}}},
-        {"negbinom", negbinom_pdf, negbinom_lnpdf, negbinom_cdf, negbinom_sdf, negbinom_int, S::kCounts,
-         {{5, 0.3}, {100, 1e-4}, {1e4, 0.5}}},
-        {"normal", normal_pdf, normal_lnpdf, normal_cdf, normal_sdf, normal_int, S::kRealLine, {{0, 1}, {3, 1e-6}}},
-        {"pareto", pareto_pdf, pareto_lnpdf, pareto_cdf, pareto_sdf, pareto_int, S::kAboveB, {{2, 3}, {1e-3, 0.5}}},
-        {"rayleigh", rayleigh_pdf, rayleigh_lnpdf, rayleigh_cdf, rayleigh_sdf, rayleigh_int, S::kHalfLine,
-         {{1.3, 0}, {1e150, 0}, {1e-150, 0}}},
-        {"recinvgauss", recinvgauss_pdf, recinvgauss_lnpdf, recinvgauss_cdf, recinvgauss_sdf, recinvgauss_int,
-         S::kHalfLine, {{1, 1}, {1.5, 2}, {1e4, 1e10}}, true},
-        {"rice", rice_pdf, rice_lnpdf, rice_cdf, rice_sdf, rice_int, S::kRealLine, {{0, 1}, {3, 1e-6}}},
-        {"uniform", uniform_pdf, uniform_lnpdf, uniform_cdf, uniform_sdf, uniform_int, S::kBToC,
-         {{0.3, 2}, {-1, 1}, {-1e300, 1e300}}},
-        {"vonmises", vonmises_pdf, vonmises_lnpdf, vonmises_cdf, vonmises_sdf, vonmises_int, S::kCircle,
-         {{kPi, 2}, {1, 2}, {kPi, 1000}}, true},
-        {"weibull", weibull_pdf, weibull_lnpdf, weibull_cdf, weibull_sdf, weibull_int, S::kHalfLine,
-         {{1, 1}, {2, 0.5}, {1, 3}, {1e4, 1}, {1, 1e4}}},
+        {OPS(beta), S::kUnit, {{2, 3}, {0.5, 0.5}, {1, 1}, {1e3, 1e3}, {2.5, 1e12}}},
+        {OPS(betaprime), S::kHalfLine, {{2, 3}, {0.5, 4}, {300, 30}}},
+        {OPS(betasym), S::kUnit, {{2, 0}, {0.5, 0}, {1e3, 0}}},
+        {OPS(binomial), S::kCountsToB, {{20, 0.3}, {1, 1}, {1e6, 1e-3}}},
+        {OPS(cauchy), S::kRealLine, {{0, 1}, {3, 1e-10}, {-1e10, 1e5}}},
+        {OPS(chi), S::kHalfLine, {{1, 0}, {5, 0}, {0.5, 0}, {300, 0}}},
+        {OPS(chisqr), S::kHalfLine, {{2, 0}, {5, 0}, {0.5, 0}, {1e4, 0}}},
+        {OPS(chisqrgen), S::kHalfLine, {{2, 1}, {5, 3}, {0.5, 1e-3}, {2, 7100}}},
+        {OPS(EVD), S::kRealLine, {{0, 1}, {3, 0.2}, {0, 1e10}}},
+        {OPS(exp), S::kHalfLine, {{1, 0}, {1e-5, 0}, {1e200, 0}}},
+        {OPS(gamma), S::kHalfLine, {{1, 1}, {2, 0.5}, {0.5, 3.7}, {1e-3, 1e3}}},
+        {OPS(invchisqr), S::kHalfLine, {{1, 0}, {5, 0}, {0.5, 0}}},
+        {OPS(invgamma), S::kHalfLine, {{1, 1}, {2, 0.5}, {0.5, 3.7}}},
+        {OPS(invgauss), S::kHalfLine, {{1, 1}, {1.5, 2}, {1, 1e-4}, {1, 1e4}}},
+        {OPS(laplace), S::kRealLine, {{0, 1}, {-2, 1e-3}}},
+        {OPS(logistic), S::kRealLine, {{0, 1}, {5, 0.1}, {0, 1e-10}}},
+        {OPS(lognormal), S::kHalfLine, {{0, 1}, {2.2, 0.5}, {0, 0.01}}},
+        {OPS(maxwell), S::kHalfLine, {{1, 0}, {1e-3, 0}, {1e3, 0}}},
+        {OPS(negbinom), S::kCounts, {{5, 0.3}, {100, 1e-4}, {1e4, 0.5}}},
+        {OPS(normal), S::kRealLine, {{0, 1}, {3, 1e-6}}},
+        {OPS(pareto), S::kAboveB, {{2, 3}, {1e-3, 0.5}}},
+        {OPS(rayleigh), S::kHalfLine, {{1.3, 0}, {1e150, 0}, {1e-150, 0}}},
+        {OPS(recinvgauss), S::kHalfLine, {{1, 1}, {1.5, 2}, {1e4, 1e10}}},
+        {OPS(rice), S::kRealLine, {{0, 1}, {3, 1e-6}}},
+        {OPS(uniform), S::kBToC, {{0.3, 2}, {-1, 1}, {-1e300, 1e300}}},
+        {OPS(vonmises), S::kCircle, {{kPi, 2}, {1, 2}, {kPi, 1000}}, true},
+        {OPS(weibull), S::kHalfLine, {{1, 1}, {2, 0.5}, {1, 3}, {1e4, 1}, {1, 1e4}}},
     };
 }
+#undef OPS
 
 std::string at(const char *what, double x, double b, double c, double v, double y = NAN) {
     std::ostringstream s;
