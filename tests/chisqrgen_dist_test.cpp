@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "operation_set_checks.h"
 #include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -75,6 +76,7 @@ TEST(ChisqrgenOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
     const vtest::Operations ops = {chisqrgen_dev, chisqrgen_pdf, chisqrgen_lnpdf, chisqrgen_cdf,
                                    chisqrgen_sdf, chisqrgen_int, chisqrgen_logL,  chisqrgen_fit};
     vtest::expect_reference_table("chisqrgen_reference.txt", ops, {{"pdf", 1024}, {"lnpdf", 512}});
+    for (double b : {1.0, 2.0, 5.0}) vtest::expect_half_line_support(ops, b, 3);
 }
 
 TEST(ChisqrgenOperations, SupportStartsAtZero) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "operation_set_checks.h"
 #include "sample_summaries.h"
 #include "reference_tables.h"
 #include "test_support.h"
@@ -105,8 +106,7 @@ TEST(GammaOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
     const vtest::Operations ops = {gamma_dev, gamma_pdf, gamma_lnpdf, gamma_cdf,
                                    gamma_sdf, gamma_int, gamma_logL,  gamma_fit};
     vtest::expect_reference_table("gamma_reference.txt", ops, {{"pdf", 2048}, {"lnpdf", 16}});
-    EXPECT_EQ(gamma_pdf(INFINITY, 2, 3), 0.0);
-    EXPECT_EQ(gamma_lnpdf(INFINITY, 2, 3), -INFINITY);
+    for (double c : {0.5, 1.0, 3.0}) vtest::expect_half_line_support(ops, 2, c);
 }
 
 TEST(GammaOperations, DistributionFunctions) {

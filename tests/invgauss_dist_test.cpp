@@ -103,18 +103,7 @@ TEST(InvGaussOperations, EdgeValues) {
     EXPECT_EQ(invgauss_int(0, 1, 1.5, 2), invgauss_cdf(1, 1.5, 2));
     EXPECT_EQ(invgauss_int(0.5, 1, 1.5, 2), invgauss_cdf(1, 1.5, 2) - invgauss_cdf(0.5, 1.5, 2));
     // Nothing lies below 0 or at +infinity.
-    for (double x : {-1e-300, -1.0, -double(INFINITY)}) {
-        EXPECT_EQ(invgauss_pdf(x, 1.5, 2), 0.0) << x;
-        EXPECT_EQ(invgauss_cdf(x, 1.5, 2), 0.0) << x;
-        EXPECT_EQ(invgauss_sdf(x, 1.5, 2), 1.0) << x;
-        EXPECT_EQ(invgauss_int(x, 1, 1.5, 2), invgauss_cdf(1, 1.5, 2)) << x;
-    }
-    EXPECT_EQ(invgauss_int(-2, -1, 1.5, 2), 0.0);
-    EXPECT_EQ(invgauss_pdf(INFINITY, 1.5, 2), 0.0);
-    EXPECT_EQ(invgauss_lnpdf(INFINITY, 1.5, 2), -INFINITY);
-    EXPECT_EQ(invgauss_cdf(INFINITY, 1.5, 2), 1.0);
-    EXPECT_EQ(invgauss_sdf(INFINITY, 1.5, 2), 0.0);
-    EXPECT_EQ(invgauss_int(1, INFINITY, 1.5, 2), invgauss_sdf(1, 1.5, 2));
+    vtest::expect_half_line_support(kInvGauss, 1.5, 2);
     EXPECT_TRUE(std::isnan(invgauss_lnpdf(0, 1.5, 2)));  // -inf + inf, no support test
     for (double v : {invgauss_pdf(NAN, 1.5, 2), invgauss_cdf(NAN, 1.5, 2), invgauss_sdf(NAN, 1.5, 2)})
         EXPECT_TRUE(std::isnan(v));

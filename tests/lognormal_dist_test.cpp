@@ -83,6 +83,7 @@ TEST(LognormalOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
     // ln x alone is worth over 1000 ulps; the density, where |c| x
     // underflows, is the exponential of a sum of logarithms near 700.
     vtest::expect_reference_table("lognormal_reference.txt", kLognormal, {{"pdf", 1024}, {"lnpdf", 2048}});
+    vtest::expect_half_line_support(kLognormal, 2.2, 0.5);
 }
 
 TEST(LognormalOperations, LogLIsMinusTheEntropy) {

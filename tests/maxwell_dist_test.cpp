@@ -66,10 +66,7 @@ TEST(MaxwellOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
     // exponential of a sum of logarithms up to 1000.
     vtest::expect_reference_table("maxwell_reference.txt", kMaxwell,
                                   {{"cdf", 4500}, {"int", 4e4}, {"pdf", 1200}, {"lnpdf", 16}});
-    EXPECT_EQ(maxwell_pdf(INFINITY, 2, 0), 0.0);
-    EXPECT_EQ(maxwell_lnpdf(INFINITY, 2, 0), -INFINITY);
-    EXPECT_EQ(maxwell_cdf(INFINITY, 2, 0), 1.0);
-    EXPECT_EQ(maxwell_sdf(INFINITY, 2, 0), 0.0);
+    vtest::expect_half_line_support(kMaxwell, 2, 0);
 }
 
 TEST(MaxwellOperations, EdgeValues) {

@@ -58,15 +58,8 @@ TEST(RayleighOperations, EdgeValues) {
     EXPECT_EQ(rayleigh_sdf(0, 2, 0), 1.0);
     EXPECT_EQ(rayleigh_cdf(0, 2, 0), 0.0);
     // All of the law lies above any x <= 0; nothing lies at +infinity.
-    for (double x : {-1e-300, -1.0, -double(INFINITY)}) {
-        EXPECT_EQ(rayleigh_sdf(x, 1.3, 0), 1.0) << x;
-        EXPECT_EQ(rayleigh_cdf(x, 1.3, 0), 0.0) << x;
-    }
+    vtest::expect_half_line_support(kRayleigh, 1.3, 0);
     EXPECT_EQ(rayleigh_int(-1, 1, 1, 0), 1.0 - std::exp(-0.5));
-    EXPECT_EQ(rayleigh_int(-2, -1, 1.3, 0), 0.0);
-    EXPECT_EQ(rayleigh_pdf(INFINITY, 1.3, 0), 0.0);
-    EXPECT_EQ(rayleigh_lnpdf(INFINITY, 1.3, 0), -INFINITY);
-    EXPECT_EQ(rayleigh_sdf(INFINITY, 1.3, 0), 0.0);
     EXPECT_EQ(rayleigh_int(0, 2, 1, 0), 1.0 - std::exp(-2.0));
     EXPECT_EQ(rayleigh_lnpdf(0, 2, 0), -INFINITY);  // no support test
     EXPECT_TRUE(std::isnan(rayleigh_lnpdf(-1, 2, 0)));

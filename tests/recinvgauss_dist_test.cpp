@@ -68,14 +68,8 @@ TEST(RecInvGaussOperations, EdgeValues) {
     EXPECT_EQ(recinvgauss_int(0.7, 0.7, 1.5, 2), 0.0);
     // Nothing lies below 0 or at +infinity; the quadrature covers only the
     // support, and an infinite upper limit leaves the survival function.
-    for (double y : {-1e-300, -1.0, -double(INFINITY), double(INFINITY)}) EXPECT_EQ(recinvgauss_pdf(y, 1.5, 2), 0.0) << y;
-    EXPECT_EQ(recinvgauss_lnpdf(INFINITY, 1.5, 2), -INFINITY);
-    EXPECT_EQ(recinvgauss_int(-1e300, 0.7, 1.5, 2), recinvgauss_int(0, 0.7, 1.5, 2));
-    EXPECT_EQ(recinvgauss_int(-2, -1, 1.5, 2), 0.0);
-    EXPECT_EQ(recinvgauss_int(-double(INFINITY), -1, 1.5, 2), 0.0);
+    vtest::expect_half_line_support(kRecInvGauss, 1.5, 2);
     EXPECT_EQ(recinvgauss_int(0.7, 0.3, 1.5, 2), -recinvgauss_int(0.3, 0.7, 1.5, 2));
-    EXPECT_EQ(recinvgauss_int(0.7, INFINITY, 1.5, 2), recinvgauss_sdf(0.7, 1.5, 2));
-    EXPECT_EQ(recinvgauss_int(-double(INFINITY), INFINITY, 1.5, 2), 1.0);
     EXPECT_TRUE(std::isnan(recinvgauss_lnpdf(0, 1.5, 2)));  // -inf + inf, no support test
 }
 

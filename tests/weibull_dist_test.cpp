@@ -8,6 +8,7 @@
 
 #include "fit_checks.h"
 #include "likelihood_checks.h"
+#include "operation_set_checks.h"
 #include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -140,15 +141,9 @@ TEST(WeibullOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
 }
 
 TEST(WeibullOperations, NothingLiesBelowZero) {
-    for (double x : {-1e-300, -1.0, -double(INFINITY)}) {
-        EXPECT_EQ(weibull_sdf(x, 2, 1.5), 1.0) << x;
-        EXPECT_EQ(weibull_cdf(x, 2, 1.5), 0.0) << x;
-        EXPECT_EQ(weibull_int(x, 1, 2, 1.5), weibull_cdf(1, 2, 1.5)) << x;
-    }
-    EXPECT_EQ(weibull_int(-2, -1, 2, 1.5), 0.0);
-    EXPECT_EQ(weibull_pdf(INFINITY, 2, 1.5), 0.0);
-    EXPECT_EQ(weibull_lnpdf(INFINITY, 2, 1.5), -INFINITY);
-    EXPECT_EQ(weibull_sdf(INFINITY, 2, 1.5), 0.0);
+    const vtest::Operations ops = {weibull_dev, weibull_pdf, weibull_lnpdf, weibull_cdf,
+                                   weibull_sdf, weibull_int, weibull_logL,  weibull_fit};
+    for (double c : {0.5, 1.0, 1.5}) vtest::expect_half_line_support(ops, 2, c);
 }
 
 TEST(WeibullOperations, EntropyAndDeviates) {

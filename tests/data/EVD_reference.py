@@ -31,9 +31,7 @@ def main():
     for b, c in PARAMS:
         for a in A_GRID:
             x = b - a / c
-            lf = log_density(x, b, c)
-            t.add("pdf", [x, b, c], lf.exp())
-            t.add("lnpdf", [x, b, c], lf)
+            t.add_density([x, b, c], log_density(x, b, c))
     t.write(sys.stdout)
 
 

@@ -52,9 +52,7 @@ def main():
         for x in X_GRID + [float(scale), 10 * float(scale)]:
             if not 0 < x < float("inf"):
                 continue
-            lf = log_density(x, scale, shape, scale.ln())
-            t.add("pdf", [x, b, c], lf.exp())
-            t.add("lnpdf", [x, b, c], lf)
+            t.add_density([x, b, c], log_density(x, scale, shape, scale.ln()))
     t.write(sys.stdout)
 
 

@@ -251,6 +251,11 @@ class Table:
     def add(self, name, args, value):
         self.lines.append(" ".join([name] + [repr(float(a)) for a in args] + [fmt(value)]))
 
+    def add_density(self, args, log_f):
+        """The density exp(log_f) and the log density log_f at args."""
+        self.add("pdf", args, log_f.exp())
+        self.add("lnpdf", args, log_f)
+
     def write(self, out):
         out.write("# %s\n" % self.title)
         out.write("# function x [y] b c value\n")

@@ -51,9 +51,7 @@ def main():
     t.add("cdf", [0.012496452292259251, 1.0, 1.0], cdf(0.012496452292259251, 1.0, 1.0))
     for b, c in DENSITY_PARAMS:
         for x in X_GRID + [b * 0.999, b, b * 1.001]:
-            lf = log_density(x, b, c)
-            t.add("pdf", [x, b, c], lf.exp())
-            t.add("lnpdf", [x, b, c], lf)
+            t.add_density([x, b, c], log_density(x, b, c))
     for b in TAIL_B:
         for cb in TAIL_C_OVER_B:
             c = cb * b

@@ -33,9 +33,7 @@ def main():
     for b, c in PARAMS:
         xs = [b + s * z * c for z in Z_GRID for s in (1, -1)] + [1e300, -1e300, 1.7976931348623157e308]
         for x in sorted(set(xs)):
-            lf = log_density(x, b, c)
-            t.add("pdf", [x, b, c], lf.exp())
-            t.add("lnpdf", [x, b, c], lf)
+            t.add_density([x, b, c], log_density(x, b, c))
     t.write(sys.stdout)
 
 

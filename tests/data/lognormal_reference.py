@@ -35,9 +35,7 @@ def main():
         for x in X_GRID + [math.exp(b)]:
             if x == 0:
                 continue
-            lf = log_density(x, b, c)
-            t.add("pdf", [x, b, c], lf.exp())
-            t.add("lnpdf", [x, b, c], lf)
+            t.add_density([x, b, c], log_density(x, b, c))
     t.write(sys.stdout)
 
 

@@ -57,11 +57,8 @@ def main():
     for b in B_VALUES:
         xs = [u / math.sqrt(b / 2) for u in U_GRID] + X_GRID
         for x in sorted(set(x for x in xs if 0 < x < float("inf"))):
-            F = cdf(x, b)
-            lf = log_density(x, b)
-            t.add("cdf", [x, b, 0.0], F)
-            t.add("pdf", [x, b, 0.0], lf.exp())
-            t.add("lnpdf", [x, b, 0.0], lf)
+            t.add("cdf", [x, b, 0.0], cdf(x, b))
+            t.add_density([x, b, 0.0], log_density(x, b))
         for lo, hi in [(1e-5, 1e-3), (0.01, 0.03), (0.0249, 0.0251), (0.1, 1.0)]:
             x, y = lo / math.sqrt(b / 2), hi / math.sqrt(b / 2)
             t.add("int", [x, y, b, 0.0], cdf(y, b) - cdf(x, b))

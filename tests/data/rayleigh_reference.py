@@ -33,9 +33,7 @@ def main():
         for x in sorted(set([b * r for r in T_GRID] + X_GRID)):
             if x == 0 or x == float("inf"):
                 continue
-            lf = log_density(x, b)
-            t.add("pdf", [x, b, 0.0], lf.exp())
-            t.add("lnpdf", [x, b, 0.0], lf)
+            t.add_density([x, b, 0.0], log_density(x, b))
     t.write(sys.stdout)
 
 

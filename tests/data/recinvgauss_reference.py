@@ -71,18 +71,14 @@ def main():
     t.add("int", [1e-300, 1e-200, 1e4, 1e10], interval(1e-300, 1e-200, 1e4, 1e10))
     for b, c in PARAMS:
         for y in Y_GRID + [0.999 / b, 1 / b, 1.001 / b]:
-            lg = log_density(y, b, c)
-            t.add("pdf", [y, b, c], lg.exp())
-            t.add("lnpdf", [y, b, c], lg)
+            t.add_density([y, b, c], log_density(y, b, c))
     for b, c in MODE_PARAMS:
         sd = 1 / (b * math.sqrt(c / b))
         for k in range(-24, 25):
             y = 1 / b + k * 0.25 * sd
             if y <= 0:
                 continue
-            lg = log_density(y, b, c)
-            t.add("pdf", [y, b, c], lg.exp())
-            t.add("lnpdf", [y, b, c], lg)
+            t.add_density([y, b, c], log_density(y, b, c))
     for b, c in [(1.0, 1.0), (1.5, 2.0), (0.5, 40.0)]:
         edges = [0.02, 0.1, 0.3, 0.7, 1.0, 1.5, 2.5, 5.0, 12.0]
         for i, x in enumerate(edges):

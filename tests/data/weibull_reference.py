@@ -34,8 +34,7 @@ def main():
     for b, c in PARAMS:
         for x in X_GRID + [0.5 * b, b, 2.0 * b]:
             lf, S = terms(x, b, c)
-            t.add("pdf", [x, b, c], lf.exp())
-            t.add("lnpdf", [x, b, c], lf)
+            t.add_density([x, b, c], lf)
             t.add("sdf", [x, b, c], S)
     t.write(sys.stdout)
 
