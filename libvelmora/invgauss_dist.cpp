@@ -84,15 +84,27 @@ double lower_tail(double z1, double z2, double e2) {
 // wherever its intermediate values are normal doubles; elsewhere the exponent
 // comes from wald_quotient and the second term from the mantissas and binary
 // exponents of c and x (as a logarithm, or as a root formed with x^(-3/4)).
+//
+// With b, c and x all in [1e-50, 1e50] every intermediate value is a normal
+// double (x^3 and 2 b b x within 1e+-151, (x - b)^2 between 1e-132 and 4e100
+// unless 0, c/(x^3 2 pi) within 1e+-202), so there the written form is taken
+// without looking further; the parameters' half of that test is made once.
 struct InvGaussTerms {
-    double b, c;
-    InvGaussTerms(double b_, double c_) : b(b_), c(c_) {}
+    double b, c, two_b_b;
+    bool moderate;
+    InvGaussTerms(double b_, double c_)
+        : b(b_), c(c_), two_b_b(2 * b_ * b_), moderate(velmora::in_moderate_range(b_) && velmora::in_moderate_range(c_)) {}
+    bool plain(double x) const { return moderate && velmora::in_moderate_range(x); }
 
-    double exponent(double x) const { return -velmora::wald_quotient(c, x - b, b, x); }
+    double exponent(double x) const {
+        if (plain(x)) return -c * mysquare(x - b) / (two_b_b * x);
+        return -velmora::wald_quotient(c, x - b, b, x);
+    }
 
     // c/(x^3 2 pi) as written, or 0 where its intermediate values leave
     // the range of normal doubles.
     double root_arg(double x) const {
+        if (plain(x)) return c / (mycube(x) * kTwoPi);
         const double x3 = mycube(x), q = x3 * kTwoPi, r = c / q;
         return std::isnormal(x3) && std::isnormal(q) && std::isnormal(r) ? r : 0.0;
     }

@@ -37,12 +37,24 @@ constexpr double kQuadratureAgreement = 1e-9;
 constexpr double kClosedFormError = 1e-14;
 
 // The log density (c/b - 0.5 c y - 0.5 c/(b b y)) + 0.5 ln(0.5 c/(pi y)),
-// prepared for one (b, c): c/b, 0.5 c and b b are taken once.
+// prepared for one (b, c): c/b, 0.5 c and b b are taken once.  With b, c
+// and y in [1e-50, 1e50] every term is a normal double, so there the written
+// form needs no further test (the parameters' half of it is made once).
 struct RecInvGaussLogDensity {
     double b, c, c_over_b, half_c, b_b;
-    RecInvGaussLogDensity(double b_, double c_) : b(b_), c(c_), c_over_b(c_ / b_), half_c(0.5 * c_), b_b(b_ * b_) {}
+    bool moderate;
+    RecInvGaussLogDensity(double b_, double c_)
+        : b(b_), c(c_), c_over_b(c_ / b_), half_c(0.5 * c_), b_b(b_ * b_),
+          moderate(c_over_b <= kExpandedExponentUpTo && velmora::in_moderate_range(b_) &&
+                   velmora::in_moderate_range(c_)) {}
+    bool plain(double y) const { return moderate && velmora::in_moderate_range(y); }
 
     double exponent(double y) const {
+        if (plain(y)) return c_over_b - half_c * y - half_c / (b_b * y);
+        return exponent_at_the_edges(y);
+    }
+
+    double exponent_at_the_edges(double y) const {
         const double den = b_b * y, last = half_c / den, cy = half_c * y;
         if (c_over_b <= kExpandedExponentUpTo && std::isnormal(b_b) && std::isnormal(den) && std::isfinite(last) &&
             std::isfinite(cy))
@@ -57,7 +69,7 @@ struct RecInvGaussLogDensity {
     // 0.5 c/(pi y) as written, or 0 where it leaves the normal range.
     double root_arg(double y) const {
         const double r = half_c / (kPi * y);
-        return std::isnormal(r) ? r : 0.0;
+        return plain(y) || std::isnormal(r) ? r : 0.0;
     }
 
     // ln(0.5 c/(pi y)) from the mantissas and binary exponents of c and y.

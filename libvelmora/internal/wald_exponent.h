@@ -8,6 +8,11 @@
 
 namespace velmora {
 
+// 1e-50 <= v <= 1e50: products and quotients of a few such values are normal
+// doubles, which lets the families take their written forms without testing
+// each intermediate value.
+inline bool in_moderate_range(double v) { return v >= 1e-50 && v <= 1e50; }
+
 // c d^2 / (2 b b x) for c, b, x > 0, as the quotient (c (d d)) / ((2 b b) x)
 // wherever its intermediate values are normal doubles (d d may also be an
 // exact 0).  Elsewhere -- d d or the numerator overflows, 2 b b or the
