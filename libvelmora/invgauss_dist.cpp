@@ -93,7 +93,10 @@ struct InvGaussTerms {
     double b, c, two_b_b;
     bool moderate;
     InvGaussTerms(double b_, double c_)
-        : b(b_), c(c_), two_b_b(2 * b_ * b_), moderate(velmora::in_moderate_range(b_) && velmora::in_moderate_range(c_)) {}
+        : b(b_),
+          c(c_),
+          two_b_b(2 * b_ * b_),
+          moderate(velmora::in_moderate_range(b_) && velmora::in_moderate_range(c_)) {}
     bool plain(double x) const { return moderate && velmora::in_moderate_range(x); }
 
     double exponent(double x) const {

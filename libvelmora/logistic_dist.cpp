@@ -24,7 +24,9 @@ constexpr double kPi = 3.141592653589793;
 // mirror point, where e = exp(-|x - b|/c) <= 1 (the law is symmetric), or,
 // where even that is out of range, as the exponential of the log density
 // -|z| - ln c - 2 ln(1 + e^-|z|).
-double log_density_by_parts(double z, double c) { return -std::fabs(z) - std::log(c) - 2 * std::log1p(std::exp(-std::fabs(z))); }
+double log_density_by_parts(double z, double c) {
+    return -std::fabs(z) - std::log(c) - 2 * std::log1p(std::exp(-std::fabs(z)));
+}
 
 double density(double x, double b, double c) {
     const double z = (x - b) / c;

@@ -19,11 +19,11 @@ constexpr double kLnSqrtPiOver2 = 0.2257913526447274;    // ln sqrt(pi/2)
 constexpr double kPi = 3.141592653589793;
 
 // The distribution function erf(u) - sqrt(2b/pi) x exp(-u^2), u = sqrt(b/2) x,
-// is a difference of two terms that agree to their first order in u: it
-// keeps only the rounding of erf(u), about 4e-16/u^2 of F (measured against
-// 90-digit values: 6e-13 at u = 0.03, 1.6e-12 at 0.02, 4e-6 at 1e-5,
-// negative values and values off by a factor 1e185 further down).  Where
-// that passes 1e-12, below u = 0.025, F is taken as P(3/2, u^2), the
+// is a difference of two terms that agree to their first order in u, and
+// keeps little more than the rounding of erf(u): measured against 90-digit
+// values it is off by 6e-13 of F at u = 0.03, 1.6e-12 at 0.02, 1e-10 at
+// 1e-3, 8e-7 at 1e-5, and further down negative or off by a factor 1e185.
+// Where that passes 1e-12, below u = 0.025, F is taken as P(3/2, u^2), the
 // regularised incomplete gamma function it equals, which keeps its relative
 // accuracy down to the smallest doubles.
 constexpr double kSeriesBelow = 0.025;
