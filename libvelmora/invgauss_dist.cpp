@@ -41,13 +41,15 @@ constexpr double kTailBelow = -5.5;
 // Below the mean (z1 < 0) F is small, and the written form keeps only its
 // absolute accuracy there: each erf(z/sqrt 2) + 1 carries the rounding of erf
 // near -1, up to 2^-54 after the halving, and the second term carries it
-// times exp(2c/b).  Measured against 90-digit values this costs 1e-13 of F
-// at F = 1e-3 (b = c = 1), 5.7e-6 at 1e-12, half of F below 1e-18, and for
-// c/b = 6 already 2.5e-11 at F = 0.2.  Wherever that bound, 2^-54 (1 + exp(2c/b)),
-// exceeds 1e-12 of the written value, F is taken from erfc instead
-// (lower_tail), which keeps its relative accuracy down to the smallest
-// doubles; elsewhere the written form is kept.
+// times exp(2c/b) (in its logarithmic form below kTailBelow, the rounding of
+// its exponent instead, a relative 2^-53 of 2c/b + |ln erfc|).  Measured
+// against 90-digit values this costs 1e-13 of F at F = 1e-3 (b = c = 1),
+// 5.7e-6 at 1e-12, half of F below 1e-18, and for c/b = 6 already 2.5e-11
+// at F = 0.2.  Wherever that bound exceeds 1e-12 of the written value, F is
+// taken from erfc instead (lower_tail), which keeps its relative accuracy
+// down to the smallest doubles; elsewhere the written form is kept.
 constexpr double kErfRounding = 0x1p-54;
+constexpr double kRounding = 0x1p-53;
 constexpr double kLowerTailError = 1e-12;
 
 // erfcx(t) = exp(t^2) erfc(t) for t >= 26, from the continued fraction
@@ -184,9 +186,17 @@ double invgauss_cdf(double x, double b, double c) {
     const double z2 = -(x + b) * root / b;
     const double e2 = std::exp(2 * c / b);
     const double first = 0.5 * (std::erf(z1 / kSqrt2) + 1.0);
-    const double p = z2 < kTailBelow ? first + std::exp(2 * c / b + (velmora::sf_log_erfc(-z2 / kSqrt2) - kLn2))
-                                     : first + 0.5 * e2 * (std::erf(z2 / kSqrt2) + 1.0);
-    if (z1 < 0 && !(kErfRounding * (1 + e2) <= kLowerTailError * p)) return lower_tail(z1, z2, e2);
+    double p, rounding;
+    if (z2 < kTailBelow) {
+        const double log_erfc = velmora::sf_log_erfc(-z2 / kSqrt2);
+        const double second = std::exp(2 * c / b + (log_erfc - kLn2));
+        p = first + second;
+        rounding = kErfRounding + second * (std::fabs(2 * c / b) + std::fabs(log_erfc) + 1) * kRounding;
+    } else {
+        p = first + 0.5 * e2 * (std::erf(z2 / kSqrt2) + 1.0);
+        rounding = kErfRounding * (1 + e2);
+    }
+    if (z1 < 0 && !(rounding <= kLowerTailError * p)) return lower_tail(z1, z2, e2);
     if (p < 0) return 0.0;
     return p;
 }
