@@ -36,7 +36,7 @@ struct ChisqrgenLogDensity {
     double exponent(double x) const {
         if (x == INFINITY) return -INFINITY;
         const double t = x / c;
-        const double log_t = std::isnormal(t) ? std::log(t) : std::log(x) - log_c;
+        const double log_t = std::isnormal(t) ? std::log(t) : std::log(x) - std::log(c);
         return h_minus_1 * log_t - 0.5 * x / c - h_ln2 - lgamma_h;
     }
     double operator()(double x) const { return exponent(x) - log_c; }
@@ -54,7 +54,7 @@ double chisqrgen_pdf(double x, double b, double c) {
     if (0 >= x) return 0.0;
     const ChisqrgenLogDensity d(b, c);
     const double e = std::exp(d.exponent(x));
-    return std::isnormal(e) ? e / c : std::exp(d(x));
+    return std::isnormal(e) ? e / c : std::exp(d.exponent(x) - std::log(c));
 }
 
 double chisqrgen_lnpdf(double x, double b, double c) { return ChisqrgenLogDensity(b, c)(x); }
