@@ -20,13 +20,17 @@
 namespace {
 
 // The log density ln(lambda) + a - e^a, prepared for one (b, c): ln(lambda)
-// is taken once.
+// is taken once.  Where e^a overflows (a beyond 709.78, up to a = +infinity
+// at x = -infinity, where the formula would give infinity - infinity) the
+// value is -infinity.
 struct EVDLogDensity {
     double b, c, log_c;
     EVDLogDensity(double b_, double c_) : b(b_), c(c_), log_c(std::log(c_)) {}
     double operator()(double x) const {
         const double a = -c * (x - b);
-        return log_c + a - std::exp(a);
+        const double ea = std::exp(a);
+        if (ea == INFINITY) return -INFINITY;
+        return log_c + a - ea;
     }
 };
 
@@ -36,9 +40,15 @@ struct EVDLogDensity {
 
 double EVD_dev(double b, double c, const gsl_rng *r) { return b - std::log(-std::log(gsl_rng_uniform(r))) / c; }
 
+// The written product (c e^a) exp(-e^a) is kept wherever its three factors
+// are normal doubles.  Far below b, e^a overflows and the product becomes
+// infinity times 0; where c e^a or exp(-e^a) underflows it has lost digits.
+// There the density is the exponential of the log density.
 double EVD_pdf(double x, double b, double c) {
     const double ea = std::exp(-c * (x - b));
-    return (c * ea) * std::exp(-ea);
+    const double head = c * ea, tail = std::exp(-ea);
+    if (std::isnormal(ea) && std::isnormal(head) && std::isnormal(tail)) return head * tail;
+    return std::exp(EVDLogDensity(b, c)(x));
 }
 
 double EVD_lnpdf(double x, double b, double c) { return EVDLogDensity(b, c)(x); }

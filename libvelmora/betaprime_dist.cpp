@@ -75,6 +75,7 @@ double betaprime_dev(double b, double c, const gsl_rng *r) {
 // cancellation (the two powers overflow and underflow long before the
 // density does: betaprime_pdf(10, 300, 30) is 0.2078).
 double betaprime_pdf(double x, double b, double c) {
+    if (x == INFINITY) return 0.0;  // where the formula is infinity times 0
     if (x < 0) return 0.0;
     if (std::fmax(b, c) < velmora::kBetaLargeShape) {
         const double f1 = std::pow(x, b - 1), f2 = std::pow(1 + x, -b - c), n = velmora::sf_beta(b, c);

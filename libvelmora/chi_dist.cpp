@@ -29,7 +29,12 @@ struct ChiLogDensity {
         ln2_term = (h - 1) * kLn2;
         lgamma_h = velmora::log_gamma(h);
     }
-    double operator()(double x) const { return b_minus_1 * std::log(x) - 0.5 * x * x - ln2_term - lgamma_h; }
+    // At x = +infinity the density's limit, -infinity (the formula would
+    // give infinity - infinity).
+    double operator()(double x) const {
+        if (x == INFINITY) return -INFINITY;
+        return b_minus_1 * std::log(x) - 0.5 * x * x - ln2_term - lgamma_h;
+    }
 };
 
 }  // namespace

@@ -27,7 +27,12 @@ struct ChisqrLogDensity {
         h_ln2 = h * kLn2;
         lgamma_h = velmora::log_gamma(h);
     }
-    double operator()(double x) const { return h_minus_1 * std::log(x) - 0.5 * x - h_ln2 - lgamma_h; }
+    // At x = +infinity the density's limit, -infinity (the formula would
+    // give infinity - infinity).
+    double operator()(double x) const {
+        if (x == INFINITY) return -INFINITY;
+        return h_minus_1 * std::log(x) - 0.5 * x - h_ln2 - lgamma_h;
+    }
 };
 
 }  // namespace

@@ -31,7 +31,15 @@ struct ChisqrgenLogDensity {
         lgamma_h = velmora::log_gamma(h);
         log_c = std::log(c_);
     }
-    double exponent(double x) const { return h_minus_1 * std::log(x / c) - 0.5 * x / c - h_ln2 - lgamma_h; }
+    // Where x/c is no normal double (tiny x against a large scale) ln(x/c) is
+    // taken by parts, ln x - ln c, instead of ln 0 = -infinity.  At x =
+    // +infinity the value is -infinity.
+    double exponent(double x) const {
+        if (x == INFINITY) return -INFINITY;
+        const double t = x / c;
+        const double log_t = std::isnormal(t) ? std::log(t) : std::log(x) - std::log(c);
+        return h_minus_1 * log_t - 0.5 * x / c - h_ln2 - lgamma_h;
+    }
     double operator()(double x) const { return exponent(x) - log_c; }
 };
 
@@ -41,9 +49,13 @@ struct ChisqrgenLogDensity {
 
 double chisqrgen_dev(double b, double c, const gsl_rng *r) { return gamma_dev(1.0, 0.5 * b, r) * (c + c); }
 
+// The written quotient is kept wherever the exponential is a normal double;
+// elsewhere the density is the exponential of the log density.
 double chisqrgen_pdf(double x, double b, double c) {
     if (0 >= x) return 0.0;
-    return std::exp(ChisqrgenLogDensity(b, c).exponent(x)) / c;
+    const ChisqrgenLogDensity d(b, c);
+    const double e = std::exp(d.exponent(x));
+    return std::isnormal(e) ? e / c : std::exp(d.exponent(x) - std::log(c));
 }
 
 double chisqrgen_lnpdf(double x, double b, double c) { return ChisqrgenLogDensity(b, c)(x); }

@@ -73,7 +73,16 @@ struct GammaLogDensity {
             if (x == 0) return log_inv_b;
             return -x / b - log_b;
         }
-        return c_minus_1 * std::log(x / b) - x / b - log_b - lgamma_c;
+        // At x = +infinity the density's limit (the formula would give
+        // infinity - infinity).
+        if (x == INFINITY) return -INFINITY;
+        return c_minus_1 * log_ratio(x) - x / b - log_b - lgamma_c;
+    }
+    // ln(x/b), by parts where x/b is no normal double (tiny x against a
+    // large scale) instead of ln 0 = -infinity.
+    double log_ratio(double x) const {
+        const double t = x / b;
+        return std::isnormal(t) || x == 0 ? std::log(t) : std::log(x) - log_b;
     }
 };
 
@@ -235,7 +244,8 @@ double gamma_pdf(double x, double b, double c) {
     if (0 > x) return 0.0;
     if (x == 0) return c == 1 ? 1 / b : 0.0;
     if (c == 1) return std::exp(-x / b) / b;
-    return std::exp((c - 1) * std::log(x / b) - x / b - std::log(b) - log_gamma(c));
+    // exp((c - 1) ln(x/b) - x/b - ln b - lgamma(c)), the log density's terms.
+    return std::exp(GammaLogDensity(b, c)(x));
 }
 
 double gamma_lnpdf(double x, double b, double c) { return GammaLogDensity(b, c)(x); }

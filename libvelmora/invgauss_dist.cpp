@@ -14,6 +14,7 @@
 #include "gsl_screened.h"
 #include "numeric_support.h"
 #include "velmora.h"
+#include "wald_exponent.h"
 
 using velmora::mycube;
 using velmora::mysquare;
@@ -23,6 +24,7 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kLn2 = 0.6931471805599453;
+constexpr double kSqrtTwoPi = 2.5066282746310002;
 
 // The second term of F is exp(2c/b) Phi(z2), where z2 <= -2 sqrt(c/b).  Formed
 // as erf(z2/sqrt 2) + 1 it keeps only the digits of Phi(z2) above the rounding
@@ -36,19 +38,107 @@ constexpr double kLn2 = 0.6931471805599453;
 // of erf, stays within a few units of 1e-15 wherever z2 lies.
 constexpr double kTailBelow = -5.5;
 
-// The two terms -c (x - b)^2/(2 b b x) and c/(x^3 2 pi) of the density,
-// prepared for one (b, c): 2 b b is taken once.
+// Below the mean (z1 < 0) F is small, and the written form keeps only its
+// absolute accuracy there: each erf(z/sqrt 2) + 1 carries the rounding of erf
+// near -1, up to 2^-54 after the halving, and the second term carries it
+// times exp(2c/b) (in its logarithmic form below kTailBelow, the rounding of
+// its exponent instead, a relative 2^-53 of 2c/b + |ln erfc|).  Measured
+// against 90-digit values this costs 1e-13 of F at F = 1e-3 (b = c = 1),
+// 5.7e-6 at 1e-12, half of F below 1e-18, and for c/b = 6 already 2.5e-11
+// at F = 0.2.  Wherever that bound exceeds 1e-12 of the written value, F is
+// taken from erfc instead (lower_tail), which keeps its relative accuracy
+// down to the smallest doubles; elsewhere the written form is kept.
+constexpr double kErfRounding = 0x1p-54;
+constexpr double kRounding = 0x1p-53;
+constexpr double kLowerTailError = 1e-12;
+
+// erfcx(t) = exp(t^2) erfc(t) for t >= 26, from the continued fraction
+// erfc(t) = exp(-t^2)/sqrt(pi) / (t + (1/2)/(t + 1/(t + (3/2)/(t + ...)))),
+// evaluated from a fixed depth upwards: from 12 levels on the value no
+// longer changes there.
+double erfcx_large(double t) {
+    constexpr double kInvSqrtPi = 0.5641895835477563;
+    double f = t;
+    for (int k = 16; k >= 1; --k) f = t + 0.5 * k / f;
+    return kInvSqrtPi / f;
+}
+
+// Phi(z1) + exp(2c/b) Phi(z2) for z2 < z1 < 0 with Phi(z) = erfc(-z/sqrt 2)/2;
+// e2 = exp(2c/b).  The second term is a product while exp(2c/b) and erfc are
+// normal doubles.  Beyond, t = -z2/sqrt 2 >= 26.5 and the term is
+// exp(2c/b - t^2) erfcx(t)/2, whose exponent 2c/b - t^2 is exactly
+// -z1^2/2: the large parts cancel in the algebra, not in floating point.
+double lower_tail(double z1, double z2, double e2) {
+    const double first = 0.5 * std::erfc(-z1 / kSqrt2);
+    const double t = -z2 / kSqrt2;
+    const double q = std::erfc(t);
+    const double second =
+        std::isfinite(e2) && std::isnormal(q) ? 0.5 * e2 * q : 0.5 * erfcx_large(t) * std::exp(-0.5 * z1 * z1);
+    return first + second;
+}
+
+// The two terms -c (x - b)^2/(2 b b x) and c/(x^3 2 pi) of the density.
+//
+// As written, each is a product and quotient of doubles whose intermediate
+// values leave the double range long before the term does: x^3 underflows
+// below x = 1e-103 and overflows above 5e102, (x - b)^2 overflows above
+// 1.3e154, 2 b b x underflows for tiny b.  Each term keeps the written form
+// wherever its intermediate values are normal doubles; elsewhere the exponent
+// comes from wald_quotient and the second term from the mantissas and binary
+// exponents of c and x (as a logarithm, or as a root formed with x^(-3/4)).
+//
+// With b, c and x all in [1e-50, 1e50] every intermediate value is a normal
+// double (x^3 and 2 b b x within 1e+-151, (x - b)^2 between 1e-132 and 4e100
+// unless 0, c/(x^3 2 pi) within 1e+-202), so there the written form is taken
+// without looking further; the parameters' half of that test is made once.
 struct InvGaussTerms {
     double b, c, two_b_b;
-    InvGaussTerms(double b_, double c_) : b(b_), c(c_), two_b_b(2 * b_ * b_) {}
-    double exponent(double x) const { return -c * mysquare(x - b) / (two_b_b * x); }
-    double root_arg(double x) const { return c / (mycube(x) * kTwoPi); }
+    bool moderate;
+    InvGaussTerms(double b_, double c_)
+        : b(b_),
+          c(c_),
+          two_b_b(2 * b_ * b_),
+          moderate(velmora::in_moderate_range(b_) && velmora::in_moderate_range(c_)) {}
+    bool plain(double x) const { return moderate && velmora::in_moderate_range(x); }
+
+    double exponent(double x) const {
+        if (plain(x)) return -c * mysquare(x - b) / (two_b_b * x);
+        return -velmora::wald_quotient(c, x - b, b, x);
+    }
+
+    // c/(x^3 2 pi) as written, or 0 where its intermediate values leave
+    // the range of normal doubles.
+    double root_arg(double x) const {
+        if (plain(x)) return c / (mycube(x) * kTwoPi);
+        const double x3 = mycube(x), q = x3 * kTwoPi, r = c / q;
+        return std::isnormal(x3) && std::isnormal(q) && std::isnormal(r) ? r : 0.0;
+    }
+
+    // ln(c/(x^3 2 pi)) without forming x^3: the mantissas' quotient and the
+    // binary exponents apart, so that nothing cancels in the sum.
+    double log_root_arg(double x) const {
+        int ec, ex;
+        const double mc = std::frexp(c, &ec), mx = std::frexp(x, &ex);
+        return std::log(mc / (mycube(mx) * kTwoPi)) + (ec - 3 * ex) * kLn2;
+    }
+
+    // sqrt(c/(x^3 2 pi)) without forming x^3: never out of range before the
+    // value itself is.
+    double root(double x) const {
+        const double q = std::pow(x, -0.75);
+        return (std::sqrt(c) / kSqrtTwoPi * q) * q;
+    }
 };
 
 // The log density, the exponent plus half the logarithm of the second term.
+// At x = +infinity the density's limit, -infinity.
 struct InvGaussLogDensity : InvGaussTerms {
     using InvGaussTerms::InvGaussTerms;
-    double operator()(double x) const { return exponent(x) + 0.5 * std::log(root_arg(x)); }
+    double operator()(double x) const {
+        if (x == INFINITY) return -INFINITY;
+        const double r = root_arg(x);
+        return exponent(x) + 0.5 * (r != 0 ? std::log(r) : log_root_arg(x));
+    }
 };
 
 }  // namespace
@@ -69,23 +159,44 @@ double invgauss_dev(double b, double c, const gsl_rng *r) {
     return b * b / x;
 }
 
-// No test for x < 0: only an exact 0 gives 0.
+// Nothing lies at or below 0, nor at +infinity.  Where both factors of the
+// written product are normal doubles it is kept; elsewhere (the exponential
+// underflows while the root is huge, or the root leaves the range) the
+// density is the exponential of its logarithm.
 double invgauss_pdf(double x, double b, double c) {
-    if (x == 0) return 0.0;
+    if (x <= 0 || x == INFINITY) return 0.0;
     const InvGaussTerms t(b, c);
-    return std::exp(t.exponent(x)) * std::sqrt(t.root_arg(x));
+    const double e = t.exponent(x), r = t.root_arg(x);
+    const double ee = std::exp(e);
+    if (std::isnormal(ee)) {
+        if (r != 0) return ee * std::sqrt(r);
+        const double s = t.root(x);
+        if (std::isnormal(s)) return ee * s;
+    }
+    return std::exp(e + 0.5 * t.log_root_arg(x));
 }
 
 double invgauss_lnpdf(double x, double b, double c) { return InvGaussLogDensity(b, c)(x); }
 
 double invgauss_cdf(double x, double b, double c) {
-    if (x == 0) return 0.0;
+    if (x <= 0) return 0.0;
+    if (x == INFINITY) return 1.0;
     const double root = std::sqrt(c / x);
     const double z1 = root * (x - b) / b;
     const double z2 = -(x + b) * root / b;
+    const double e2 = std::exp(2 * c / b);
     const double first = 0.5 * (std::erf(z1 / kSqrt2) + 1.0);
-    const double p = z2 < kTailBelow ? first + std::exp(2 * c / b + (velmora::sf_log_erfc(-z2 / kSqrt2) - kLn2))
-                                     : first + 0.5 * std::exp(2 * c / b) * (std::erf(z2 / kSqrt2) + 1.0);
+    double p, rounding;
+    if (z2 < kTailBelow) {
+        const double log_erfc = velmora::sf_log_erfc(-z2 / kSqrt2);
+        const double second = std::exp(2 * c / b + (log_erfc - kLn2));
+        p = first + second;
+        rounding = kErfRounding + second * (std::fabs(2 * c / b) + std::fabs(log_erfc) + 1) * kRounding;
+    } else {
+        p = first + 0.5 * e2 * (std::erf(z2 / kSqrt2) + 1.0);
+        rounding = kErfRounding * (1 + e2);
+    }
+    if (z1 < 0 && !(rounding <= kLowerTailError * p)) return lower_tail(z1, z2, e2);
     if (p < 0) return 0.0;
     return p;
 }

@@ -17,11 +17,38 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// The log density, the logarithm of the density itself.
+// The density as written, e/((1 + e) ((1 + e) c)) with e = exp((x - b)/c),
+// overflows to 0 and then infinity/infinity once (1 + e)^2 c leaves the
+// range (x - b = 355 c and beyond), and where e or the denominator is no
+// normal double it has lost digits.  There the density is taken at the
+// mirror point, where e = exp(-|x - b|/c) <= 1 (the law is symmetric), or,
+// where even that is out of range, as the exponential of the log density
+// -|z| - ln c - 2 ln(1 + e^-|z|).
+double log_density_by_parts(double z, double c) {
+    return -std::fabs(z) - std::log(c) - 2 * std::log1p(std::exp(-std::fabs(z)));
+}
+
+double density(double x, double b, double c) {
+    const double z = (x - b) / c;
+    const double e = std::exp(z);
+    const double den = (1 + e) * ((1 + e) * c);
+    if (std::isnormal(e) && std::isnormal(den)) return e / den;
+    const double m = std::exp(-std::fabs(z));
+    const double mden = (1 + m) * ((1 + m) * c);
+    if (std::isnormal(m) && std::isnormal(mden)) return m / mden;
+    return std::exp(log_density_by_parts(z, c));
+}
+
+// The log density, the logarithm of the density itself wherever that is a
+// normal double; beyond, where the density underflows or overflows, its
+// logarithm by parts.
 struct LogisticLogDensity {
     double b, c;
     LogisticLogDensity(double b_, double c_) : b(b_), c(c_) {}
-    double operator()(double x) const { return std::log(logistic_pdf(x, b, c)); }
+    double operator()(double x) const {
+        const double p = density(x, b, c);
+        return std::isnormal(p) ? std::log(p) : log_density_by_parts((x - b) / c, c);
+    }
 };
 
 }  // namespace
@@ -33,10 +60,7 @@ double logistic_dev(double b, double c, const gsl_rng *r) {
     return b + c * std::log(u / (1 - u));
 }
 
-double logistic_pdf(double x, double b, double c) {
-    const double e = std::exp((x - b) / c);
-    return e / ((1 + e) * ((1 + e) * c));
-}
+double logistic_pdf(double x, double b, double c) { return density(x, b, c); }
 
 double logistic_lnpdf(double x, double b, double c) { return LogisticLogDensity(b, c)(x); }
 

@@ -29,12 +29,17 @@ constexpr int kPolarAttempts = 1000;
 // The log density -ln(|c| x) - ln sqrt(2 pi) - t^2/2 with t = (ln x - b)/c,
 // prepared for one (b, c) (|c| is taken once).  No support test.  A fit that
 // already holds ln x passes it in.
+//
+// Where |c| x is no normal double (tiny x, tiny sigma) its logarithm is taken
+// by parts, ln |c| + ln x, instead of ln 0 = -infinity.
 struct LognormalLogDensity {
     double b, c, abs_c;
     LognormalLogDensity(double b_, double c_) : b(b_), c(c_), abs_c(std::fabs(c_)) {}
     double operator()(double x, double log_x) const {
         const double t = (log_x - b) / c;
-        return -std::log(abs_c * x) - kLogSqrt2Pi - mysquare(t) / 2.0;
+        const double cx = abs_c * x;
+        const double log_cx = std::isnormal(cx) ? std::log(cx) : std::log(abs_c) + log_x;
+        return -log_cx - kLogSqrt2Pi - mysquare(t) / 2.0;
     }
     double operator()(double x) const { return (*this)(x, std::log(x)); }
 };
@@ -59,10 +64,15 @@ double lognormal_dev(double b, double c, const gsl_rng *r) {
     return NAN;  // the generator never left the square's corners
 }
 
+// The written quotient is kept wherever its numerator and denominator are
+// normal doubles; elsewhere (tiny x, where |c| x underflows and the quotient
+// becomes 0/0) the density is the exponential of the log density.
 double lognormal_pdf(double x, double b, double c) {
     if (x <= 0) return 0.0;
     const double t = (std::log(x) - b) / c;
-    return std::exp(-0.5 * t * t) / (std::fabs(c) * x * kSqrt2Pi);
+    const double num = std::exp(-0.5 * t * t), cx = std::fabs(c) * x, den = cx * kSqrt2Pi;
+    if (std::isnormal(num) && std::isnormal(cx) && std::isnormal(den)) return num / den;
+    return std::exp(LognormalLogDensity(b, c)(x));
 }
 
 double lognormal_lnpdf(double x, double b, double c) { return LognormalLogDensity(b, c)(x); }

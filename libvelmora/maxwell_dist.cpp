@@ -9,6 +9,7 @@
 
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "gsl_screened.h"
 #include "velmora.h"
 
 namespace {
@@ -17,12 +18,27 @@ constexpr double kSqrt2OverPi = 0.7978845608028654;      // sqrt(2/pi)
 constexpr double kLnSqrtPiOver2 = 0.2257913526447274;    // ln sqrt(pi/2)
 constexpr double kPi = 3.141592653589793;
 
+// The distribution function erf(u) - sqrt(2b/pi) x exp(-u^2), u = sqrt(b/2) x,
+// is a difference of two terms that agree to their first order in u, and
+// keeps little more than the rounding of erf(u): measured against 90-digit
+// values it is off by 6e-13 of F at u = 0.03, 1.6e-12 at 0.02, 1e-10 at
+// 1e-3, 8e-7 at 1e-5, and further down negative or off by a factor 1e185.
+// Where that passes 1e-12, below u = 0.025, F is taken as P(3/2, u^2), the
+// regularised incomplete gamma function it equals, which keeps its relative
+// accuracy down to the smallest doubles.
+constexpr double kSeriesBelow = 0.025;
+
 // The log density 1.5 ln b - ln sqrt(pi/2) + 2 ln x - 0.5 b x x, prepared for
-// one b: the leading terms in b alone, and 0.5 b, are taken once.
+// one b: the leading terms in b alone, and 0.5 b, are taken once.  At x =
+// +infinity the density's limit, -infinity (the formula would give
+// infinity - infinity).
 struct MaxwellLogDensity {
     double head, half_b;
     explicit MaxwellLogDensity(double b) : head(1.5 * std::log(b) - kLnSqrtPiOver2), half_b(0.5 * b) {}
-    double operator()(double x) const { return head + 2 * std::log(x) - half_b * x * x; }
+    double operator()(double x) const {
+        if (x == INFINITY) return -INFINITY;
+        return head + 2 * std::log(x) - half_b * x * x;
+    }
 };
 
 }  // namespace
@@ -31,10 +47,17 @@ struct MaxwellLogDensity {
 
 double maxwell_dev(double b, double c, const gsl_rng *r) { return chi_dev(3.0, c, r) / std::sqrt(b); }
 
+// Nothing lies at or below 0.  The written product is kept wherever its
+// partial products and the exponential are normal doubles; elsewhere (x x
+// overflowing against an exponential that underflows, b^1.5 out of range)
+// the density is the exponential of the log density.
 double maxwell_pdf(double x, double b, double c) {
     (void)c;
     if (x <= 0) return 0.0;
-    return std::pow(b, 1.5) * kSqrt2OverPi * x * x * std::exp(-0.5 * b * x * x);
+    const double head = std::pow(b, 1.5) * kSqrt2OverPi, hx = head * x, hxx = hx * x;
+    const double tail = std::exp(-0.5 * b * x * x);
+    if (std::isnormal(head) && std::isnormal(hx) && std::isnormal(hxx) && std::isnormal(tail)) return hxx * tail;
+    return std::exp(MaxwellLogDensity(b)(x));
 }
 
 double maxwell_lnpdf(double x, double b, double c) {
@@ -45,7 +68,13 @@ double maxwell_lnpdf(double x, double b, double c) {
 double maxwell_cdf(double x, double b, double c) {
     (void)c;
     if (x <= 0) return 0.0;
-    return std::erf(std::sqrt(0.5 * b) * x) - std::sqrt(2 * b / kPi) * x * std::exp(-0.5 * b * x * x);
+    const double u = std::sqrt(0.5 * b) * x;
+    if (u < kSeriesBelow) return velmora::sf_gamma_inc_P(1.5, 0.5 * b * x * x);
+    const double tail = std::exp(-0.5 * b * x * x);
+    // Where the exponential underflows the second term is 0 (its product
+    // would be infinity times 0 at huge x).
+    if (tail == 0) return std::erf(u);
+    return std::erf(u) - std::sqrt(2 * b / kPi) * x * tail;
 }
 
 double maxwell_sdf(double x, double b, double c) {

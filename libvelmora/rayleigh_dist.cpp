@@ -13,13 +13,17 @@
 namespace {
 
 // The log density ln(t/b) - 0.5 t t with t = x/b.  Every term depends on x,
-// so nothing is taken in advance.
+// so nothing is taken in advance.  Where t or t/b is no normal double (tiny x
+// against a huge b, huge x against a tiny b) the logarithm is taken by parts,
+// ln x - 2 ln b, and at x = +infinity the value is -infinity.
 struct RayleighLogDensity {
     double b;
     explicit RayleighLogDensity(double b_) : b(b_) {}
     double operator()(double x) const {
+        if (x == INFINITY) return -INFINITY;
         const double t = x / b;
-        return std::log(t / b) - 0.5 * t * t;
+        if (std::isnormal(t) && std::isnormal(t / b)) return std::log(t / b) - 0.5 * t * t;
+        return std::log(x) - 2 * std::log(b) - 0.5 * t * t;
     }
 };
 
@@ -32,11 +36,17 @@ double rayleigh_dev(double b, double c, const gsl_rng *r) {
     return gsl_ran_rayleigh(r, b);
 }
 
+// Nothing lies at or below 0, nor at +infinity.  The written product is kept
+// wherever its factors are normal doubles; elsewhere (t/b out of range, or
+// the exponential underflowing against a large t/b) the density is the
+// exponential of the log density.
 double rayleigh_pdf(double x, double b, double c) {
     (void)c;
-    if (x <= 0) return 0.0;
+    if (x <= 0 || x == INFINITY) return 0.0;
     const double t = x / b;
-    return (t / b) * std::exp(-0.5 * t * t);
+    const double head = t / b, tail = std::exp(-0.5 * t * t);
+    if (std::isnormal(t) && std::isnormal(head) && std::isnormal(tail)) return head * tail;
+    return std::exp(RayleighLogDensity(b)(x));
 }
 
 double rayleigh_lnpdf(double x, double b, double c) {
@@ -46,10 +56,10 @@ double rayleigh_lnpdf(double x, double b, double c) {
 
 double rayleigh_cdf(double x, double b, double c) { return 1.0 - rayleigh_sdf(x, b, c); }
 
-// Only an exact 0 is tested: the square makes the formula even in x.
+// All of the law lies above any x <= 0.
 double rayleigh_sdf(double x, double b, double c) {
     (void)c;
-    if (x == 0) return 1.0;
+    if (x <= 0) return 1.0;
     return std::exp((-0.5 * x * x) / (b * b));
 }
 

@@ -11,19 +11,80 @@
 #include "goodness_of_fit.h"
 #include "numeric_support.h"
 #include "velmora.h"
+#include "wald_exponent.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr double kLn2 = 0.6931471805599453;
+constexpr double kSqrtTwoPi = 2.5066282746310002;
+
+// The written exponent c/b - 0.5 c y - 0.5 c/(b b y) is a sum of three
+// terms that cancel near the mode y = 1/b, losing about (c/b) 1e-16 of it;
+// measured against 90-digit values the density is off by up to 6e-14 at
+// c/b = 100, 3e-13 at 1e3 and 8e-11 at 1e6, where the rounding of the inputs
+// explains sqrt(c/b) 1e-16.  At tiny or huge y its terms also overflow (to
+// infinity - infinity) or divide by an underflowed b b y.  The written form is
+// kept while c/b <= 100 and its terms are normal doubles; elsewhere the
+// exponent is -c (b y - 1)^2/(2 b^2 y) (the inverse Gaussian exponent at
+// 1/y), from wald_quotient.
+constexpr double kExpandedExponentUpTo = 100;
+
+// How far the quadrature of an interval may lie from the closed form: its
+// own tolerance (1e-10 between successive estimates, with room for the error
+// left after them) and the absolute error of the closed form.
+constexpr double kQuadratureAgreement = 1e-9;
+constexpr double kClosedFormError = 1e-14;
 
 // The log density (c/b - 0.5 c y - 0.5 c/(b b y)) + 0.5 ln(0.5 c/(pi y)),
-// prepared for one (b, c): c/b, 0.5 c and b b are taken once.
+// prepared for one (b, c): c/b, 0.5 c and b b are taken once.  With b, c
+// and y in [1e-50, 1e50] every term is a normal double, so there the written
+// form needs no further test (the parameters' half of it is made once).
 struct RecInvGaussLogDensity {
-    double c_over_b, half_c, b_b;
-    RecInvGaussLogDensity(double b, double c) : c_over_b(c / b), half_c(0.5 * c), b_b(b * b) {}
-    double exponent(double y) const { return c_over_b - half_c * y - half_c / (b_b * y); }
-    double root_arg(double y) const { return half_c / (kPi * y); }
-    double operator()(double y) const { return exponent(y) + 0.5 * std::log(root_arg(y)); }
+    double b, c, c_over_b, half_c, b_b;
+    bool moderate;
+    RecInvGaussLogDensity(double b_, double c_)
+        : b(b_), c(c_), c_over_b(c_ / b_), half_c(0.5 * c_), b_b(b_ * b_),
+          moderate(c_over_b <= kExpandedExponentUpTo && velmora::in_moderate_range(b_) &&
+                   velmora::in_moderate_range(c_)) {}
+    bool plain(double y) const { return moderate && velmora::in_moderate_range(y); }
+
+    double exponent(double y) const {
+        if (plain(y)) return c_over_b - half_c * y - half_c / (b_b * y);
+        return exponent_at_the_edges(y);
+    }
+
+    double exponent_at_the_edges(double y) const {
+        const double den = b_b * y, last = half_c / den, cy = half_c * y;
+        if (c_over_b <= kExpandedExponentUpTo && std::isnormal(b_b) && std::isnormal(den) && std::isfinite(last) &&
+            std::isfinite(cy))
+            return c_over_b - cy - last;
+        const double by = b * y;
+        // Where b y overflows, (b y - 1)^2/(b b y) is y to within 2/(b y).
+        if (!std::isfinite(by)) return -cy;
+        // b y - 1 with one rounding: near the mode every digit of it counts.
+        return -velmora::wald_quotient(c, std::fma(b, y, -1.0), b, y);
+    }
+
+    // 0.5 c/(pi y) as written, or 0 where it leaves the normal range.
+    double root_arg(double y) const {
+        const double r = half_c / (kPi * y);
+        return plain(y) || std::isnormal(r) ? r : 0.0;
+    }
+
+    // ln(0.5 c/(pi y)) from the mantissas and binary exponents of c and y.
+    double log_root_arg(double y) const {
+        int ec, ey;
+        const double mc = std::frexp(c, &ec), my = std::frexp(y, &ey);
+        return std::log(0.5 * mc / (kPi * my)) + (ec - ey) * kLn2;
+    }
+
+    // At y = +infinity the density's limit, -infinity.
+    double operator()(double y) const {
+        if (y == INFINITY) return -INFINITY;
+        const double r = root_arg(y);
+        return exponent(y) + 0.5 * (r != 0 ? std::log(r) : log_root_arg(y));
+    }
 };
 
 }  // namespace
@@ -32,10 +93,21 @@ struct RecInvGaussLogDensity {
 
 double recinvgauss_dev(double b, double c, const gsl_rng *r) { return 1.0 / invgauss_dev(b, c, r); }
 
+// Nothing lies at or below 0, nor at +infinity.  The written product is kept
+// where both its factors are normal doubles; elsewhere the root is
+// sqrt(c/(2 pi)) / sqrt(y), which leaves the range only with the value, or
+// the density is the exponential of its logarithm.
 double recinvgauss_pdf(double x, double b, double c) {
-    if (x == 0) return 0.0;
+    if (x <= 0 || x == INFINITY) return 0.0;
     const RecInvGaussLogDensity t(b, c);
-    return std::sqrt(t.root_arg(x)) * std::exp(t.exponent(x));
+    const double e = t.exponent(x), r = t.root_arg(x);
+    const double ee = std::exp(e);
+    if (std::isnormal(ee)) {
+        if (r != 0) return std::sqrt(r) * ee;
+        const double s = std::sqrt(c) / kSqrtTwoPi / std::sqrt(x);
+        if (std::isnormal(s)) return s * ee;
+    }
+    return std::exp(e + 0.5 * t.log_root_arg(x));
 }
 
 double recinvgauss_lnpdf(double x, double b, double c) { return RecInvGaussLogDensity(b, c)(x); }
@@ -51,8 +123,32 @@ double recinvgauss_cdf(double x, double b, double c) {
 
 double recinvgauss_sdf(double x, double b, double c) { return 1.0 - recinvgauss_cdf(x, b, c); }
 
+// The density integrated from x to y.  Nothing lies below 0, so a lower
+// limit below it is moved up to 0 (the quadrature would otherwise spend its
+// points where the density is 0).  The quadrature cannot resolve an interval
+// that is wide against the spread of the law (from 3 to 1e10 at b = c = 1 it
+// returns 687): its value is checked against the closed form
+// P(x < Y <= y) = F_X(1/x) - F_X(1/y), accurate to about 1e-15 absolute, and
+// replaced by it where the two differ by more than the quadrature's
+// tolerance allows.  Narrow intervals and those far in the lower tail, where
+// the closed form keeps no relative precision, keep the quadrature.  An
+// infinite upper limit leaves the closed form alone; an interval that lies
+// below 0 has probability 0.
 double recinvgauss_int(double x, double y, double b, double c) {
-    return velmora::integrate_romberg(recinvgauss_pdf, b, c, x, y);
+    const double lo = x <= 0 ? 0.0 : x;
+    // P(Y > v) = P(X < 1/v), with 1/0 = +infinity.
+    const auto above = [b, c](double v) { return invgauss_cdf(1.0 / v, b, c); };
+    if (y == INFINITY) return above(lo);
+    if (!(y > lo)) {
+        // An empty or reversed interval: the density integrated from x down
+        // to y, which is 0 below 0.
+        if (x <= 0 && y <= 0) return 0.0;
+        return velmora::integrate_romberg(recinvgauss_pdf, b, c, x, y < 0 ? 0.0 : y);
+    }
+    const double q = velmora::integrate_romberg(recinvgauss_pdf, b, c, lo, y);
+    const double closed = above(lo) - above(y);
+    if (std::fabs(q - closed) <= kQuadratureAgreement * closed + kClosedFormError) return q;
+    return closed;
 }
 
 // ---- Fits -------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // Continuous uniform distribution on [b, c] (lower and upper bound):
-//   f(x) = 1/(c - b).
-// No operation clamps x to [b, c]: the formulas are applied to any x.
+//   f(x) = 1/(c - b),  F(x) = (x - b)/(c - b)  on [b, c].
+// Outside [b, c] the density is 0 and the distribution and survival
+// functions are 0 or 1; interval probabilities count only the part of the
+// interval that lies in [b, c].  The log density has no support test: it is
+// -ln(c - b) for every x.
 #include <cmath>
 
 #include "goodness_of_fit.h"
@@ -22,17 +25,31 @@ struct UniformLogDensity {
 double uniform_dev(double b, double c, const gsl_rng *r) { return b + (c - b) * gsl_rng_uniform(r); }
 
 double uniform_pdf(double x, double b, double c) {
-    (void)x;
+    if (x < b || x > c) return 0.0;
     return 1.0 / (c - b);
 }
 
 double uniform_lnpdf(double x, double b, double c) { return UniformLogDensity(b, c)(x); }
 
-double uniform_cdf(double x, double b, double c) { return (x - b) / (c - b); }
+double uniform_cdf(double x, double b, double c) {
+    if (x < b) return 0.0;
+    if (x > c) return 1.0;
+    return (x - b) / (c - b);
+}
 
-double uniform_sdf(double x, double b, double c) { return (c - x) / (c - b); }
+double uniform_sdf(double x, double b, double c) {
+    if (x < b) return 1.0;
+    if (x > c) return 0.0;
+    return (c - x) / (c - b);
+}
 
-double uniform_int(double x, double y, double b, double c) { return (y - x) / (c - b); }
+// (y - x)/(c - b) with x and y moved into [b, c]; 0 for an interval that
+// misses [b, c].
+double uniform_int(double x, double y, double b, double c) {
+    if (y < b || x > c) return 0.0;
+    const double lo = x < b ? b : x, hi = y > c ? c : y;
+    return (hi - lo) / (c - b);
+}
 
 double uniform_logL(double b, double c) { return -std::log(c - b); }
 

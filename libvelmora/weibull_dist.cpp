@@ -28,14 +28,33 @@ namespace {
 
 constexpr double kEulerGamma = 0.5772156649015329;
 
+// ln t and t^k for t = x/lambda, x > 0.  Where t is no normal double (tiny x
+// against a huge scale, huge x against a tiny one) ln t is taken by parts,
+// ln x - ln lambda, and t^k as exp(k ln t): for a small shape k, t^k is an
+// ordinary number even where t itself underflows or overflows.
+double log_ratio(double x, double b) {
+    const double t = x / b;
+    return std::isnormal(t) ? std::log(t) : std::log(x) - std::log(b);
+}
+
+double ratio_pow(double x, double b, double c) {
+    const double t = x / b;
+    return std::isnormal(t) ? std::pow(t, c) : std::exp(c * (std::log(x) - std::log(b)));
+}
+
 // The log density ln(k/lambda) + (k - 1) ln t - t^k, prepared for one (b, c):
-// ln(c/b) and c - 1 are taken once.  There is no support test.
+// ln(c/b) (by parts where c/b is no normal double) and c - 1 are taken once.
+// There is no support test; at x = +infinity the value is -infinity.
 struct WeibullLogDensity {
     double b, c, log_c_over_b, c_minus_1;
-    WeibullLogDensity(double b_, double c_) : b(b_), c(c_), log_c_over_b(std::log(c_ / b_)), c_minus_1(c_ - 1) {}
+    WeibullLogDensity(double b_, double c_)
+        : b(b_), c(c_), log_c_over_b(std::isnormal(c_ / b_) ? std::log(c_ / b_) : std::log(c_) - std::log(b_)),
+          c_minus_1(c_ - 1) {}
     double operator()(double x) const {
+        if (x == INFINITY) return -INFINITY;
         const double t = x / b;
-        return log_c_over_b + c_minus_1 * std::log(t) - std::pow(t, c);
+        if (std::isnormal(t)) return log_c_over_b + c_minus_1 * std::log(t) - std::pow(t, c);
+        return log_c_over_b + c_minus_1 * log_ratio(x, b) - ratio_pow(x, b, c);
     }
 };
 
@@ -45,21 +64,30 @@ struct WeibullLogDensity {
 
 double weibull_dev(double b, double c, const gsl_rng *r) { return b * std::pow(-std::log(gsl_rng_uniform(r)), 1 / c); }
 
+// The written products are kept wherever their factors are normal doubles;
+// elsewhere the density is the exponential of the log density.  Nothing lies
+// at +infinity.
 double weibull_pdf(double x, double b, double c) {
-    if (x < 0) return 0.0;
+    if (x < 0 || x == INFINITY) return 0.0;
     if (x == 0) return c == 1 ? 1 / b : 0.0;
-    if (c == 1) return std::exp(-x / b) / b;
+    if (c == 1) {
+        const double e = std::exp(-x / b);
+        return std::isnormal(e) ? e / b : std::exp(-x / b - std::log(b));
+    }
     const double t = x / b;
-    return (c / b) * std::exp((c - 1) * std::log(t) - std::pow(t, c));
+    const double head = c / b, tail = std::exp((c - 1) * std::log(t) - std::pow(t, c));
+    if (std::isnormal(t) && std::isnormal(head) && std::isnormal(tail)) return head * tail;
+    return std::exp(WeibullLogDensity(b, c)(x));
 }
 
 double weibull_lnpdf(double x, double b, double c) { return WeibullLogDensity(b, c)(x); }
 
 double weibull_cdf(double x, double b, double c) { return 1.0 - weibull_sdf(x, b, c); }
 
+// All of the law lies above any x <= 0.
 double weibull_sdf(double x, double b, double c) {
-    if (x == 0) return 1.0;
-    return std::exp(-std::pow(x / b, c));
+    if (x <= 0) return 1.0;
+    return std::exp(-ratio_pow(x, b, c));
 }
 
 double weibull_int(double x, double y, double b, double c) { return weibull_sdf(x, b, c) - weibull_sdf(y, b, c); }

@@ -8,6 +8,7 @@
 
 #include "fit_checks.h"
 #include "likelihood_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -178,4 +179,22 @@ TEST(EVDFit, FailuresReportAndLeaveTheEstimates) {
         EXPECT_EQ(con.out, "");
         EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
     }
+}
+
+TEST(EVDOperations, WrittenDensityKeptAtOrdinaryInputs) {
+    for (double c : {0.5, 2.0})
+        for (double x : {-1.0, 0.3, 1.0, 2.5, 6.0}) {
+            const double a = -c * (x - kLoc), ea = std::exp(a);
+            EXPECT_EQ(EVD_pdf(x, kLoc, c), (c * ea) * std::exp(-ea)) << x << " " << c;
+            EXPECT_EQ(EVD_lnpdf(x, kLoc, c), std::log(c) + a - ea) << x << " " << c;
+        }
+}
+
+TEST(EVDOperations, AgreesWithHighPrecisionValuesFarOut) {
+    // tests/data/EVD_reference.py: a = -c (x - b) from -1000 to 1000, rates
+    // from 1e-10 to 1e200.  Where e^a is large the density is exp(-e^a),
+    // conditioned by e^a itself: at e^a = 665 the rounding of a alone is
+    // worth 1300 ulps, at e^a = 8e307 a relative 8e-14 of the log density.
+    const vtest::Operations ops = {EVD_dev, EVD_pdf, EVD_lnpdf, EVD_cdf, EVD_sdf, EVD_int, nullptr, EVD_fit};
+    vtest::expect_reference_table("EVD_reference.txt", ops, {{"pdf", 2048}, {"lnpdf", 512}});
 }

@@ -244,3 +244,8 @@ TEST(BetaprimeFit, OrdinaryShapesSumTheLogDensityAsWritten) {
     const vtest::FitResult f = fit(v);
     EXPECT_TRUE(same_bits(f.logL, dist_logL(betaprime_lnpdf, f.b, f.c, v.data(), 3000)));
 }
+
+TEST(BetaprimeOperations, DensityIsZeroAtInfinity) {
+    // Where x^(b - 1) (1 + x)^(-b - c) would be infinity times 0.
+    for (double b : {0.5, 2.0, 30.0}) EXPECT_EQ(betaprime_pdf(INFINITY, b, 3), 0.0) << b;
+}

@@ -56,6 +56,11 @@ TEST(ChiOperations, DensityAgainstClosedForms) {
     EXPECT_TRUE(std::isnan(chi_pdf(NAN, 3, 0)));  // NaN fails 0 >= x
     EXPECT_EQ(chi_lnpdf(0, 3, 0), -INFINITY);     // no support test
     EXPECT_TRUE(std::isnan(chi_lnpdf(-1, 3, 0)));
+    // At +infinity the limits, where the formula is infinity - infinity.
+    for (double b : {0.5, 1.0, 3.0}) {
+        EXPECT_EQ(chi_pdf(INFINITY, b, 0), 0.0) << b;
+        EXPECT_EQ(chi_lnpdf(INFINITY, b, 0), -INFINITY) << b;
+    }
 }
 
 TEST(ChiOperations, DistributionFunctions) {

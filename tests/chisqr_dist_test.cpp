@@ -55,6 +55,11 @@ TEST(ChisqrOperations, DensityAgainstClosedForms) {
     EXPECT_TRUE(std::isnan(chisqr_pdf(NAN, 2, 0)));  // NaN fails 0 >= x
     EXPECT_EQ(chisqr_lnpdf(0, 4, 0), -INFINITY);     // no support test
     EXPECT_TRUE(std::isnan(chisqr_lnpdf(-1, 4, 0)));
+    // At +infinity the limits, where the formula is infinity - infinity.
+    for (double b : {1.0, 2.0, 4.0}) {
+        EXPECT_EQ(chisqr_pdf(INFINITY, b, 0), 0.0) << b;
+        EXPECT_EQ(chisqr_lnpdf(INFINITY, b, 0), -INFINITY) << b;
+    }
 }
 
 TEST(ChisqrOperations, DistributionFunctions) {

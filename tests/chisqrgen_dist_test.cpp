@@ -9,6 +9,8 @@
 
 #include "fit_checks.h"
 #include "likelihood_checks.h"
+#include "operation_set_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -68,6 +70,18 @@ TEST(ChisqrgenOperations, ScaledChiSquareDensity) {
     EXPECT_EQ(chisqrgen_lnpdf(x, b, c), exponent - std::log(c));
 }
 
+TEST(ChisqrgenOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
+    // tests/data/chisqrgen_reference.py: x from the smallest subnormal to the
+    // largest double, scales from 1e-300 to 1e300, where x/c underflows.
+    // There the density is the exponential of a sum of logarithms near 700,
+    // whose rounding is worth up to 900 ulps (350 ulps of a log density of
+    // -0.92 made of terms of 690).
+    const vtest::Operations ops = {chisqrgen_dev, chisqrgen_pdf, chisqrgen_lnpdf, chisqrgen_cdf,
+                                   chisqrgen_sdf, chisqrgen_int, chisqrgen_logL,  chisqrgen_fit};
+    vtest::expect_reference_table("chisqrgen_reference.txt", ops, {{"pdf", 1024}, {"lnpdf", 512}});
+    for (double b : {1.0, 2.0, 5.0}) vtest::expect_half_line_support(ops, b, 3);
+}
+
 TEST(ChisqrgenOperations, SupportStartsAtZero) {
     for (double x : {0.0, -0.0, -1.0}) {
         EXPECT_EQ(chisqrgen_pdf(x, 3, 2), 0.0);
@@ -76,6 +90,9 @@ TEST(ChisqrgenOperations, SupportStartsAtZero) {
         EXPECT_EQ(chisqrgen_int(x, 4, 3, 2), chisqrgen_cdf(4, 3, 2));
     }
     EXPECT_EQ(chisqrgen_lnpdf(0, 3, 2), -INFINITY);  // no support test
+    // At +infinity the limits, where the formula is infinity - infinity.
+    EXPECT_EQ(chisqrgen_pdf(INFINITY, 3, 2), 0.0);
+    EXPECT_EQ(chisqrgen_lnpdf(INFINITY, 3, 2), -INFINITY);
     for (double v : {chisqrgen_pdf(NAN, 3, 2), chisqrgen_cdf(NAN, 3, 2), chisqrgen_sdf(NAN, 3, 2),
                      chisqrgen_int(NAN, 1, 3, 2)})
         EXPECT_TRUE(std::isnan(v));

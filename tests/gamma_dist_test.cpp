@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "operation_set_checks.h"
 #include "sample_summaries.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -88,6 +90,23 @@ TEST(GammaOperations, DensityAndLogDensityAgree) {
             double ref = std::pow(x, c - 1) * std::exp(-x / b) / (std::pow(b, c) * std::tgamma(c));
             EXPECT_NEAR(gamma_pdf(x, b, c), ref, 1e-12 * ref);
         }
+}
+
+TEST(GammaOperations, WrittenLogDensityKeptAtOrdinaryInputs) {
+    for (double c : {0.3, 2.5, 40.0})
+        for (double x : {1e-3, 0.7, 4.0, 60.0})
+            EXPECT_EQ(gamma_lnpdf(x, 1.7, c), (c - 1) * std::log(x / 1.7) - x / 1.7 - std::log(1.7) - std::lgamma(c));
+}
+
+TEST(GammaOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
+    // tests/data/gamma_reference.txt (chisqrgen_reference.py gamma): x from
+    // the smallest subnormal to the largest double, scales from 1e-300 to
+    // 1e300, where x/b underflows.  There the density is the exponential of
+    // a sum of logarithms up to 1000, whose rounding is worth up to 1300 ulps.
+    const vtest::Operations ops = {gamma_dev, gamma_pdf, gamma_lnpdf, gamma_cdf,
+                                   gamma_sdf, gamma_int, gamma_logL,  gamma_fit};
+    vtest::expect_reference_table("gamma_reference.txt", ops, {{"pdf", 2048}, {"lnpdf", 16}});
+    for (double c : {0.5, 1.0, 3.0}) vtest::expect_half_line_support(ops, 2, c);
 }
 
 TEST(GammaOperations, DistributionFunctions) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "operation_set_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -101,12 +102,21 @@ TEST(InvGaussOperations, EdgeValues) {
     EXPECT_EQ(invgauss_sdf(0, 1.5, 2), 1.0);
     EXPECT_EQ(invgauss_int(0, 1, 1.5, 2), invgauss_cdf(1, 1.5, 2));
     EXPECT_EQ(invgauss_int(0.5, 1, 1.5, 2), invgauss_cdf(1, 1.5, 2) - invgauss_cdf(0.5, 1.5, 2));
-    // Only an exact 0 is tested: below it the square root of a negative.
-    EXPECT_TRUE(std::isnan(invgauss_pdf(-1, 1.5, 2)));
-    EXPECT_TRUE(std::isnan(invgauss_cdf(-1, 1.5, 2)));
+    // Nothing lies below 0 or at +infinity.
+    vtest::expect_half_line_support(kInvGauss, 1.5, 2);
     EXPECT_TRUE(std::isnan(invgauss_lnpdf(0, 1.5, 2)));  // -inf + inf, no support test
     for (double v : {invgauss_pdf(NAN, 1.5, 2), invgauss_cdf(NAN, 1.5, 2), invgauss_sdf(NAN, 1.5, 2)})
         EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(InvGaussOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
+    // tests/data/invgauss_reference.py: the density and log density from the
+    // smallest subnormal x to the largest double, for tiny and huge b and c,
+    // and the lower tail of the distribution function down to 1e-300.  The
+    // lower tail keeps the written form while its rounding stays within 1e-12
+    // of F (4500 ulps); from erfc the error is a few ulps per unit of -ln F,
+    // the conditioning of F in x there.
+    vtest::expect_reference_table("invgauss_reference.txt", kInvGauss, {{"pdf", 32}, {"lnpdf", 4}, {"cdf", 4500}});
 }
 
 TEST(InvGaussOperations, DeviatesHaveTheMeanAndVariance) {

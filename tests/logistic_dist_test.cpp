@@ -7,6 +7,7 @@
 
 #include "fit_checks.h"
 #include "likelihood_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -132,4 +133,23 @@ TEST(LogisticFit, RecoversTheLawAtTheMaximumLikelihood) {
     double p[2] = {mean, std::sqrt(3.0 * ss / (n * kPi * kPi))};
     mnewt_logisticML(100, v.data(), n, p, 1e-9, 1e-9);
     EXPECT_TRUE(same_bits(b, p[0]) && same_bits(c, p[1]));
+}
+
+TEST(LogisticOperations, WrittenDensityKeptAtOrdinaryInputs) {
+    for (double c : {0.5, 1.5})
+        for (double x : {-30.0, -2.0, 0.0, 0.7, 4.0, 25.0}) {
+            const double e = std::exp((x - 1) / c);
+            const double p = e / ((1 + e) * ((1 + e) * c));
+            EXPECT_EQ(logistic_pdf(x, 1, c), p) << x << " " << c;
+            EXPECT_EQ(logistic_lnpdf(x, 1, c), std::log(p)) << x << " " << c;
+        }
+}
+
+TEST(LogisticOperations, AgreesWithHighPrecisionValuesFarOut) {
+    // tests/data/logistic_reference.py: |x - b|/c up to 1e5 on both sides,
+    // scales from 1e-300 to 1e10.  Far out the density is exp(-|z|) with
+    // |z| up to 745, whose rounding alone is worth |z|/2 ulps.
+    const vtest::Operations ops = {logistic_dev, logistic_pdf, logistic_lnpdf, logistic_cdf,
+                                   logistic_sdf, logistic_int, logistic_logL,  logistic_fit};
+    vtest::expect_reference_table("logistic_reference.txt", ops, {{"pdf", 512}, {"lnpdf", 32}});
 }

@@ -7,6 +7,7 @@
 
 #include "fit_checks.h"
 #include "operation_set_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -65,6 +66,24 @@ TEST(LognormalOperations, AgainstTheFormulas) {
     // The sign of sigma does not matter.
     EXPECT_EQ(lognormal_pdf(3.2, mu, -sigma), lognormal_pdf(3.2, mu, sigma));
     EXPECT_EQ(lognormal_lnpdf(3.2, mu, -sigma), lognormal_lnpdf(3.2, mu, sigma));
+}
+
+TEST(LognormalOperations, WrittenDensityKeptAtOrdinaryInputs) {
+    for (double x : {0.05, 0.7, 3.2, 25.0}) {
+        const double t = (std::log(x) - 0.5) / 0.8;
+        EXPECT_EQ(lognormal_pdf(x, 0.5, 0.8), std::exp(-0.5 * t * t) / (0.8 * x * 2.5066282746310002)) << x;
+        EXPECT_EQ(lognormal_lnpdf(x, 0.5, 0.8), -std::log(0.8 * x) - 0.9189385332046727 - t * t / 2.0) << x;
+    }
+}
+
+TEST(LognormalOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
+    // tests/data/lognormal_reference.py: x from the smallest subnormal to the
+    // largest double, sigma from 1e-3 to 30.  The log density is conditioned
+    // by (ln x - b)/c^2: at ln x - b = -0.44 with c = 1e-3 the rounding of
+    // ln x alone is worth over 1000 ulps; the density, where |c| x
+    // underflows, is the exponential of a sum of logarithms near 700.
+    vtest::expect_reference_table("lognormal_reference.txt", kLognormal, {{"pdf", 1024}, {"lnpdf", 2048}});
+    vtest::expect_half_line_support(kLognormal, 2.2, 0.5);
 }
 
 TEST(LognormalOperations, LogLIsMinusTheEntropy) {

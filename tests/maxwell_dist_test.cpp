@@ -1,10 +1,13 @@
 // The Maxwell family: operation set and maximum-likelihood fit.
 #include <gtest/gtest.h>
 
+#include <gsl/gsl_sf_gamma.h>
+
 #include <cmath>
 #include <vector>
 
 #include "operation_set_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -42,9 +45,28 @@ TEST(MaxwellOperations, FormulasBitForBit) {
         for (double x : {0.05, 0.7, 2.5, 40.0}) {
             EXPECT_EQ(maxwell_lnpdf(x, b, 0), 1.5 * std::log(b) - 0.2257913526447274 + 2 * std::log(x) - 0.5 * b * x * x);
             EXPECT_EQ(maxwell_pdf(x, b, 0), std::pow(b, 1.5) * 0.7978845608028654 * x * x * std::exp(-0.5 * b * x * x));
+            // Below u = sqrt(b/2) x = 0.025 (x = 0.05 at b = 0.3) the written
+            // difference has cancelled to 1e-12 of its value and the
+            // incomplete gamma function takes over.
+            if (std::sqrt(0.5 * b) * x < 0.025) {
+                EXPECT_EQ(maxwell_cdf(x, b, 0), gsl_sf_gamma_inc_P(1.5, 0.5 * b * x * x));
+                continue;
+            }
             EXPECT_EQ(maxwell_cdf(x, b, 0), std::erf(std::sqrt(0.5 * b) * x) -
                                                 std::sqrt(2 * b / 3.141592653589793) * x * std::exp(-0.5 * b * x * x));
         }
+}
+
+TEST(MaxwellOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
+    // tests/data/maxwell_reference.py: u = sqrt(b/2) x from 1e-200 to 30, b
+    // from 1e-300 to 1e300.  The written distribution function is kept while
+    // its cancellation stays within 1e-12 (4500 ulps); an interval is a
+    // difference of two such values, 0.8% apart near the switch: 6e-12 of
+    // it.  The density, where b^1.5 or x x leaves the range, is the
+    // exponential of a sum of logarithms up to 1000.
+    vtest::expect_reference_table("maxwell_reference.txt", kMaxwell,
+                                  {{"cdf", 4500}, {"int", 4e4}, {"pdf", 1200}, {"lnpdf", 16}});
+    vtest::expect_half_line_support(kMaxwell, 2, 0);
 }
 
 TEST(MaxwellOperations, EdgeValues) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "operation_set_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -43,14 +44,22 @@ TEST(RayleighOperations, DensityFormulasBitForBit) {
         }
 }
 
+TEST(RayleighOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
+    // tests/data/rayleigh_reference.py: x/b from 1e-300 to 1e10 and x from
+    // the smallest subnormal to the largest double, scales from 3e-300 to
+    // 1e300.  The worst is where x^2/(2 b^2) is near 700, whose rounding
+    // alone is worth 700 ulps.
+    vtest::expect_reference_table("rayleigh_reference.txt", kRayleigh, {{"pdf", 1024}, {"lnpdf", 128}});
+}
+
 TEST(RayleighOperations, EdgeValues) {
     EXPECT_EQ(rayleigh_pdf(0, 2, 0), 0.0);
     EXPECT_EQ(rayleigh_pdf(-1, 2, 0), 0.0);
     EXPECT_EQ(rayleigh_sdf(0, 2, 0), 1.0);
     EXPECT_EQ(rayleigh_cdf(0, 2, 0), 0.0);
-    // Only an exact 0 is tested: a negative x goes through the formula.
-    EXPECT_EQ(rayleigh_sdf(-1, 1, 0), std::exp(-0.5));
-    EXPECT_EQ(rayleigh_int(-1, 1, 1, 0), 0.0);
+    // All of the law lies above any x <= 0; nothing lies at +infinity.
+    vtest::expect_half_line_support(kRayleigh, 1.3, 0);
+    EXPECT_EQ(rayleigh_int(-1, 1, 1, 0), 1.0 - std::exp(-0.5));
     EXPECT_EQ(rayleigh_int(0, 2, 1, 0), 1.0 - std::exp(-2.0));
     EXPECT_EQ(rayleigh_lnpdf(0, 2, 0), -INFINITY);  // no support test
     EXPECT_TRUE(std::isnan(rayleigh_lnpdf(-1, 2, 0)));

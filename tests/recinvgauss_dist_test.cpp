@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "operation_set_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -65,6 +66,10 @@ TEST(RecInvGaussOperations, EdgeValues) {
     EXPECT_TRUE(std::isnan(recinvgauss_cdf(NAN, 1.5, 2)));
     EXPECT_TRUE(std::isnan(recinvgauss_sdf(NAN, 1.5, 2)));
     EXPECT_EQ(recinvgauss_int(0.7, 0.7, 1.5, 2), 0.0);
+    // Nothing lies below 0 or at +infinity; the quadrature covers only the
+    // support, and an infinite upper limit leaves the survival function.
+    vtest::expect_half_line_support(kRecInvGauss, 1.5, 2);
+    EXPECT_EQ(recinvgauss_int(0.7, 0.3, 1.5, 2), -recinvgauss_int(0.3, 0.7, 1.5, 2));
     EXPECT_TRUE(std::isnan(recinvgauss_lnpdf(0, 1.5, 2)));  // -inf + inf, no support test
 }
 
@@ -86,6 +91,16 @@ TEST(RecInvGaussOperations, IntervalIntegralAgreesWithTheDistributionFunction) {
                 EXPECT_NEAR(recinvgauss_int(x, y, b, 2), expected, kRombergTol * expected + 1e-13)
                     << b << ": " << x << " .. " << y;
             }
+}
+
+TEST(RecInvGaussOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeY) {
+    // tests/data/recinvgauss_reference.py: the density and log density from
+    // the smallest subnormal to the largest double for tiny and huge b and c
+    // and around the mode for c/b up to 1e6; interval probabilities within
+    // the quadrature's 1e-10.  The density's worst is where its exponent is
+    // about -450, whose rounding alone is worth 250 ulps.
+    vtest::expect_reference_table("recinvgauss_reference.txt", kRecInvGauss,
+                                  {{"pdf", 512}, {"lnpdf", 32}, {"int", 1e-10 / 0x1p-52}});
 }
 
 TEST(RecInvGaussOperations, DeviatesAreReciprocalsOfInverseGaussianDeviates) {

@@ -9,6 +9,8 @@
 
 #include "fit_checks.h"
 #include "likelihood_checks.h"
+#include "operation_set_checks.h"
+#include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -117,6 +119,32 @@ TEST(WeibullOperations, DensityAndDistributionFunctions) {
             EXPECT_NEAR(weibull_int(x, y, b, c), weibull_cdf(y, b, c) - weibull_cdf(x, b, c), 1e-15);
         }
     }
+}
+
+TEST(WeibullOperations, WrittenFormulasKeptAtOrdinaryInputs) {
+    for (double c : {0.5, 2.5})
+        for (double x : {0.01, 0.5, 2.0, 12.0}) {
+            const double t = x / kScale;
+            EXPECT_EQ(weibull_pdf(x, kScale, c), (c / kScale) * std::exp((c - 1) * std::log(t) - std::pow(t, c)));
+            EXPECT_EQ(weibull_lnpdf(x, kScale, c), std::log(c / kScale) + (c - 1) * std::log(t) - std::pow(t, c));
+        }
+}
+
+TEST(WeibullOperations, AgreesWithHighPrecisionValuesAtTinyAndHugeX) {
+    // tests/data/weibull_reference.py: x from the smallest subnormal to the
+    // largest double, shapes from 1e-4 to 1e4, scales from 1e-30 to 1e300,
+    // where x/b underflows or overflows while (x/b)^c is an ordinary number.
+    // There the density is the exponential of a sum of logarithms near 700,
+    // whose rounding is worth up to 800 ulps.
+    const vtest::Operations ops = {weibull_dev, weibull_pdf, weibull_lnpdf, weibull_cdf,
+                                   weibull_sdf, weibull_int, weibull_logL,  weibull_fit};
+    vtest::expect_reference_table("weibull_reference.txt", ops, {{"pdf", 1024}, {"lnpdf", 64}, {"sdf", 32}});
+}
+
+TEST(WeibullOperations, NothingLiesBelowZero) {
+    const vtest::Operations ops = {weibull_dev, weibull_pdf, weibull_lnpdf, weibull_cdf,
+                                   weibull_sdf, weibull_int, weibull_logL,  weibull_fit};
+    for (double c : {0.5, 1.0, 1.5}) vtest::expect_half_line_support(ops, 2, c);
 }
 
 TEST(WeibullOperations, EntropyAndDeviates) {

@@ -22,6 +22,24 @@ void expect_references(const Operations &ops, double b, double c, const std::vec
     }
 }
 
+void expect_half_line_support(const Operations &ops, double b, double c) {
+    for (double x : {-1e-300, -1.0, -1e300, -double(INFINITY)}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(ops.pdf(x, b, c), 0.0);
+        EXPECT_EQ(ops.cdf(x, b, c), 0.0);
+        EXPECT_EQ(ops.sdf(x, b, c), 1.0);
+        EXPECT_EQ(ops.int_fn(x, 1, b, c), ops.int_fn(0, 1, b, c));
+        EXPECT_EQ(ops.int_fn(x, -1e-300, b, c), 0.0);
+    }
+    const double inf = INFINITY;
+    EXPECT_EQ(ops.pdf(inf, b, c), 0.0);
+    EXPECT_EQ(ops.lnpdf(inf, b, c), -inf);
+    EXPECT_EQ(ops.cdf(inf, b, c), 1.0);
+    EXPECT_EQ(ops.sdf(inf, b, c), 0.0);
+    EXPECT_NEAR(ops.int_fn(1, inf, b, c), ops.sdf(1, b, c), 1e-15);
+    EXPECT_NEAR(ops.int_fn(-inf, inf, b, c), 1.0, 1e-15);
+}
+
 void expect_second_parameter_ignored(const Operations &ops, double x, double y, double b) {
     Rng r1(7), r2(7);
     for (double c : {-1.0, 0.0, 3.0, double(NAN), double(INFINITY)}) {

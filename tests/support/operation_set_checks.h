@@ -28,6 +28,13 @@ struct Reference {
 };
 void expect_references(const Operations &ops, double b, double c, const std::vector<Reference> &refs);
 
+// A family whose support is the half-line from 0: below 0 the density and
+// the distribution function are 0 and the survival function 1, an interval
+// from there counts from 0 and one that ends there is 0; at +infinity the
+// density is 0, the log density -infinity, the distribution function 1, the
+// survival function 0 and an interval up to it the survival function.
+void expect_half_line_support(const Operations &ops, double b, double c);
+
 // A one-parameter family gives the same value for any c, in every operation.
 void expect_second_parameter_ignored(const Operations &ops, double x, double y, double b);
 
