@@ -38,6 +38,7 @@ struct BetaprimeLogDensity {
     // The same from the two logarithms ln x and ln(1 + x).
     double at(double x, double ln_x, double ln_1px) const {
         if (x < 0) return -INFINITY;
+        if (x == INFINITY) return -INFINITY;  // where the written form is infinity less infinity
         if (large) return velmora::betaprime_log_density(b, c, x);
         return b_minus_1 * ln_x - ln_beta + minus_b_minus_c * ln_1px;
     }

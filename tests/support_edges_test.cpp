@@ -23,8 +23,7 @@ namespace {
 // Families whose functions are being mended on other branches; their
 // violations are printed here instead of failing the test.  This list goes
 // once those branches are merged.
-const std::vector<std::string> kExpectedFailuresUntilMerged = {"beta",     "betaprime", "betasym",
-                                                               "binomial", "negbinom",  "vonmises"};
+const std::vector<std::string> kExpectedFailuresUntilMerged = {"binomial", "negbinom"};
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInf = INFINITY;
@@ -170,7 +169,9 @@ std::vector<std::string> violations(const Family &f) {
         const std::vector<double> xs = sweep_points(f.support, b, c);
         for (double x : xs) {
             const double p = f.pdf(x, b, c), F = f.cdf(x, b, c), S = f.sdf(x, b, c);
-            if (!(p >= 0)) fail("density not a number >= 0", "pdf", x, b, c, p);
+            // (An angle that is not finite has no direction: NaN on the circle.)
+            if (!(p >= 0) && !(f.support == Support::kCircle && !std::isfinite(x)))
+                fail("density not a number >= 0", "pdf", x, b, c, p);
             // (On the circle the density repeats itself along the line.)
             if (std::isinf(x) && p != 0 && f.support != Support::kCircle)
                 fail("density not 0 at an infinity", "pdf", x, b, c, p);
@@ -190,6 +191,9 @@ std::vector<std::string> violations(const Family &f) {
         for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
             const double x = xs[i], y = xs[i + 1];
             if (f.quadrature && !(std::isfinite(x) && std::isfinite(y))) continue;
+            // On the circle the density repeats itself along the line: only
+            // arcs within one turn are probabilities.
+            if (f.support == Support::kCircle && !(x >= 0 && y <= kTwoPi)) continue;
             const double q = f.int_fn(x, y, b, c);
             if (!(q >= 0 && q <= 1)) fail("not a probability", "int", x, b, c, q, y);
             total += q;

@@ -144,6 +144,11 @@ double beta_log_density(double a, double b, double x) {
 double betaprime_log_density(double a, double b, double x) {
     if (x == 0) return log_density_at_zero(a, b);
     if (std::isinf(x)) return -INFINITY;
+    // So far out that x b overflows, the offset cannot be formed; there the
+    // density is x^-(b+1) (1 + 1/x)^-(a+b) / B(a, b), whose logarithm has no
+    // cancellation at all.
+    if (!std::isfinite(x * b) || !std::isfinite(x * a))
+        return -(b + 1) * std::log(x) - (a + b) * std::log1p(1 / x) - sf_lnbeta(a, b);
     return beta_log_prefactor(a, b, betaprime_mean_offset(a, b, x)) - std::log(x);
 }
 
