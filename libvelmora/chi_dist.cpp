@@ -11,6 +11,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "velmora.h"
 
 namespace {
@@ -102,4 +103,42 @@ double chi_fit(const double *data, int num, double *b, double *c, double *logL) 
     *b = k;
     // The value 0.0 stands in for the parameter the family does not have.
     return velmora::chi_sqr_adapt_fit(data, num, logL, k, 0.0, chi_int, ChiLogDensity(k));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// P(h, x^2/2) and Q(h, x^2/2), h = k/2, each computed directly.  Below
+// x = 1e-150, x^2/2 leaves the double range while P ~ x^k need not: there
+// P = z^h / Gamma(h + 1) (1 + O(z)), z = x^2/2, is taken in logarithmic form.
+struct ChiTails : velmora::PositiveLaw {
+    double b;
+    ChiTails(double b_, double) : b(b_) {}
+    bool valid() const { return velmora::positive_finite(b); }
+    static constexpr double kTinyX = 1e-150;
+    double log_lower(double x) const { return 0.5 * b * (2 * std::log(x) - kLn2) - velmora::log_gamma(0.5 * b + 1); }
+    double P(double x) const {
+        return x < kTinyX ? std::exp(log_lower(x)) : velmora::sf_gamma_inc_P(0.5 * b, 0.5 * x * x);
+    }
+    double Q(double x) const {
+        return x < kTinyX ? -std::expm1(log_lower(x)) : velmora::sf_gamma_inc_Q(0.5 * b, 0.5 * x * x);
+    }
+    double guess(velmora::Tail which, double t) const {
+        return std::sqrt(2 * velmora::gamma_inc_guess(0.5 * b, t, which));
+    }
+};
+
+}  // namespace
+
+double chi_P(double x, double b, double c) { return velmora::tail_P(ChiTails(b, c), x); }
+
+double chi_Q(double x, double b, double c) { return velmora::tail_Q(ChiTails(b, c), x); }
+
+double chi_quantile(double p, double b, double c) {
+    return velmora::quantile_of(ChiTails(b, c), p, velmora::Tail::kLower);
+}
+
+double chi_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(ChiTails(b, c), q, velmora::Tail::kUpper);
 }
