@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tail_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -438,6 +439,18 @@ TEST(Robustness, StatisticsOnHostileSamples) {
             }
             std::vector<double> counts(sample.size() + 1, 2.0);
             chi_sqr_hist(d, counts.data(), n, &logL, 1, 0, exp_pdf, exp_lnpdf, exp_int);
+        });
+    }
+}
+
+// The tails and quantiles of every family but von Mises.
+TEST(Robustness, TailsAndQuantilesOnHostileArguments) {
+    for (const vtest::TailFamily &f : vtest::kTailFamilies) {
+        sweep(f.name, [&] {
+            for (double b : kValues)
+                for (double c : kValues)
+                    for (double x : kValues)
+                        for (dist_pdf_fn fn : {f.P, f.Q, f.quantile, f.quantile_upper}) fn(x, b, c);
         });
     }
 }
