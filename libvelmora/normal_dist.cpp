@@ -137,7 +137,7 @@ namespace {
 // The standard normal tails at z = (x - b)/sqrt(c), z formed with the
 // remainders of its three roundings (which would otherwise cost up to 1.5 z^2
 // ulps in the tails), and the inverses b + sqrt(c) z from the standard
-// normal quantiles.  The point mass of c = 0 has its support's ends at b
+// normal quantiles, formed the same way.  The point mass of c = 0 has its support's ends at b
 // and is handled by its own steps.
 struct NormalTails : velmora::LineLaw {
     double b, c, sd, sd_lo;
@@ -155,8 +155,17 @@ struct NormalTails : velmora::LineLaw {
     }
     double P(double x) const { return velmora::std_normal_P(z(x)); }
     double Q(double x) const { return velmora::std_normal_Q(z(x)); }
-    double lower_inverse(double p) const { return b + sd * velmora::std_normal_quantile(p, velmora::Tail::kLower); }
-    double upper_inverse(double q) const { return b + sd * velmora::std_normal_quantile(q, velmora::Tail::kUpper); }
+    // b + sd z with the remainders of sd and z, in one rounding where b and
+    // sd z nearly cancel.
+    double at(double t, velmora::Tail which) const {
+        double z_lo;
+        const double z = velmora::std_normal_quantile(t, which, &z_lo);
+        const double x = std::fma(sd, z, b);
+        const double lo = sd * z_lo + sd_lo * z;
+        return std::isfinite(lo) ? x + lo : x;
+    }
+    double lower_inverse(double p) const { return at(p, velmora::Tail::kLower); }
+    double upper_inverse(double q) const { return at(q, velmora::Tail::kUpper); }
 };
 
 }  // namespace

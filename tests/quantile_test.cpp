@@ -28,9 +28,13 @@ std::string family_name(const ::testing::TestParamInfo<TailFamily> &info) { retu
 
 // The tail recomputed at the quantile of its own value t: within 1e-13 of t
 // where the tail is well conditioned in x, and otherwise within what one
-// ulp of x explains (k the tail's condition number in x).
-void expect_round_trip(const char *what, double t, double back, double k) {
-    const double tol = 1e-13 + 4 * k * DBL_EPSILON;
+// ulp of x explains (k the tail's condition number in x).  The incomplete
+// beta function's value comes from the exponential of a number of size
+// about |ln t|, so that it is a staircase in x with steps of about
+// |ln t| eps / 2: its families are allowed that step besides.
+void expect_round_trip(const TailFamily &f, const char *what, double t, double back, double k) {
+    double tol = 1e-13 + 4 * k * DBL_EPSILON;
+    if (vtest::on_incomplete_beta(f)) tol += 0.5 * std::fabs(std::log(t)) * DBL_EPSILON;
     EXPECT_LE(std::fabs(back - t), tol * t) << what << ": " << t << " came back as " << back;
 }
 
@@ -44,13 +48,13 @@ TEST_P(ContinuousQuantilesOf, RoundTripInBothTails) {
             const double x = f.quantile(r.P, r.b, r.c);
             std::snprintf(what, sizeof what, "%s_P(%s_quantile(p, %.17g, %.17g)) near x = %.17g", f.name, f.name, r.b,
                           r.c, r.x);
-            expect_round_trip(what, r.P, f.P(x, r.b, r.c), r.xf / r.P);
+            expect_round_trip(f, what, r.P, f.P(x, r.b, r.c), r.xf / r.P);
         }
         if (r.Q < 1) {
             const double x = f.quantile_upper(r.Q, r.b, r.c);
             std::snprintf(what, sizeof what, "%s_Q(%s_quantile_upper(q, %.17g, %.17g)) near x = %.17g", f.name, f.name,
                           r.b, r.c, r.x);
-            expect_round_trip(what, r.Q, f.Q(x, r.b, r.c), r.xf / r.Q);
+            expect_round_trip(f, what, r.Q, f.Q(x, r.b, r.c), r.xf / r.Q);
         }
     }
 }
@@ -129,6 +133,36 @@ INSTANTIATE_TEST_SUITE_P(Families, QuantilesOf, ::testing::ValuesIn(vtest::kTail
 INSTANTIATE_TEST_SUITE_P(Families, ContinuousQuantilesOf, ::testing::ValuesIn(vtest::tail_families(false)),
                          family_name);
 INSTANTIATE_TEST_SUITE_P(Families, DiscreteQuantilesOf, ::testing::ValuesIn(vtest::tail_families(true)), family_name);
+
+// Quantiles far in a tail where the solving itself can lose digits: the
+// logarithm of a tail near 1e-300 (a difference of two logarithms keeps only
+// 1e-13 of their ratio), a location that nearly cancels the scaled deviate,
+// an exponent near -570, x^2 below the double range.  Each comes back to
+// well within 1e-15 (the tails are well conditioned in x there).
+TEST(Quantiles, KeepTheirDigitsWhereTheSolvingCouldLoseThem) {
+    struct Case {
+        const char *what;
+        dist_pdf_fn quantile, tail;
+        double t, b, c;
+    };
+    const Case cases[] = {
+        {"gamma lower", gamma_quantile, gamma_P, 1.4053349710387301e-300, 0.32738414224056234, 1.9095548528274593},
+        {"normal upper", normal_quantile_upper, normal_Q, 2.3796555686450533e-180, -10.49311933349189,
+         0.13419492636410085},
+        {"normal lower", normal_quantile, normal_P, 9.144469657099763e-281, 74.3482244379781, 4.3108780466597905},
+        {"lognormal lower", lognormal_quantile, lognormal_P, 1.3765418867039176e-233, 82.30697202524104,
+         19.975655805456707},
+        {"chi lower", chi_quantile, chi_P, 1.3574214664002545e-300, 1.2691665478972707, 0.0},
+    };
+    for (const Case &k : cases) {
+        const double x = k.quantile(k.t, k.b, k.c);
+        EXPECT_NEAR(k.tail(x, k.b, k.c) / k.t, 1.0, 1e-15) << k.what << " at x = " << x;
+    }
+    // A beta law whose upper tail at the last double below 1 is still above
+    // q: the quantile is the end of the support itself.
+    EXPECT_EQ(beta_quantile_upper(4.579966356192775e-249, 20.04557417119952, 4.802876987475433), 1.0);
+    EXPECT_EQ(beta_quantile_upper(1.6204150360103247e-12, 9861.72443663883, 0.0014102049536942698), 1.0);
+}
 
 // The Cauchy and logistic quantiles invert the true lower tail, which these
 // families' _sdf gives, not their _cdf (the upper tail).

@@ -75,8 +75,10 @@ double std_normal_quantile(double t, Tail which, double *z_lo) {
     const double z0 = cdf_ugaussian_Pinv(s);  // <= 0
     const double tail = std_normal_P(z0);
     const double density = std_normal_density(z0);
-    // Newton on ln P(Z <= z) = ln s: the step (ln P - ln s) P / density.
-    const double step = tail > 0.0 && density > 0.0 ? (std::log(tail) - std::log(s)) * (tail / density) : 0.0;
+    // Newton on ln P(Z <= z) = ln s: the step ln(P/s) P / density (the
+    // logarithm of the ratio, not a difference of logarithms, which would
+    // keep only 1e-13 of it in the far tail).
+    const double step = tail > 0.0 && density > 0.0 ? std::log(tail / s) * (tail / density) : 0.0;
     const double z = z0 - step;
     const double sign = small == (which == Tail::kLower) ? 1.0 : -1.0;
     if (z_lo) *z_lo = std::isfinite(z) ? sign * difference_error(z0, step, z) : 0.0;

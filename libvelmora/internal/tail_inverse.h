@@ -68,9 +68,12 @@ constexpr int kMaxSteps = 400;      // outward steps while bracketing
 constexpr int kMaxBisections = 64;  // geometric halvings of a wide bracket
 constexpr int kMaxBrent = 100;      // Brent iterations
 constexpr double kEps = DBL_EPSILON;
+// A relative step of the tail larger than this at the root is a jump, not
+// the rounding of a continuous function.
+constexpr double kJump = 1e-9;
 
-// A point of the axis: x, and h = +-(ln tail(x) - ln target), signed so that
-// h rises with x and h >= 0 exactly where x qualifies.
+// A point of the axis: x, and h = +-ln(tail(x)/target), signed so that h
+// rises with x and h >= 0 exactly where x qualifies.
 struct Point {
     double x, h;
 };
@@ -170,6 +173,11 @@ double brent(H &&h, At &&at, double ua, double ub, double h_a, double h_b, doubl
         fb = h(at(b));
         if (std::isnan(fb)) return kQuantileNaN;
     }
+    // The end of the final bracket nearer the root (by |h|): for a
+    // continuous law the quantile to within the tail's own accuracy.  Where
+    // the tail jumps over the target instead (to 0 at the end of the
+    // support), the end that qualifies.
+    if (fb < 0 && !(std::fabs(fb) < kJump)) return at(c);
     return at(b);
 }
 
@@ -182,9 +190,11 @@ double brent(H &&h, At &&at, double ua, double ub, double h_a, double h_b, doubl
 template <class F>
 double invert_tail(F &&tail, Tail which, double target, const Search &s) {
     using namespace tail_inverse;
-    const double log_target = std::log(target);
+    // ln(tail/target) rather than ln tail - ln target: near the root the
+    // difference of two logarithms of size up to 745 keeps only about 1e-13
+    // of the ratio, the logarithm of the ratio all of it.
     const double sign = which == Tail::kLower ? 1.0 : -1.0;
-    auto h = [&](double x) { return sign * (std::log(tail(x)) - log_target); };
+    auto h = [&](double x) { return sign * std::log(tail(x) / target); };
 
     // Bracket: a with h(a) < 0 and b >= a with h(b) >= 0, stepping outward
     // from the guess by growing factors.
@@ -204,7 +214,9 @@ double invert_tail(F &&tail, Tail which, double target, const Search &s) {
         double next = step_out(moving.x, up, factor, s);
         // An infinite end is approached through the largest finite double.
         if (std::isinf(next) && std::isfinite(moving.x)) next = std::copysign(DBL_MAX, next);
-        if (next == moving.x) next = end;
+        // A step that does not move (from 0 on a ratio axis, or at the
+        // largest double) goes to the next double towards the end.
+        if (next == moving.x) next = std::nextafter(next, end);
         (up ? a : b) = moving;
         moving = {next, h(next)};
         if (std::isnan(moving.h)) return kQuantileNaN;
@@ -225,10 +237,10 @@ double invert_tail(F &&tail, Tail which, double target, const Search &s) {
         if (a.h >= 0) return a.x;
     }
     if (s.axis == Axis::kFromOne && b.x == 1.0) {
-        b.x = std::nextafter(1.0, 0.0);
-        if (a.x == b.x) return b.x;
-        b.h = h(b.x);
-        if (b.h < 0) return 1.0;
+        const double below = std::nextafter(1.0, 0.0);
+        const double h_below = a.x == below ? a.h : h(below);
+        if (h_below < 0) return 1.0;
+        b = {below, h_below};
     }
     // Halve a wide bracket geometrically, so that Brent's steps start within
     // a factor of 4.

@@ -45,6 +45,12 @@ const std::vector<TailFamily> kTailFamilies = {
 
 #undef VTEST_TAILS
 
+bool on_incomplete_beta(const TailFamily &f) {
+    for (const char *name : {"beta", "betasym", "betaprime", "binomial", "negbinom"})
+        if (f.table == std::string(name)) return true;
+    return false;
+}
+
 std::vector<TailFamily> tail_families(bool discrete) {
     std::vector<TailFamily> v;
     for (const TailFamily &f : kTailFamilies)

@@ -33,6 +33,10 @@ struct TailFamily {
 
 extern const std::vector<TailFamily> kTailFamilies;
 
+// Whether a family's tails are built on the regularised incomplete beta
+// function.
+bool on_incomplete_beta(const TailFamily &f);
+
 // The continuous and the discrete ones among them.
 std::vector<TailFamily> tail_families(bool discrete);
 
