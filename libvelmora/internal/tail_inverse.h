@@ -174,11 +174,19 @@ double brent(H &&h, At &&at, double ua, double ub, double h_a, double h_b, doubl
         if (std::isnan(fb)) return kQuantileNaN;
     }
     // The end of the final bracket nearer the root (by |h|): for a
-    // continuous law the quantile to within the tail's own accuracy.  Where
-    // the tail jumps over the target instead (to 0 at the end of the
-    // support), the end that qualifies.
-    if (fb < 0 && !(std::fabs(fb) < kJump)) return at(c);
-    return at(b);
+    // continuous law the quantile to within the tail's own accuracy.
+    if (fb >= 0 || std::fabs(fb) < kJump) return at(b);
+    // The tail jumps over the target instead: the smallest double that
+    // qualifies, by bisection of the few doubles left in the bracket.
+    double lo = at(b), hi = at(c);
+    for (int i = 0; i < kMaxBisections; ++i) {
+        const double m = lo + 0.5 * (hi - lo);
+        if (!(m > lo && m < hi)) break;
+        const double hm = h(m);
+        if (std::isnan(hm)) return kQuantileNaN;
+        (hm >= 0 ? hi : lo) = m;
+    }
+    return hi;
 }
 
 }  // namespace tail_inverse
