@@ -6,11 +6,12 @@
 // A quantile is always solved in the tail in which its probability is small
 // (at most 1/2): X_quantile(p) on P for p <= 1/2 and on Q with 1 - p above
 // (1 - p is then exact), X_quantile_upper(q) the other way round.  The root
-// finder works on the logarithm of that tail, so that targets down to the
-// smallest doubles are found to the last bits, and never on 1 minus the
-// other tail.  Its answer is the smallest double x at which P(x) >= p (or
-// Q(x) <= q), the definition of the quantile that also gives whole numbers
-// for the discrete laws.
+// finder works on the logarithm of that tail's ratio to its target, so that
+// targets down to the smallest doubles are found to the last bits, and never
+// on 1 minus the other tail.  The quantile is the smallest x at which
+// P(x) >= p (or Q(x) <= q): for a discrete law the whole number itself, for
+// a continuous one the x at which the tail meets the target, to within the
+// tail's own accuracy.
 #ifndef VELMORA_INTERNAL_TAIL_INVERSE_H
 #define VELMORA_INTERNAL_TAIL_INVERSE_H
 
@@ -65,7 +66,7 @@ struct Search {
 namespace tail_inverse {
 
 constexpr int kMaxSteps = 400;      // outward steps while bracketing
-constexpr int kMaxBisections = 64;  // geometric halvings of a wide bracket
+constexpr int kMaxBisections = 64;  // halvings of a bracket
 constexpr int kMaxBrent = 100;      // Brent iterations
 constexpr double kEps = DBL_EPSILON;
 // A relative step of the tail larger than this at the root is a jump, not
@@ -78,8 +79,10 @@ struct Point {
     double x, h;
 };
 
-// The next point outward from x, `step` times further (step >= 2 grows with
-// each call).  Stays within [lo, hi].
+// The next point outward from x: `factor` (>= 2, growing with each step)
+// times the spread further on the line, x times or divided by `factor` from
+// zero, the distance to 1 divided or multiplied by it towards one.  Stays
+// within [lo, hi].
 inline double step_out(double x, bool up, double factor, const Search &s) {
     switch (s.axis) {
         case Axis::kLine: {
@@ -191,10 +194,13 @@ double brent(H &&h, At &&at, double ua, double ub, double h_a, double h_b, doubl
 
 }  // namespace tail_inverse
 
-// The smallest double x in [s.lo, s.hi] with tail(x) >= target where tail is
-// a lower tail P, or tail(x) <= target where it is an upper tail Q, for
-// 0 < target <= 1/2.  tail is monotone; it is evaluated only inside the
-// support (at its ends included).  A NaN from tail gives NaN.
+// The x in [s.lo, s.hi] at which tail(x) meets target, for a lower tail P
+// (rising) or an upper tail Q (falling) and 0 < target <= 1/2: the double
+// nearest the crossing where tail is continuous, the smallest double at
+// which tail(x) >= target (P) or <= target (Q) where it jumps over the
+// target, and the support's end where nothing inside qualifies.  tail is
+// monotone and evaluated only inside the support (its ends included); a NaN
+// from it gives NaN.
 template <class F>
 double invert_tail(F &&tail, Tail which, double target, const Search &s) {
     using namespace tail_inverse;
@@ -347,7 +353,8 @@ double invert_count_tail(F &&tail, Tail which, double target, double lo, double 
 //   lower_inverse(p), upper_inverse(q)   for 0 < p, q < 1,
 // or, to be inverted by the root finder,
 //   guess(which, t) roughly the x whose tail `which` is t (t <= 1/2),
-//   axis(guess), spread()   how to search (see Search).
+//   axis(guess), spread()   how to search (see Search; a discrete law has
+//                           spread() only).
 // The bases give the support, axis and step of the common cases.
 
 // A continuous law on x > 0.
@@ -380,7 +387,6 @@ struct UnitLaw {
 struct CountLaw {
     static constexpr bool discrete = true;
     double lo() const { return 0.0; }
-    Axis axis(double) const { return Axis::kLine; }
 };
 
 namespace tail_inverse {
