@@ -15,6 +15,7 @@
 #include "console.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "tail_inverse.h"
 #include "velmora.h"
 
 namespace {
@@ -249,4 +250,35 @@ double EVD_fit(const double *data, int num, double *b, double *c, double *logL) 
     *b = mu;
     *c = lambda;
     return velmora::chi_sqr_adapt_fit(data, num, logL, mu, lambda, EVD_int, EVDLogDensity(mu, lambda));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// P(X <= x) = exp(-e^a) with a = -c (x - b), and P(X > x) = -expm1(-e^a),
+// which keeps the upper tail's digits; the inverses b - ln(-ln p)/c and
+// b - ln(-ln(1 - q))/c, the latter through log1p.
+struct EVDTails : velmora::LineLaw {
+    double b, c;
+    EVDTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return std::isfinite(b) && velmora::positive_finite(c); }
+    double P(double x) const { return std::exp(-std::exp(-c * (x - b))); }
+    double Q(double x) const { return -std::expm1(-std::exp(-c * (x - b))); }
+    double lower_inverse(double p) const { return b - std::log(-std::log(p)) / c; }
+    double upper_inverse(double q) const { return b - std::log(-std::log1p(-q)) / c; }
+};
+
+}  // namespace
+
+double EVD_P(double x, double b, double c) { return velmora::tail_P(EVDTails(b, c), x); }
+
+double EVD_Q(double x, double b, double c) { return velmora::tail_Q(EVDTails(b, c), x); }
+
+double EVD_quantile(double p, double b, double c) {
+    return velmora::quantile_of(EVDTails(b, c), p, velmora::Tail::kLower);
+}
+
+double EVD_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(EVDTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -18,6 +18,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "numeric_support.h"
 #include "velmora.h"
 
@@ -157,4 +158,32 @@ double beta_fit(const double *data, int num, double *b, double *c, double *logL)
         params[1] = k * (1 - m);
     };
     return velmora::fit_two_shapes<BetaFitLogDensity>(data, num, sums, start, mnewt_betaML, beta_int, b, c, logL);
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// I_x(b, c) and 1 - I_x(b, c), each with its own digits (beta_inc_upper).
+struct BetaTails : velmora::UnitLaw {
+    double b, c;
+    BetaTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return velmora::positive_finite(b) && velmora::positive_finite(c); }
+    double P(double x) const { return velmora::sf_beta_inc(b, c, x); }
+    double Q(double x) const { return velmora::beta_inc_upper(b, c, x); }
+    double guess(velmora::Tail which, double t) const { return velmora::beta_inc_guess(b, c, t, which); }
+};
+
+}  // namespace
+
+double beta_P(double x, double b, double c) { return velmora::tail_P(BetaTails(b, c), x); }
+
+double beta_Q(double x, double b, double c) { return velmora::tail_Q(BetaTails(b, c), x); }
+
+double beta_quantile(double p, double b, double c) {
+    return velmora::quantile_of(BetaTails(b, c), p, velmora::Tail::kLower);
+}
+
+double beta_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(BetaTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -19,6 +19,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "numeric_support.h"
 #include "velmora.h"
 
@@ -156,4 +157,42 @@ double betaprime_fit(const double *data, int num, double *b, double *c, double *
     };
     return velmora::fit_two_shapes<BetaprimeFitLogDensity>(data, num, sums, start, mnewt_betaprimeML, betaprime_int, b, c,
                                                         logL);
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// Y = X/(1 + X) is beta distributed with shapes b, c.  Each tail is the
+// incomplete beta function at whichever of y = x/(1 + x) and
+// 1 - y = 1/(1 + x) is at most 1/2, formed from x itself, so that neither
+// tail loses digits to 1 - y.
+struct BetaprimeTails : velmora::PositiveLaw {
+    double b, c;
+    BetaprimeTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return velmora::positive_finite(b) && velmora::positive_finite(c); }
+    double P(double x) const {
+        return x <= 1 ? velmora::sf_beta_inc(b, c, x / (1 + x)) : velmora::beta_inc_upper(c, b, 1 / (1 + x));
+    }
+    double Q(double x) const {
+        return x >= 1 ? velmora::sf_beta_inc(c, b, 1 / (1 + x)) : velmora::beta_inc_upper(b, c, x / (1 + x));
+    }
+    double guess(velmora::Tail which, double t) const {
+        const double y = velmora::beta_inc_guess(b, c, t, which);
+        return y / (1 - y);
+    }
+};
+
+}  // namespace
+
+double betaprime_P(double x, double b, double c) { return velmora::tail_P(BetaprimeTails(b, c), x); }
+
+double betaprime_Q(double x, double b, double c) { return velmora::tail_Q(BetaprimeTails(b, c), x); }
+
+double betaprime_quantile(double p, double b, double c) {
+    return velmora::quantile_of(BetaprimeTails(b, c), p, velmora::Tail::kLower);
+}
+
+double betaprime_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(BetaprimeTails(b, c), q, velmora::Tail::kUpper);
 }

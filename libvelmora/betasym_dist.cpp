@@ -135,3 +135,14 @@ double betasym_fit(const double *data, int num, double *b, double *c, double *lo
     *b = shape;
     return velmora::chi_sqr_adapt_fit(data, num, logL, shape, *c, betasym_int, BetasymLogDensity(shape));
 }
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+// The beta law's with both shapes b (c, unused, is left unnamed).
+double betasym_P(double x, double b, double) { return beta_P(x, b, b); }
+
+double betasym_Q(double x, double b, double) { return beta_Q(x, b, b); }
+
+double betasym_quantile(double p, double b, double) { return beta_quantile(p, b, b); }
+
+double betasym_quantile_upper(double q, double b, double) { return beta_quantile_upper(q, b, b); }

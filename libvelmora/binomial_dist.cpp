@@ -20,6 +20,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "numeric_support.h"
 #include "scratch.h"
 #include "velmora.h"
@@ -283,4 +284,47 @@ double binomial_fit_old(const double *data, int num, double *b, double *c, doubl
     *c = p;
     velmora::out_printf("\n\nbinomial logL %e\n", binomial_logL(n, p));
     return binomial_goodness_of_fit(data, num, counts, logL, *b, *c);
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// For k = floor(x), 0 <= k < n: P(X > k) = I_p(k + 1, n - k) and
+// P(X <= k) = 1 - I_p(k + 1, n - k), each at the exact p with its own
+// digits (binomial_cdf takes 1 - p instead).  n must be a whole number.
+// The quantiles are whole numbers found by bisection from the normal
+// approximation.
+struct BinomialTails : velmora::CountLaw {
+    double n, p;
+    BinomialTails(double b, double c) : n(b), p(c) {}
+    bool valid() const { return n >= 0 && n < INFINITY && n == std::floor(n) && p >= 0 && p <= 1; }
+    double hi() const { return n; }
+    double spread() const { return std::sqrt(n * p * (1 - p)); }
+    double P(double x) const {
+        const double k = std::floor(x);
+        return velmora::beta_inc_upper(k + 1, n - k, p);
+    }
+    double Q(double x) const {
+        const double k = std::floor(x);
+        return velmora::sf_beta_inc(k + 1, n - k, p);
+    }
+    double guess(velmora::Tail which, double t) const {
+        const double w = velmora::cdf_ugaussian_Qinv(t);
+        return n * p + (which == velmora::Tail::kLower ? -w : w) * spread();
+    }
+};
+
+}  // namespace
+
+double binomial_P(double x, double b, double c) { return velmora::tail_P(BinomialTails(b, c), x); }
+
+double binomial_Q(double x, double b, double c) { return velmora::tail_Q(BinomialTails(b, c), x); }
+
+double binomial_quantile(double p, double b, double c) {
+    return velmora::quantile_of(BinomialTails(b, c), p, velmora::Tail::kLower);
+}
+
+double binomial_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(BinomialTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -18,6 +18,7 @@
 #include "newton2d.h"
 #include "numeric_support.h"
 #include "quantile_starts.h"
+#include "tail_inverse.h"
 #include "velmora.h"
 
 using velmora::mysquare;
@@ -201,4 +202,53 @@ double cauchy_fit(const double *data, int num, double *b, double *c, double *log
     *c = params[1];
     return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], cauchy_int,
                                       CauchyLogDensity(params[0], params[1]));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// The true tails (whatever cauchy_cdf's): atan2 gives the smaller one
+// directly, P(X <= x) = atan2(c, b - x)/pi below b and P(X > x) =
+// atan2(c, x - b)/pi above, without forming (x - b)/c.  The quantiles are
+// b -+ c cot(pi t), cot taken where its argument keeps its digits.
+struct CauchyTails : velmora::LineLaw {
+    double b, c;
+    CauchyTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return std::isfinite(b) && velmora::positive_finite(c); }
+    double P(double x) const {
+        const double d = x - b;
+        return d < 0 ? std::atan2(c, -d) / kPi : 1.0 - std::atan2(c, d) / kPi;
+    }
+    double Q(double x) const {
+        const double d = x - b;
+        return d > 0 ? std::atan2(c, d) / kPi : 1.0 - std::atan2(c, -d) / kPi;
+    }
+    // c cot(pi t) for 0 < t < 1: c/(pi t) for tiny t (the next term is
+    // smaller by (pi t)^2/3), c tan(pi (1/2 - t)) in the middle, where
+    // 1/2 - t is exact, and the mirror image above 3/4.
+    double offset(double t) const {
+        if (t < 0x1p-30) return (c / kPi) / t;
+        if (t <= 0.25) return c / std::tan(kPi * t);
+        if (t < 0.75) return c * std::tan(kPi * (0.5 - t));
+        const double s = 1.0 - t;
+        if (s < 0x1p-30) return -(c / kPi) / s;
+        return -c / std::tan(kPi * s);
+    }
+    double lower_inverse(double p) const { return b - offset(p); }
+    double upper_inverse(double q) const { return b + offset(q); }
+};
+
+}  // namespace
+
+double cauchy_P(double x, double b, double c) { return velmora::tail_P(CauchyTails(b, c), x); }
+
+double cauchy_Q(double x, double b, double c) { return velmora::tail_Q(CauchyTails(b, c), x); }
+
+double cauchy_quantile(double p, double b, double c) {
+    return velmora::quantile_of(CauchyTails(b, c), p, velmora::Tail::kLower);
+}
+
+double cauchy_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(CauchyTails(b, c), q, velmora::Tail::kUpper);
 }

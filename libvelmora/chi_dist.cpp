@@ -11,6 +11,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "velmora.h"
 
 namespace {
@@ -107,4 +108,62 @@ double chi_fit(const double *data, int num, double *b, double *c, double *logL) 
     *b = k;
     // The value 0.0 stands in for the parameter the family does not have.
     return velmora::chi_sqr_adapt_fit(data, num, logL, k, 0.0, chi_int, ChiLogDensity(k));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// P(h, x^2/2) and Q(h, x^2/2), h = k/2, each computed directly.  Below
+// x = 1e-150, x^2/2 leaves the double range while P ~ x^k need not: there
+// P = z^h / Gamma(h + 1) (1 + O(z)), z = x^2/2, is taken in logarithmic
+// form, its exponent carried with the remainders of its roundings (each ulp
+// of an exponent near -700 would cost 700 ulps of P).
+struct ChiTails : velmora::PositiveLaw {
+    double b;
+    ChiTails(double b_, double) : b(b_) {}
+    bool valid() const { return velmora::positive_finite(b); }
+    static constexpr double kTinyX = 1e-150;
+    static constexpr double kLn2Lo = 2.3190468138462996e-17;  // ln 2 - kLn2
+    // h ln(x^2/2) - ln Gamma(h + 1) as hi + lo.
+    velmora::Split log_lower(double x) const {
+        const double h = 0.5 * b;
+        double l_lo;
+        const double l = velmora::log_split(x, &l_lo);
+        const double t = 2 * l - kLn2;
+        const double t_lo = velmora::difference_error(2 * l, kLn2, t) + (2 * l_lo - kLn2Lo);
+        const double e = h * t;
+        const double e_lo = std::fma(h, t, -e) + h * t_lo;
+        const double g = velmora::log_gamma(h + 1);
+        const double s = e - g;
+        return {s, velmora::difference_error(e, g, s) + e_lo};
+    }
+    double P(double x) const {
+        if (!(x < kTinyX)) return velmora::sf_gamma_inc_P(0.5 * b, 0.5 * x * x);
+        const velmora::Split s = log_lower(x);
+        const double p = std::exp(s.hi);
+        return p + p * s.lo;
+    }
+    double Q(double x) const {
+        if (!(x < kTinyX)) return velmora::sf_gamma_inc_Q(0.5 * b, 0.5 * x * x);
+        const velmora::Split s = log_lower(x);
+        return -std::expm1(s.hi) - std::exp(s.hi) * s.lo;
+    }
+    double guess(velmora::Tail which, double t) const {
+        return std::sqrt(2 * velmora::gamma_inc_guess(0.5 * b, t, which));
+    }
+};
+
+}  // namespace
+
+double chi_P(double x, double b, double c) { return velmora::tail_P(ChiTails(b, c), x); }
+
+double chi_Q(double x, double b, double c) { return velmora::tail_Q(ChiTails(b, c), x); }
+
+double chi_quantile(double p, double b, double c) {
+    return velmora::quantile_of(ChiTails(b, c), p, velmora::Tail::kLower);
+}
+
+double chi_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(ChiTails(b, c), q, velmora::Tail::kUpper);
 }

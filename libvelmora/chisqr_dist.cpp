@@ -11,6 +11,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "velmora.h"
 
 namespace {
@@ -109,4 +110,32 @@ double chisqr_fit(const double *data, int num, double *b, double *c, double *log
     *b = k;
     // The value 0.0 stands in for the parameter the family does not have.
     return velmora::chi_sqr_adapt_fit(data, num, logL, k, 0.0, chisqr_int, ChisqrLogDensity(k));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// P(h, x/2) and Q(h, x/2), h = k/2, each computed directly.
+struct ChisqrTails : velmora::PositiveLaw {
+    double b;
+    ChisqrTails(double b_, double) : b(b_) {}
+    bool valid() const { return velmora::positive_finite(b); }
+    double P(double x) const { return velmora::sf_gamma_inc_P(0.5 * b, 0.5 * x); }
+    double Q(double x) const { return velmora::sf_gamma_inc_Q(0.5 * b, 0.5 * x); }
+    double guess(velmora::Tail which, double t) const { return 2 * velmora::gamma_inc_guess(0.5 * b, t, which); }
+};
+
+}  // namespace
+
+double chisqr_P(double x, double b, double c) { return velmora::tail_P(ChisqrTails(b, c), x); }
+
+double chisqr_Q(double x, double b, double c) { return velmora::tail_Q(ChisqrTails(b, c), x); }
+
+double chisqr_quantile(double p, double b, double c) {
+    return velmora::quantile_of(ChisqrTails(b, c), p, velmora::Tail::kLower);
+}
+
+double chisqr_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(ChisqrTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -12,6 +12,7 @@
 #include "gamma_equations.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "velmora.h"
 
 namespace {
@@ -144,4 +145,32 @@ double chisqrgen_fit(const double *data, int num, double *b, double *c, double *
     *b = k;
     *c = scale;
     return velmora::chi_sqr_adapt_fit(data, num, logL, k, scale, chisqrgen_int, ChisqrgenLogDensity(k, scale));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// P(h, x/(2c)) and Q(h, x/(2c)), h = k/2, each computed directly.
+struct ChisqrgenTails : velmora::PositiveLaw {
+    double b, c;
+    ChisqrgenTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return velmora::positive_finite(b) && velmora::positive_finite(c); }
+    double P(double x) const { return velmora::sf_gamma_inc_P(0.5 * b, 0.5 * x / c); }
+    double Q(double x) const { return velmora::sf_gamma_inc_Q(0.5 * b, 0.5 * x / c); }
+    double guess(velmora::Tail which, double t) const { return 2 * c * velmora::gamma_inc_guess(0.5 * b, t, which); }
+};
+
+}  // namespace
+
+double chisqrgen_P(double x, double b, double c) { return velmora::tail_P(ChisqrgenTails(b, c), x); }
+
+double chisqrgen_Q(double x, double b, double c) { return velmora::tail_Q(ChisqrgenTails(b, c), x); }
+
+double chisqrgen_quantile(double p, double b, double c) {
+    return velmora::quantile_of(ChisqrgenTails(b, c), p, velmora::Tail::kLower);
+}
+
+double chisqrgen_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(ChisqrgenTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -8,6 +8,7 @@
 
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "tail_inverse.h"
 #include "velmora.h"
 
 namespace {
@@ -87,4 +88,35 @@ double exp_histfit(const double *xbin, const double *counts, int nbins, double *
     }
     *b = sum / norm;
     return chi_sqr_hist(xbin, counts, nbins, logL, *b, *c, exp_pdf, exp_lnpdf, exp_int);
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// P(X <= x) = 1 - exp(-x/b), through expm1, and P(X > x) = exp(-x/b), each
+// keeping its digits in its own tail, and their inverses -b ln(1 - p) and
+// -b ln q.
+struct ExpTails : velmora::PositiveLaw {
+    double b;
+    ExpTails(double b_, double) : b(b_) {}
+    bool valid() const { return velmora::positive_finite(b); }
+    double P(double x) const { return -std::expm1(-x / b); }
+    double Q(double x) const { return std::exp(-x / b); }
+    double lower_inverse(double p) const { return -b * std::log1p(-p); }
+    double upper_inverse(double q) const { return -b * std::log(q); }
+};
+
+}  // namespace
+
+double exp_P(double x, double b, double c) { return velmora::tail_P(ExpTails(b, c), x); }
+
+double exp_Q(double x, double b, double c) { return velmora::tail_Q(ExpTails(b, c), x); }
+
+double exp_quantile(double p, double b, double c) {
+    return velmora::quantile_of(ExpTails(b, c), p, velmora::Tail::kLower);
+}
+
+double exp_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(ExpTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -19,6 +19,7 @@
 #include "gamma_equations.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "numeric_support.h"
 #include "scratch.h"
 #include "velmora.h"
@@ -499,4 +500,33 @@ double gamma_histfit(const double *xbin, const double *counts, int nbins, double
     SCREAMF(*b);
     SCREAMF(*c);
     return chi_sqr_hist(xbin, counts, nbins, logL, *b, *c, gamma_pdf, gamma_lnpdf, gamma_int);
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// The regularised incomplete gamma functions P(c, x/b) and Q(c, x/b), each
+// computed directly (unlike gamma_cdf, which is 1 - Q).
+struct GammaTails : velmora::PositiveLaw {
+    double b, c;
+    GammaTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return velmora::positive_finite(b) && velmora::positive_finite(c); }
+    double P(double x) const { return velmora::sf_gamma_inc_P(c, x / b); }
+    double Q(double x) const { return velmora::sf_gamma_inc_Q(c, x / b); }
+    double guess(velmora::Tail which, double t) const { return b * velmora::gamma_inc_guess(c, t, which); }
+};
+
+}  // namespace
+
+double gamma_P(double x, double b, double c) { return velmora::tail_P(GammaTails(b, c), x); }
+
+double gamma_Q(double x, double b, double c) { return velmora::tail_Q(GammaTails(b, c), x); }
+
+double gamma_quantile(double p, double b, double c) {
+    return velmora::quantile_of(GammaTails(b, c), p, velmora::Tail::kLower);
+}
+
+double gamma_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(GammaTails(b, c), q, velmora::Tail::kUpper);
 }

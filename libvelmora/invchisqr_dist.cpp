@@ -11,6 +11,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "velmora.h"
 
 namespace {
@@ -100,4 +101,35 @@ double invchisqr_fit(const double *data, int num, double *b, double *c, double *
     *b = k;
     // The value 0.0 stands in for the parameter the family does not have.
     return velmora::chi_sqr_adapt_fit(data, num, logL, k, 0.0, invchisqr_int, InvchisqrLogDensity(k));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// 1/X is chi-square distributed: P(X <= x) = Q(h, 1/(2x)) and
+// P(X > x) = P(h, 1/(2x)), h = k/2, each computed directly.
+struct InvchisqrTails : velmora::PositiveLaw {
+    double b;
+    InvchisqrTails(double b_, double) : b(b_) {}
+    bool valid() const { return velmora::positive_finite(b); }
+    double P(double x) const { return velmora::sf_gamma_inc_Q(0.5 * b, 0.5 / x); }
+    double Q(double x) const { return velmora::sf_gamma_inc_P(0.5 * b, 0.5 / x); }
+    double guess(velmora::Tail which, double t) const {
+        return 0.5 / velmora::gamma_inc_guess(0.5 * b, t, velmora::other(which));
+    }
+};
+
+}  // namespace
+
+double invchisqr_P(double x, double b, double c) { return velmora::tail_P(InvchisqrTails(b, c), x); }
+
+double invchisqr_Q(double x, double b, double c) { return velmora::tail_Q(InvchisqrTails(b, c), x); }
+
+double invchisqr_quantile(double p, double b, double c) {
+    return velmora::quantile_of(InvchisqrTails(b, c), p, velmora::Tail::kLower);
+}
+
+double invchisqr_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(InvchisqrTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -21,6 +21,7 @@
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "invgamma_equations.h"
+#include "law_tails.h"
 #include "numeric_support.h"
 #include "scratch.h"
 #include "sorting.h"
@@ -581,4 +582,35 @@ double invgamma_cond_alt_fit(const double *data, int num, double *b, double *c, 
     *b = scale;
     *c = shape;
     return invgamma_goodness_of_fit(data, num, logL, scale, shape);
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// b/X is gamma distributed: P(X <= x) = Q(c, b/x) and P(X > x) = P(c, b/x),
+// each computed directly (unlike invgamma_sdf, which is 1 - Q).
+struct InvgammaTails : velmora::PositiveLaw {
+    double b, c;
+    InvgammaTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return velmora::positive_finite(b) && velmora::positive_finite(c); }
+    double P(double x) const { return velmora::sf_gamma_inc_Q(c, b / x); }
+    double Q(double x) const { return velmora::sf_gamma_inc_P(c, b / x); }
+    double guess(velmora::Tail which, double t) const {
+        return b / velmora::gamma_inc_guess(c, t, velmora::other(which));
+    }
+};
+
+}  // namespace
+
+double invgamma_P(double x, double b, double c) { return velmora::tail_P(InvgammaTails(b, c), x); }
+
+double invgamma_Q(double x, double b, double c) { return velmora::tail_Q(InvgammaTails(b, c), x); }
+
+double invgamma_quantile(double p, double b, double c) {
+    return velmora::quantile_of(InvgammaTails(b, c), p, velmora::Tail::kLower);
+}
+
+double invgamma_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(InvgammaTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -12,6 +12,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "numeric_support.h"
 #include "velmora.h"
 #include "wald_exponent.h"
@@ -228,4 +229,94 @@ double invgauss_fit(const double *data, int num, double *b, double *c, double *l
     for (int i = 0; i < num; ++i) s += 1.0 / data[i] - inv_mu;
     *c = num / s;
     return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, invgauss_int, InvGaussLogDensity(*b, *c));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// The exp-sinh rule for the upper tail below: nodes v = exp(pi/2 sinh tau),
+// tau from kTauFrom in steps of kTauStep (the terms beyond tau = 0 fall
+// quickly and are summed until negligible).
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kTauFrom = -3.5;
+constexpr double kTauStep = 1.0 / 24;
+constexpr int kTauNodes = 200;
+
+// The tails at x > 0 from a = sqrt(c/x), z1 = a (x - b)/b and w = a (x + b)/b:
+//   P = Phi(z1) + phi(z1) M(w),   Q = Phi(-z1) - phi(z1) M(w),
+// M the Mills ratio.  phi(z1) M(w) is the second term exp(2c/b) Phi(-w) of
+// invgauss_cdf with its large factor taken out (exp(2c/b) phi(w) =
+// phi(z1)), so that it neither overflows nor loses digits.  z1 is carried
+// with the remainder z1_lo of its roundings: each ulp of z1 would cost
+// z1^2 ulps of both terms.
+struct InvGaussTailTerms {
+    double a, z1, z1_lo, second;
+    InvGaussTailTerms(double x, double b, double c) {
+        const double r = c / x;
+        const double r_lo = std::fma(-r, x, c) / x;
+        a = std::sqrt(r);
+        const double a_lo = (std::fma(-a, a, r) + r_lo) / (2 * a);
+        const double d = x - b;
+        const double t = a * d;
+        const double t_lo = std::fma(a, d, -t) + (a * velmora::difference_error(x, b, d) + a_lo * d);
+        z1 = t / b;
+        z1_lo = (std::fma(-z1, b, t) + t_lo) / b;
+        if (!std::isfinite(z1_lo)) z1_lo = 0.0;
+        second = velmora::std_normal_density(z1, z1_lo) * velmora::mills_ratio(a * (x + b) / b);
+    }
+};
+
+// Where phi(z1) M(w) is more than half of Phi(-z1) (far above b, or for a
+// small c/b), Q is computed without the difference, as
+//   Q = integral over v > 0 of phi(z1 + v) (1 - exp(-2 a v)) dv,
+// with phi(z1) taken out and the rest by the exp-sinh rule.  Measured
+// against 60-digit values for -1 <= z1 <= 37 its error stays below 4 ulps.
+double upper_tail_integral(double z1, double z1_lo, double a) {
+    double sum = 0.0;
+    for (int j = 0; j < kTauNodes; ++j) {
+        const double tau = kTauFrom + j * kTauStep;
+        const double v = std::exp(kHalfPi * std::sinh(tau));
+        const double term = kHalfPi * std::cosh(tau) * v * std::exp(-z1 * v - 0.5 * v * v) * -std::expm1(-2 * a * v);
+        sum += term;
+        if (tau > 0 && !(term > 1e-18 * sum)) break;
+    }
+    return velmora::std_normal_density(z1, z1_lo) * (kTauStep * sum);
+}
+
+// The inverse Gaussian's tails, each accurate in its own tail (unlike
+// invgauss_sdf, which is 1 - invgauss_cdf), inverted by the root finder
+// from the lognormal law with the same mean b and variance b^3/c.
+struct InvGaussTails : velmora::PositiveLaw {
+    double b, c;
+    InvGaussTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return velmora::positive_finite(b) && velmora::positive_finite(c); }
+    double P(double x) const {
+        const InvGaussTailTerms t(x, b, c);
+        return velmora::std_normal_P(t.z1, t.z1_lo) + t.second;
+    }
+    double Q(double x) const {
+        const InvGaussTailTerms t(x, b, c);
+        const double first = velmora::std_normal_Q(t.z1, t.z1_lo);
+        return t.second <= 0.5 * first ? first - t.second : upper_tail_integral(t.z1, t.z1_lo, t.a);
+    }
+    double guess(velmora::Tail which, double t) const {
+        const double s2 = std::log1p(b / c);
+        const double w = velmora::cdf_ugaussian_Qinv(t);
+        return std::exp(std::log(b) - 0.5 * s2 + (which == velmora::Tail::kLower ? -w : w) * std::sqrt(s2));
+    }
+};
+
+}  // namespace
+
+double invgauss_P(double x, double b, double c) { return velmora::tail_P(InvGaussTails(b, c), x); }
+
+double invgauss_Q(double x, double b, double c) { return velmora::tail_Q(InvGaussTails(b, c), x); }
+
+double invgauss_quantile(double p, double b, double c) {
+    return velmora::quantile_of(InvGaussTails(b, c), p, velmora::Tail::kLower);
+}
+
+double invgauss_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(InvGaussTails(b, c), q, velmora::Tail::kUpper);
 }

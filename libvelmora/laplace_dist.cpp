@@ -8,6 +8,7 @@
 
 #include "goodness_of_fit.h"
 #include "sorting.h"
+#include "tail_inverse.h"
 #include "velmora.h"
 
 namespace {
@@ -91,4 +92,35 @@ double laplace_MMfit(const double *data, int num, double *b, double *c, double *
 // absolute deviation from it.
 double laplace_fit(const double *data, int num, double *b, double *c, double *logL) {
     return fit_about(data, num, median(data, num), b, c, logL);
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// The tail away from b is half an exponential one, 0.5 exp(-|x - b|/c); the
+// tail across b is 1 minus that.  The inverses take the logarithm of twice
+// the smaller probability (1 - p is exact for p > 1/2).
+struct LaplaceTails : velmora::LineLaw {
+    double b, c;
+    LaplaceTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return std::isfinite(b) && velmora::positive_finite(c); }
+    double P(double x) const { return b > x ? 0.5 * std::exp((x - b) / c) : 1.0 - 0.5 * std::exp((b - x) / c); }
+    double Q(double x) const { return x > b ? 0.5 * std::exp((b - x) / c) : 1.0 - 0.5 * std::exp((x - b) / c); }
+    double lower_inverse(double p) const { return p <= 0.5 ? b + c * std::log(2 * p) : b - c * std::log(2 * (1 - p)); }
+    double upper_inverse(double q) const { return q <= 0.5 ? b - c * std::log(2 * q) : b + c * std::log(2 * (1 - q)); }
+};
+
+}  // namespace
+
+double laplace_P(double x, double b, double c) { return velmora::tail_P(LaplaceTails(b, c), x); }
+
+double laplace_Q(double x, double b, double c) { return velmora::tail_Q(LaplaceTails(b, c), x); }
+
+double laplace_quantile(double p, double b, double c) {
+    return velmora::quantile_of(LaplaceTails(b, c), p, velmora::Tail::kLower);
+}
+
+double laplace_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(LaplaceTails(b, c), q, velmora::Tail::kUpper);
 }

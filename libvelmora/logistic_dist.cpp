@@ -11,6 +11,7 @@
 
 #include "goodness_of_fit.h"
 #include "newton2d.h"
+#include "tail_inverse.h"
 #include "velmora.h"
 
 namespace {
@@ -131,4 +132,49 @@ double logistic_fit(const double *data, int num, double *b, double *c, double *l
     *c = params[1];
     return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], logistic_int,
                                       LogisticLogDensity(params[0], params[1]));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// The true tails (whatever logistic_cdf's): the logistic function of
+// z = (x - b)/c for P(X <= x) and of -z for P(X > x), written as
+// e^z/(1 + e^z) for z < 0 so that the exponential cannot overflow.  The
+// quantiles are b +- c logit(t), the logit formed from the smaller of t and
+// 1 - t (exact above 1/2).
+struct LogisticTails : velmora::LineLaw {
+    double b, c;
+    LogisticTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return std::isfinite(b) && velmora::positive_finite(c); }
+    static double sigmoid(double z) {
+        if (z < 0) {
+            const double e = std::exp(z);
+            return e / (1 + e);
+        }
+        return 1 / (1 + std::exp(-z));
+    }
+    static double logit(double t) {
+        if (t <= 0.5) return std::log(t) - std::log1p(-t);
+        const double s = 1 - t;
+        return std::log1p(-s) - std::log(s);
+    }
+    double P(double x) const { return sigmoid((x - b) / c); }
+    double Q(double x) const { return sigmoid((b - x) / c); }
+    double lower_inverse(double p) const { return b + c * logit(p); }
+    double upper_inverse(double q) const { return b - c * logit(q); }
+};
+
+}  // namespace
+
+double logistic_P(double x, double b, double c) { return velmora::tail_P(LogisticTails(b, c), x); }
+
+double logistic_Q(double x, double b, double c) { return velmora::tail_Q(LogisticTails(b, c), x); }
+
+double logistic_quantile(double p, double b, double c) {
+    return velmora::quantile_of(LogisticTails(b, c), p, velmora::Tail::kLower);
+}
+
+double logistic_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(LogisticTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -8,6 +8,8 @@
 
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "gsl_screened.h"
+#include "law_tails.h"
 #include "numeric_support.h"
 #include "scratch.h"
 #include "velmora.h"
@@ -130,4 +132,54 @@ double lognormal_fit(const double *data, int num, double *b, double *c, double *
         },
         num);
     return chi;
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// The standard normal tails at z = (ln x - b)/c, and the inverses
+// exp(b + c z) from the standard normal quantiles.  Both ways the
+// logarithmic scale is carried with the remainders of its roundings: an ulp
+// of ln x would cost |ln x| |z|/c ulps of the tail, and an ulp of b + c z
+// |b + c z| ulps of x.
+struct LognormalTails : velmora::PositiveLaw {
+    double b, c;
+    LognormalTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return std::isfinite(b) && velmora::positive_finite(c); }
+    // z = (ln x - b)/c with its remainder.
+    velmora::Split z(double x) const {
+        double l_lo;
+        const double l = velmora::log_split(x, &l_lo);
+        const double d = l - b;
+        const double z = d / c;
+        return {z, (std::fma(-z, c, d) + (velmora::difference_error(l, b, d) + l_lo)) / c};
+    }
+    double P(double x) const { return velmora::std_normal_P(z(x)); }
+    double Q(double x) const { return velmora::std_normal_Q(z(x)); }
+    double at(double t, velmora::Tail which) const {
+        double z_lo;
+        const double z = velmora::std_normal_quantile(t, which, &z_lo);
+        const double cz = c * z;
+        const double s = b + cz;
+        const double s_lo = velmora::difference_error(b, -cz, s) + (std::fma(c, z, -cz) + c * z_lo);
+        const double x = std::exp(s);
+        return std::isfinite(s_lo) ? x + x * s_lo : x;
+    }
+    double lower_inverse(double p) const { return at(p, velmora::Tail::kLower); }
+    double upper_inverse(double q) const { return at(q, velmora::Tail::kUpper); }
+};
+
+}  // namespace
+
+double lognormal_P(double x, double b, double c) { return velmora::tail_P(LognormalTails(b, c), x); }
+
+double lognormal_Q(double x, double b, double c) { return velmora::tail_Q(LognormalTails(b, c), x); }
+
+double lognormal_quantile(double p, double b, double c) {
+    return velmora::quantile_of(LognormalTails(b, c), p, velmora::Tail::kLower);
+}
+
+double lognormal_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(LognormalTails(b, c), q, velmora::Tail::kUpper);
 }

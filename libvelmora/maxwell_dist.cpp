@@ -10,6 +10,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "velmora.h"
 
 namespace {
@@ -112,4 +113,38 @@ double maxwell_fit(const double *data, int num, double *b, double *c, double *lo
     *b = 3.0 * num / sum;
     // The caller's *c is passed on; the family ignores it.
     return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, maxwell_int, MaxwellLogDensity(*b));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// X sqrt(b) is chi distributed with 3 degrees of freedom: the tails are the
+// regularised incomplete gamma functions of shape 3/2 at b x^2/2, each
+// accurate in its own tail (unlike the difference maxwell_cdf forms, whose
+// terms cancel for small x).
+struct MaxwellTails : velmora::PositiveLaw {
+    double b;
+    MaxwellTails(double b_, double) : b(b_) {}
+    bool valid() const { return velmora::positive_finite(b); }
+    double z(double x) const { return 0.5 * b * x * x; }
+    double P(double x) const { return velmora::sf_gamma_inc_P(1.5, z(x)); }
+    double Q(double x) const { return velmora::sf_gamma_inc_Q(1.5, z(x)); }
+    double guess(velmora::Tail which, double t) const {
+        return std::sqrt(2 * velmora::gamma_inc_guess(1.5, t, which) / b);
+    }
+};
+
+}  // namespace
+
+double maxwell_P(double x, double b, double c) { return velmora::tail_P(MaxwellTails(b, c), x); }
+
+double maxwell_Q(double x, double b, double c) { return velmora::tail_Q(MaxwellTails(b, c), x); }
+
+double maxwell_quantile(double p, double b, double c) {
+    return velmora::quantile_of(MaxwellTails(b, c), p, velmora::Tail::kLower);
+}
+
+double maxwell_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(MaxwellTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -19,6 +19,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "law_tails.h"
 #include "numeric_support.h"
 #include "scratch.h"
 #include "velmora.h"
@@ -202,4 +203,39 @@ double negbinom_fit(const double *data, int num, double *b, double *c, double *l
     *c = p;
     return velmora::chi_sqr_adapt_fit(x.get(), num, logL, r, p, negbinom_int,
                                       velmora::tabulate(counts, NegbinomLogDensity(r, p)));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// For k = floor(x) >= 0: P(X <= k) = I_p(r, k + 1) and P(X > k) its
+// complement, each at the exact p with its own digits.  The quantiles are
+// whole numbers found by bisection from the normal approximation.
+struct NegbinomTails : velmora::CountLaw {
+    double r, p;
+    NegbinomTails(double b, double c) : r(b), p(c) {}
+    bool valid() const { return velmora::positive_finite(r) && p > 0 && p <= 1; }
+    double hi() const { return INFINITY; }
+    double spread() const { return std::sqrt(r * (1 - p)) / p; }
+    double P(double x) const { return velmora::sf_beta_inc(r, std::floor(x) + 1, p); }
+    double Q(double x) const { return velmora::beta_inc_upper(r, std::floor(x) + 1, p); }
+    double guess(velmora::Tail which, double t) const {
+        const double w = velmora::cdf_ugaussian_Qinv(t);
+        return r * (1 - p) / p + (which == velmora::Tail::kLower ? -w : w) * spread();
+    }
+};
+
+}  // namespace
+
+double negbinom_P(double x, double b, double c) { return velmora::tail_P(NegbinomTails(b, c), x); }
+
+double negbinom_Q(double x, double b, double c) { return velmora::tail_Q(NegbinomTails(b, c), x); }
+
+double negbinom_quantile(double p, double b, double c) {
+    return velmora::quantile_of(NegbinomTails(b, c), p, velmora::Tail::kLower);
+}
+
+double negbinom_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(NegbinomTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -8,8 +8,11 @@
 #include <gsl/gsl_randist.h>
 
 #include "goodness_of_fit.h"
+#include "gsl_screened.h"
+#include "law_tails.h"
 #include "normal_law.h"
 #include "numeric_support.h"
+#include "tail_inverse.h"
 #include "velmora.h"
 
 using velmora::mysquare;
@@ -126,3 +129,73 @@ double normal_fit_w(const double *data, int num, const double *w, double *b, dou
 void normal_init_mix_params(const double *data, int num, int ncomp, double *b, double *c) {
     law::init_mix_params(data, num, ncomp, b, c, normal_int);
 }
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// The standard normal tails at z = (x - b)/sqrt(c), z formed with the
+// remainders of its three roundings (which would otherwise cost up to 1.5 z^2
+// ulps in the tails), and the inverses b + sqrt(c) z from the standard
+// normal quantiles, formed the same way.  The point mass of c = 0 has its support's ends at b
+// and is handled by its own steps.
+struct NormalTails : velmora::LineLaw {
+    double b, c, sd, sd_lo;
+    NormalTails(double b_, double c_) : b(b_), c(c_), sd(std::sqrt(c_)), sd_lo(std::fma(-sd, sd, c_) / (2 * sd)) {}
+    bool valid() const { return std::isfinite(b) && c >= 0 && c < INFINITY; }
+    double lo() const { return c == 0 ? b : -INFINITY; }
+    double hi() const { return c == 0 ? b : INFINITY; }
+    bool point_mass() const { return c == 0 && std::isfinite(b); }
+    // z = (x - b)/sd with its remainder: x - b with its exact error, sd + sd_lo.
+    velmora::Split z(double x) const {
+        const double d = x - b;
+        const double z = d / sd;
+        if (!std::isfinite(z)) return {z, 0.0};
+        return {z, (std::fma(-z, sd, d) + velmora::difference_error(x, b, d) - z * sd_lo) / sd};
+    }
+    double P(double x) const { return velmora::std_normal_P(z(x)); }
+    double Q(double x) const { return velmora::std_normal_Q(z(x)); }
+    // b + sd z with the remainders of sd and z, in one rounding where b and
+    // sd z nearly cancel.
+    double at(double t, velmora::Tail which) const {
+        double z_lo;
+        const double z = velmora::std_normal_quantile(t, which, &z_lo);
+        const double x = std::fma(sd, z, b);
+        const double lo = sd * z_lo + sd_lo * z;
+        return std::isfinite(lo) ? x + lo : x;
+    }
+    double lower_inverse(double p) const { return at(p, velmora::Tail::kLower); }
+    double upper_inverse(double q) const { return at(q, velmora::Tail::kUpper); }
+};
+
+}  // namespace
+
+namespace velmora {
+namespace normal_law {
+
+double P(double x, double b, double c) {
+    const NormalTails law(b, c);
+    if (law.point_mass() && !std::isnan(x)) return x >= b ? 1.0 : 0.0;
+    return tail_P(law, x);
+}
+
+double Q(double x, double b, double c) {
+    const NormalTails law(b, c);
+    if (law.point_mass() && !std::isnan(x)) return x >= b ? 0.0 : 1.0;
+    return tail_Q(law, x);
+}
+
+double quantile(double p, double b, double c) { return quantile_of(NormalTails(b, c), p, Tail::kLower); }
+
+double quantile_upper(double q, double b, double c) { return quantile_of(NormalTails(b, c), q, Tail::kUpper); }
+
+}  // namespace normal_law
+}  // namespace velmora
+
+double normal_P(double x, double b, double c) { return law::P(x, b, c); }
+
+double normal_Q(double x, double b, double c) { return law::Q(x, b, c); }
+
+double normal_quantile(double p, double b, double c) { return law::quantile(p, b, c); }
+
+double normal_quantile_upper(double q, double b, double c) { return law::quantile_upper(q, b, c); }

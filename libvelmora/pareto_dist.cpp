@@ -9,6 +9,7 @@
 #include "console.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "tail_inverse.h"
 #include "velmora.h"
 
 namespace {
@@ -76,4 +77,41 @@ double pareto_fit(const double *data, int num, double *b, double *c, double *log
     const double s = sum / num;
     *c = 1.0 / s;
     return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, pareto_int, ParetoLogDensity(*b, *c));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// With e = c ln(x/b): P(X > x) = exp(-e) and P(X <= x) = 1 - exp(-e)
+// through expm1.  Near b the logarithm is log1p((x - b)/b), x - b being
+// exact there, so that the lower tail keeps its digits.  The inverses
+// b (1 - p)^(-1/c) and b q^(-1/c) are formed as b + b expm1(...), which keeps
+// the digits of x - b.
+struct ParetoTails {
+    static constexpr bool discrete = false;
+    double b, c;
+    ParetoTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return velmora::positive_finite(b) && velmora::positive_finite(c); }
+    double lo() const { return b; }
+    double hi() const { return INFINITY; }
+    double exponent(double x) const { return c * (x < 2 * b ? std::log1p((x - b) / b) : std::log(x / b)); }
+    double P(double x) const { return -std::expm1(-exponent(x)); }
+    double Q(double x) const { return std::exp(-exponent(x)); }
+    double lower_inverse(double p) const { return b + b * std::expm1(-std::log1p(-p) / c); }
+    double upper_inverse(double q) const { return b + b * std::expm1(-std::log(q) / c); }
+};
+
+}  // namespace
+
+double pareto_P(double x, double b, double c) { return velmora::tail_P(ParetoTails(b, c), x); }
+
+double pareto_Q(double x, double b, double c) { return velmora::tail_Q(ParetoTails(b, c), x); }
+
+double pareto_quantile(double p, double b, double c) {
+    return velmora::quantile_of(ParetoTails(b, c), p, velmora::Tail::kLower);
+}
+
+double pareto_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(ParetoTails(b, c), q, velmora::Tail::kUpper);
 }

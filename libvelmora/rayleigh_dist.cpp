@@ -8,6 +8,7 @@
 #include <gsl/gsl_randist.h>
 
 #include "goodness_of_fit.h"
+#include "tail_inverse.h"
 #include "velmora.h"
 
 namespace {
@@ -83,4 +84,39 @@ double rayleigh_fit(const double *data, int num, double *b, double *c, double *l
     *b = sigma;
     // The value 0.0 stands in for the parameter the family does not have.
     return velmora::chi_sqr_adapt_fit(data, num, logL, sigma, 0.0, rayleigh_int, RayleighLogDensity(sigma));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// With s = t^2/2, t = x/b: P(X <= x) = 1 - exp(-s) through expm1 and
+// P(X > x) = exp(-s); the inverses b sqrt(-2 ln(1 - p)) and b sqrt(-2 ln q).
+// Nothing lies below 0 (unlike rayleigh_sdf, which mirrors the formula).
+struct RayleighTails : velmora::PositiveLaw {
+    double b;
+    RayleighTails(double b_, double) : b(b_) {}
+    bool valid() const { return velmora::positive_finite(b); }
+    double half_square(double x) const {
+        const double t = x / b;
+        return 0.5 * t * t;
+    }
+    double P(double x) const { return -std::expm1(-half_square(x)); }
+    double Q(double x) const { return std::exp(-half_square(x)); }
+    double lower_inverse(double p) const { return b * std::sqrt(-2 * std::log1p(-p)); }
+    double upper_inverse(double q) const { return b * std::sqrt(-2 * std::log(q)); }
+};
+
+}  // namespace
+
+double rayleigh_P(double x, double b, double c) { return velmora::tail_P(RayleighTails(b, c), x); }
+
+double rayleigh_Q(double x, double b, double c) { return velmora::tail_Q(RayleighTails(b, c), x); }
+
+double rayleigh_quantile(double p, double b, double c) {
+    return velmora::quantile_of(RayleighTails(b, c), p, velmora::Tail::kLower);
+}
+
+double rayleigh_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(RayleighTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -9,6 +9,8 @@
 
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "gsl_screened.h"
+#include "law_tails.h"
 #include "numeric_support.h"
 #include "velmora.h"
 #include "wald_exponent.h"
@@ -172,4 +174,39 @@ double recinvgauss_fit(const double *data, int num, double *b, double *c, double
     for (int i = 0; i < num; ++i) t += data[i] + 1.0 / (mu_mu * data[i]);
     *c = num / (t - 2.0 * num / mu);
     return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, recinvgauss_int, RecInvGaussLogDensity(*b, *c));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// Y = 1/X for an inverse Gaussian X: P(Y <= y) = P(X >= 1/y) and
+// P(Y > y) = P(X < 1/y), each accurate in its own tail; inverted by the
+// root finder from the reciprocal of the lognormal law with the mean and
+// variance of X.
+struct RecInvGaussTails : velmora::PositiveLaw {
+    double b, c;
+    RecInvGaussTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return velmora::positive_finite(b) && velmora::positive_finite(c); }
+    double P(double x) const { return invgauss_Q(1 / x, b, c); }
+    double Q(double x) const { return invgauss_P(1 / x, b, c); }
+    double guess(velmora::Tail which, double t) const {
+        const double s2 = std::log1p(b / c);
+        const double w = velmora::cdf_ugaussian_Qinv(t);
+        return std::exp(-std::log(b) + 0.5 * s2 + (which == velmora::Tail::kLower ? -w : w) * std::sqrt(s2));
+    }
+};
+
+}  // namespace
+
+double recinvgauss_P(double x, double b, double c) { return velmora::tail_P(RecInvGaussTails(b, c), x); }
+
+double recinvgauss_Q(double x, double b, double c) { return velmora::tail_Q(RecInvGaussTails(b, c), x); }
+
+double recinvgauss_quantile(double p, double b, double c) {
+    return velmora::quantile_of(RecInvGaussTails(b, c), p, velmora::Tail::kLower);
+}
+
+double recinvgauss_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(RecInvGaussTails(b, c), q, velmora::Tail::kUpper);
 }

@@ -49,3 +49,13 @@ double rice_fit_w(const double *data, int num, const double *w, double *b, doubl
 void rice_init_mix_params(const double *data, int num, int ncomp, double *b, double *c) {
     law::init_mix_params(data, num, ncomp, b, c, rice_int);
 }
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+double rice_P(double x, double b, double c) { return law::P(x, b, c); }
+
+double rice_Q(double x, double b, double c) { return law::Q(x, b, c); }
+
+double rice_quantile(double p, double b, double c) { return law::quantile(p, b, c); }
+
+double rice_quantile_upper(double q, double b, double c) { return law::quantile_upper(q, b, c); }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "goodness_of_fit.h"
+#include "tail_inverse.h"
 #include "velmora.h"
 
 namespace {
@@ -65,4 +66,46 @@ double uniform_fit(const double *data, int num, double *b, double *c, double *lo
     *b = lo;
     *c = hi;
     return velmora::chi_sqr_adapt_fit(data, num, logL, lo, hi, uniform_int, UniformLogDensity(lo, hi));
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// The shares (x - b)/(c - b) and (c - x)/(c - b) of the interval, and the
+// points that many of its lengths from the nearer end.  Where c - b
+// overflows, both are formed from halves.
+struct UniformTails {
+    static constexpr bool discrete = false;
+    double b, c;
+    UniformTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return std::isfinite(b) && std::isfinite(c) && b < c; }
+    double lo() const { return b; }
+    double hi() const { return c; }
+    double share(double from, double to) const {
+        const double w = c - b;
+        return std::isfinite(w) ? (to - from) / w : (0.5 * to - 0.5 * from) / (0.5 * c - 0.5 * b);
+    }
+    double along(double t) const {
+        const double w = c - b;
+        return std::isfinite(w) ? t * w : 2 * (t * (0.5 * c - 0.5 * b));
+    }
+    double P(double x) const { return share(b, x); }
+    double Q(double x) const { return share(x, c); }
+    double lower_inverse(double p) const { return p <= 0.5 ? b + along(p) : c - along(1 - p); }
+    double upper_inverse(double q) const { return q <= 0.5 ? c - along(q) : b + along(1 - q); }
+};
+
+}  // namespace
+
+double uniform_P(double x, double b, double c) { return velmora::tail_P(UniformTails(b, c), x); }
+
+double uniform_Q(double x, double b, double c) { return velmora::tail_Q(UniformTails(b, c), x); }
+
+double uniform_quantile(double p, double b, double c) {
+    return velmora::quantile_of(UniformTails(b, c), p, velmora::Tail::kLower);
+}
+
+double uniform_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(UniformTails(b, c), q, velmora::Tail::kUpper);
 }

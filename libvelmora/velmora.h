@@ -580,6 +580,124 @@ VELMORA_API double vonmises_Q(double x, double b, double c);
 VELMORA_API double vonmises_quantile(double p, double b, double c);
 VELMORA_API double vonmises_quantile_upper(double q, double b, double c);
 
+/* ---- Tails and quantiles ----------------------------------------------
+ * For every family X but von Mises (whose four are with its family):
+ *   X_P(x, b, c)              P(X <= x), accurate to full relative precision
+ *                             in the lower tail;
+ *   X_Q(x, b, c)              P(X > x), the same in the upper tail;
+ *   X_quantile(p, b, c)       the smallest x with P(X <= x) >= p;
+ *   X_quantile_upper(q, b, c) the smallest x with P(X > x) <= q, accurate
+ *                             for q down to the smallest doubles.
+ * X_P and X_Q are the true lower and upper tails, also for the Cauchy and
+ * logistic families, whose _cdf gives the upper tail.  Discrete quantiles
+ * are whole numbers.  NaN for a NaN argument, a probability outside [0, 1]
+ * or parameters outside their ranges; the probabilities 0 and 1 give the
+ * ends of the support. */
+VELMORA_API double exp_P(double x, double b, double c);
+VELMORA_API double exp_Q(double x, double b, double c);
+VELMORA_API double exp_quantile(double p, double b, double c);
+VELMORA_API double exp_quantile_upper(double q, double b, double c);
+VELMORA_API double gamma_P(double x, double b, double c);
+VELMORA_API double gamma_Q(double x, double b, double c);
+VELMORA_API double gamma_quantile(double p, double b, double c);
+VELMORA_API double gamma_quantile_upper(double q, double b, double c);
+VELMORA_API double chi_P(double x, double b, double c);
+VELMORA_API double chi_Q(double x, double b, double c);
+VELMORA_API double chi_quantile(double p, double b, double c);
+VELMORA_API double chi_quantile_upper(double q, double b, double c);
+VELMORA_API double chisqr_P(double x, double b, double c);
+VELMORA_API double chisqr_Q(double x, double b, double c);
+VELMORA_API double chisqr_quantile(double p, double b, double c);
+VELMORA_API double chisqr_quantile_upper(double q, double b, double c);
+VELMORA_API double chisqrgen_P(double x, double b, double c);
+VELMORA_API double chisqrgen_Q(double x, double b, double c);
+VELMORA_API double chisqrgen_quantile(double p, double b, double c);
+VELMORA_API double chisqrgen_quantile_upper(double q, double b, double c);
+VELMORA_API double invchisqr_P(double x, double b, double c);
+VELMORA_API double invchisqr_Q(double x, double b, double c);
+VELMORA_API double invchisqr_quantile(double p, double b, double c);
+VELMORA_API double invchisqr_quantile_upper(double q, double b, double c);
+VELMORA_API double rayleigh_P(double x, double b, double c);
+VELMORA_API double rayleigh_Q(double x, double b, double c);
+VELMORA_API double rayleigh_quantile(double p, double b, double c);
+VELMORA_API double rayleigh_quantile_upper(double q, double b, double c);
+VELMORA_API double maxwell_P(double x, double b, double c);
+VELMORA_API double maxwell_Q(double x, double b, double c);
+VELMORA_API double maxwell_quantile(double p, double b, double c);
+VELMORA_API double maxwell_quantile_upper(double q, double b, double c);
+VELMORA_API double pareto_P(double x, double b, double c);
+VELMORA_API double pareto_Q(double x, double b, double c);
+VELMORA_API double pareto_quantile(double p, double b, double c);
+VELMORA_API double pareto_quantile_upper(double q, double b, double c);
+VELMORA_API double invgauss_P(double x, double b, double c);
+VELMORA_API double invgauss_Q(double x, double b, double c);
+VELMORA_API double invgauss_quantile(double p, double b, double c);
+VELMORA_API double invgauss_quantile_upper(double q, double b, double c);
+VELMORA_API double recinvgauss_P(double x, double b, double c);
+VELMORA_API double recinvgauss_Q(double x, double b, double c);
+VELMORA_API double recinvgauss_quantile(double p, double b, double c);
+VELMORA_API double recinvgauss_quantile_upper(double q, double b, double c);
+VELMORA_API double cauchy_P(double x, double b, double c);
+VELMORA_API double cauchy_Q(double x, double b, double c);
+VELMORA_API double cauchy_quantile(double p, double b, double c);
+VELMORA_API double cauchy_quantile_upper(double q, double b, double c);
+VELMORA_API double logistic_P(double x, double b, double c);
+VELMORA_API double logistic_Q(double x, double b, double c);
+VELMORA_API double logistic_quantile(double p, double b, double c);
+VELMORA_API double logistic_quantile_upper(double q, double b, double c);
+VELMORA_API double EVD_P(double x, double b, double c);
+VELMORA_API double EVD_Q(double x, double b, double c);
+VELMORA_API double EVD_quantile(double p, double b, double c);
+VELMORA_API double EVD_quantile_upper(double q, double b, double c);
+VELMORA_API double weibull_P(double x, double b, double c);
+VELMORA_API double weibull_Q(double x, double b, double c);
+VELMORA_API double weibull_quantile(double p, double b, double c);
+VELMORA_API double weibull_quantile_upper(double q, double b, double c);
+VELMORA_API double invgamma_P(double x, double b, double c);
+VELMORA_API double invgamma_Q(double x, double b, double c);
+VELMORA_API double invgamma_quantile(double p, double b, double c);
+VELMORA_API double invgamma_quantile_upper(double q, double b, double c);
+VELMORA_API double beta_P(double x, double b, double c);
+VELMORA_API double beta_Q(double x, double b, double c);
+VELMORA_API double beta_quantile(double p, double b, double c);
+VELMORA_API double beta_quantile_upper(double q, double b, double c);
+VELMORA_API double betaprime_P(double x, double b, double c);
+VELMORA_API double betaprime_Q(double x, double b, double c);
+VELMORA_API double betaprime_quantile(double p, double b, double c);
+VELMORA_API double betaprime_quantile_upper(double q, double b, double c);
+VELMORA_API double betasym_P(double x, double b, double c);
+VELMORA_API double betasym_Q(double x, double b, double c);
+VELMORA_API double betasym_quantile(double p, double b, double c);
+VELMORA_API double betasym_quantile_upper(double q, double b, double c);
+VELMORA_API double normal_P(double x, double b, double c);
+VELMORA_API double normal_Q(double x, double b, double c);
+VELMORA_API double normal_quantile(double p, double b, double c);
+VELMORA_API double normal_quantile_upper(double q, double b, double c);
+VELMORA_API double rice_P(double x, double b, double c);
+VELMORA_API double rice_Q(double x, double b, double c);
+VELMORA_API double rice_quantile(double p, double b, double c);
+VELMORA_API double rice_quantile_upper(double q, double b, double c);
+VELMORA_API double lognormal_P(double x, double b, double c);
+VELMORA_API double lognormal_Q(double x, double b, double c);
+VELMORA_API double lognormal_quantile(double p, double b, double c);
+VELMORA_API double lognormal_quantile_upper(double q, double b, double c);
+VELMORA_API double laplace_P(double x, double b, double c);
+VELMORA_API double laplace_Q(double x, double b, double c);
+VELMORA_API double laplace_quantile(double p, double b, double c);
+VELMORA_API double laplace_quantile_upper(double q, double b, double c);
+VELMORA_API double uniform_P(double x, double b, double c);
+VELMORA_API double uniform_Q(double x, double b, double c);
+VELMORA_API double uniform_quantile(double p, double b, double c);
+VELMORA_API double uniform_quantile_upper(double q, double b, double c);
+VELMORA_API double binomial_P(double x, double b, double c);
+VELMORA_API double binomial_Q(double x, double b, double c);
+VELMORA_API double binomial_quantile(double p, double b, double c);
+VELMORA_API double binomial_quantile_upper(double q, double b, double c);
+VELMORA_API double negbinom_P(double x, double b, double c);
+VELMORA_API double negbinom_Q(double x, double b, double c);
+VELMORA_API double negbinom_quantile(double p, double b, double c);
+VELMORA_API double negbinom_quantile_upper(double q, double b, double c);
+
 #ifdef __cplusplus
 }
 #endif

@@ -20,6 +20,7 @@
 #include "numeric_support.h"
 #include "quantile_starts.h"
 #include "scratch.h"
+#include "tail_inverse.h"
 #include "velmora.h"
 
 using velmora::mysquare;
@@ -268,4 +269,34 @@ double weibull_histfit(const double *xbin, const double *counts, int nbins, doub
     *b = est.first;
     *c = est.second;
     return chi_sqr_hist(xbin, counts, nbins, logL, est.first, est.second, weibull_pdf, weibull_lnpdf, weibull_int);
+}
+
+// ---- Tails and quantiles ----------------------------------------------------
+
+namespace {
+
+// With s = (x/b)^c: P(X <= x) = 1 - exp(-s) through expm1 and P(X > x) =
+// exp(-s); the inverses b (-ln(1 - p))^(1/c) and b (-ln q)^(1/c).
+struct WeibullTails : velmora::PositiveLaw {
+    double b, c;
+    WeibullTails(double b_, double c_) : b(b_), c(c_) {}
+    bool valid() const { return velmora::positive_finite(b) && velmora::positive_finite(c); }
+    double P(double x) const { return -std::expm1(-std::pow(x / b, c)); }
+    double Q(double x) const { return std::exp(-std::pow(x / b, c)); }
+    double lower_inverse(double p) const { return b * std::pow(-std::log1p(-p), 1 / c); }
+    double upper_inverse(double q) const { return b * std::pow(-std::log(q), 1 / c); }
+};
+
+}  // namespace
+
+double weibull_P(double x, double b, double c) { return velmora::tail_P(WeibullTails(b, c), x); }
+
+double weibull_Q(double x, double b, double c) { return velmora::tail_Q(WeibullTails(b, c), x); }
+
+double weibull_quantile(double p, double b, double c) {
+    return velmora::quantile_of(WeibullTails(b, c), p, velmora::Tail::kLower);
+}
+
+double weibull_quantile_upper(double q, double b, double c) {
+    return velmora::quantile_of(WeibullTails(b, c), q, velmora::Tail::kUpper);
 }

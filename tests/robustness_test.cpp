@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tail_checks.h"
 #include "test_support.h"
 #include "velmora.h"
 
@@ -554,4 +555,21 @@ TEST(Robustness, VariatesOfHugeCounts) {
             for (int i = 0; i < 10; ++i)
                 clock.time([&] { k.dev(k.b, k.c, r.get()); }, [&] { return call_text(k.name, {k.b, k.c}); });
     });
+}
+
+// The tails and quantiles of every family but von Mises, each group of
+// four calls within the budget.
+TEST(Robustness, TailsAndQuantilesOnHostileArguments) {
+    for (const vtest::TailFamily &f : vtest::kTailFamilies) {
+        sweep(f.name, [&](CallClock &clock) {
+            for (double b : kValues)
+                for (double c : kValues)
+                    for (double x : kValues)
+                        clock.time(
+                            [&] {
+                                for (dist_pdf_fn fn : {f.P, f.Q, f.quantile, f.quantile_upper}) fn(x, b, c);
+                            },
+                            [&] { return call_text(std::string(f.name) + " tails and quantiles at", {x, b, c}); });
+        });
+    }
 }

@@ -170,6 +170,11 @@ TEST(Symbols, EveryFamilyExportsItsOperationSetAndExtras) {
         for (const char *extra : f.extra) expect_interface(extra);
     }
     for (const char *s : kStatistics) expect_interface(s);
+    // The tails and quantiles of every family but von Mises.
+    for (const FamilyNames &f : kFamilies) {
+        if (std::string(f.prefix) == "vonmises") continue;
+        for (const char *op : {"P", "Q", "quantile", "quantile_upper"}) expect_interface(std::string(f.prefix) + "_" + op);
+    }
     EXPECT_EQ(sizeof kFamilies / sizeof kFamilies[0], 27u);
     // Nothing beyond the listed interface.
     EXPECT_EQ(names.size(), expected);

@@ -656,6 +656,19 @@ double cdf_fdist_P(double x, double nu1, double nu2) {
     return gsl_cdf_fdist_P(x, nu1, nu2);
 }
 
+// Standard normal quantiles.  Screens: NaN and probabilities outside [0, 1]
+// give NaN.  GSL gives the infinities at 0 and 1 itself and signals nowhere
+// inside.
+double cdf_ugaussian_Pinv(double p) {
+    if (!(p >= 0.0 && p <= 1.0)) return kNaN;
+    return gsl_cdf_ugaussian_Pinv(p);
+}
+
+double cdf_ugaussian_Qinv(double q) {
+    if (!(q >= 0.0 && q <= 1.0)) return kNaN;
+    return gsl_cdf_ugaussian_Qinv(q);
+}
+
 // I0.  Screens: |x| >= log(DBL_MAX) - 1, where GSL reports overflow although
 // I0 is finite up to ~713.99, gives exp(|x|) I0_scaled(|x|) formed without
 // intermediate overflow.

@@ -45,6 +45,11 @@ double pow_int(double x, int n);
 // Lower tail of the F distribution with nu1 and nu2 degrees of freedom.
 double cdf_fdist_P(double x, double nu1, double nu2);
 
+// Standard normal quantiles: the z with P(Z <= z) = p, and the z with
+// P(Z > z) = q; -+infinity at the ends, NaN outside [0, 1].
+double cdf_ugaussian_Pinv(double p);
+double cdf_ugaussian_Qinv(double q);
+
 // Modified Bessel functions of the first kind: I0, I1, I_n for integer n,
 // I_nu for real nu >= 0, and the scaled forms exp(-|x|) I(x).
 double sf_bessel_I0(double x);

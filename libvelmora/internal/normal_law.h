@@ -31,6 +31,15 @@ double sdf(double x, double b, double c);
 double interval(double x, double y, double b, double c);
 double logL(double b, double c);
 
+// The tails P(X <= x) and P(X > x), each to a few ulps in its own tail, and
+// the quantiles of lower-tail probability p and of upper-tail probability q.
+// NaN for a b that is not finite or a c outside [0, inf); c = 0 is the
+// point mass at b.
+double P(double x, double b, double c);
+double Q(double x, double b, double c);
+double quantile(double p, double b, double c);
+double quantile_upper(double q, double b, double c);
+
 // The closed-form maximum-likelihood fit; int_fn is the family's own
 // interval probability, handed to the goodness of fit.
 double fit(const double *data, int num, double *b, double *c, double *logL, dist_int_fn int_fn);
