@@ -38,6 +38,9 @@ struct IncompleteBetaBound {
 const IncompleteBetaBound kIncompleteBetaBounds[] = {
     {"beta", 20, 30, 1200},      {"betasym", 30, 0, 2300},    {"binomial", 1000, 0.01, 12000},
     {"binomial", 1e6, 0.5, 4e7}, {"negbinom", 50, 0.7, 2200},
+    // A larger shape of 288 to 697 beside 3: the continued fraction with the
+    // large-shape prefactor, 665 ulps at most.
+    {"negbinom", 3, 0.4, 1400},
 };
 
 double dependency_bound(const TailFamily &f, const TailRow &r) {
