@@ -18,6 +18,7 @@
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "numeric_support.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace {
@@ -93,7 +94,7 @@ void mnewt_betaML(int max_iter, double *params, double L1, double L2, double tol
 
 }  // namespace
 
-double beta_fit(const double *data, int num, double *b, double *c, double *logL) {
+double beta_fit(const double *data, int num, double *b, double *c, double *logL) try {
     if (num < 2) return velmora::report_invalid_data(kTooFew);
     velmora::ShapeSums sums(num);  // of x, ln x and ln(1 - x)
     for (int i = 0; i < num; ++i) {
@@ -125,3 +126,4 @@ double beta_fit(const double *data, int num, double *b, double *c, double *logL)
     };
     return velmora::fit_two_shapes<BetaLogDensity>(data, num, sums, start, mnewt_betaML, beta_int, b, c, logL);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)

@@ -18,6 +18,7 @@
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "numeric_support.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace {
@@ -82,7 +83,7 @@ void mnewt_betaprimeML(int max_iter, double *params, double L1, double L2, doubl
 
 }  // namespace
 
-double betaprime_fit(const double *data, int num, double *b, double *c, double *logL) {
+double betaprime_fit(const double *data, int num, double *b, double *c, double *logL) try {
     if (num < 2) return velmora::report_invalid_data(kTooFew);
     velmora::ShapeSums sums(num);  // of x, ln x and ln(1 + x)
     for (int i = 0; i < num; ++i) {
@@ -113,3 +114,4 @@ double betaprime_fit(const double *data, int num, double *b, double *c, double *
     return velmora::fit_two_shapes<BetaprimeLogDensity>(data, num, sums, start, mnewt_betaprimeML, betaprime_int, b, c,
                                                         logL);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)

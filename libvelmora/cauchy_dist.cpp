@@ -15,6 +15,7 @@
 #include "newton2d.h"
 #include "numeric_support.h"
 #include "quantile_starts.h"
+#include "scratch.h"
 #include "velmora.h"
 
 using velmora::mysquare;
@@ -89,11 +90,22 @@ void evalcauchyML(const double *data, int num, const double *params, double *fva
     jac[1][1] = 2 * csum - num / mysquare(g);
 }
 
-int mnewt_cauchyML(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) {
+namespace {
+
+// The solver of mnewt_cauchyML, which the fit calls directly so that a failed
+// allocation ends the fit and not only one of its starts.
+int cauchy_newton(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) {
     return velmora::newton2d(
         max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kKeep,
         [data, num](const double *p, double *fval, double **jac) { evalcauchyML(data, num, p, fval, jac); });
 }
+
+}  // namespace
+
+int mnewt_cauchyML(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) try {
+    return cauchy_newton(max_iter, data, num, params, tol_step, tol_f);
+}
+VELMORA_ALLOCATION_GUARD(0)
 
 // ---- Fit --------------------------------------------------------------------
 
@@ -106,24 +118,24 @@ const char kTooFewData[] = "\n ERROR: cauchy_fit(): at least 2 data are needed f
 
 }  // namespace
 
-double cauchy_fit(const double *data, int num, double *b, double *c, double *logL) {
+double cauchy_fit(const double *data, int num, double *b, double *c, double *logL) try {
     if (num < 2) return velmora::report_invalid_data(kTooFewData);
     const velmora::QuantileStart start = velmora::cauchy_quantile_start(data, num);
     double params[2] = {start.first, start.second};
-    if (!mnewt_cauchyML(kPasses, data, num, params, kTol, kTol)) {
+    if (!cauchy_newton(kPasses, data, num, params, kTol, kTol)) {
         // Second start: the square root of the mean absolute deviation from
         // the starting location.
         double abs_dev = 0.0;
         for (int i = 0; i < num; ++i) abs_dev += std::fabs(data[i] - start.first);
         params[0] = start.first;
         params[1] = std::sqrt(abs_dev / num);
-        if (!mnewt_cauchyML(kPasses, data, num, params, kTol, kTol)) {
+        if (!cauchy_newton(kPasses, data, num, params, kTol, kTol)) {
             // Third start: the sample mean with the quartile scale.
             double sum = 0.0;
             for (int i = 0; i < num; ++i) sum += data[i];
             params[0] = sum / num;
             params[1] = start.second;
-            mnewt_cauchyML(kPasses, data, num, params, kTol, kTol);
+            cauchy_newton(kPasses, data, num, params, kTol, kTol);
         }
     }
     *b = params[0];
@@ -131,3 +143,4 @@ double cauchy_fit(const double *data, int num, double *b, double *c, double *log
     return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], cauchy_int,
                                       CauchyLogDensity(params[0], params[1]));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)

@@ -11,6 +11,7 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace {
@@ -87,7 +88,7 @@ constexpr double kTol = 1e-8;
 // 2 k c^2).  Zeros are accepted and left out of the logarithm sum.  Without
 // convergence k falls back to its moment estimate while c keeps the value of
 // the last pass.
-double chisqrgen_fit(const double *data, int num, double *b, double *c, double *logL) {
+double chisqrgen_fit(const double *data, int num, double *b, double *c, double *logL) try {
     velmora::NonNegativeSums sums;
     if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNegativeData);
     const double sum = sums.sum, sum_log = sums.log_sum;
@@ -109,3 +110,4 @@ double chisqrgen_fit(const double *data, int num, double *b, double *c, double *
     *c = scale;
     return velmora::chi_sqr_adapt_fit(data, num, logL, k, scale, chisqrgen_int, ChisqrgenLogDensity(k, scale));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
