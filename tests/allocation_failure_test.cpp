@@ -97,9 +97,16 @@ const std::vector<Case> &cases() {
         {"lognormal_fit", false, -1.0, fit_call(lognormal_fit)},
         {"vonmises_fit", false, -1.0, fit_call(vonmises_fit)},
         {"beta_fit", false, -1.0, fit_call(beta_fit)},
+        {"betaprime_fit", false, -1.0, fit_call(betaprime_fit)},
         {"gamma_Stacyfit", false, -1.0, fit_call(gamma_Stacyfit)},
         {"gamma_fit", false, 1.7976931348623157e308, fit_call(gamma_fit)},
         {"invgamma_fit_guess", false, -1.0, fit_call(invgamma_fit_guess)},
+        {"invgamma_gamma_fit", false, -1.0, fit_call(invgamma_gamma_fit)},
+        {"invgamma1_fit", false, -1.0, fit_call(invgamma1_fit)},
+        {"invgamma_minc_fit", false, -1.0,
+         fit_call([](const double *d, int n, double *b, double *c, double *logL) {
+             return invgamma_minc_fit(d, n, b, c, 0.5, logL);
+         })},
         {"invgamma_fixed_c_EM_fit_old", false, -1.0,
          fit_call([](const double *d, int n, double *b, double *, double *logL) {
              return invgamma_fixed_c_EM_fit_old(d, n, 10, b, 2.0, logL);
@@ -110,7 +117,18 @@ const std::vector<Case> &cases() {
              return Outcome{invgamma_EMsmall_fit(v.data(), static_cast<int>(v.size()), 10, &b, &c, nullptr), true};
          }},
         {"exp_fit", false, -1.0, fit_call(exp_fit)},
+        // The mixture starting values come from a fit: its failure leaves them
+        // unwritten (the result says whether they were written).
+        {"normal_init_mix_params", false, 0.0,
+         [](const std::vector<double> &v) {
+             double b[3] = {sentinel(), sentinel(), sentinel()}, c[3] = {sentinel(), sentinel(), sentinel()};
+             normal_init_mix_params(v.data(), static_cast<int>(v.size()), 3, b, c);
+             bool untouched = true;
+             for (int i = 0; i < 3; ++i) untouched = untouched && is_sentinel(b[i]) && is_sentinel(c[i]);
+             return Outcome{untouched ? 0.0 : 1.0, untouched};
+         }},
         {"binomial_fit", true, -1.0, fit_call(binomial_fit)},
+        {"binomial_fit_old", true, -1.0, fit_call(binomial_fit_old)},
         {"negbinom_fit", true, -1.0, fit_call(negbinom_fit)},
     };
     return all;
