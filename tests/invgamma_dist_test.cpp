@@ -363,9 +363,10 @@ TEST(InvgammaReciprocalFits, EqualValuesAreNotFitted) {
     // The moment start m^2/0 is infinite; the Newton steps make it NaN.
     vtest::FitResult f = vtest::expect_unfitted(invgamma_fit, v, vtest::unfitted_line("invgamma_fit"));
     EXPECT_TRUE(std::isnan(f.c));
-    f = vtest::expect_unfitted(
-        [](const double *d, int n, double *b, double *c, double *logL) { return invgamma_minc_fit(d, n, b, c, 0.5, logL); },
-        v, vtest::unfitted_line("invgamma_minc_fit"));
+    auto minc_fit = [](const double *d, int n, double *b, double *c, double *logL) {
+        return invgamma_minc_fit(d, n, b, c, 0.5, logL);
+    };
+    f = vtest::expect_unfitted(minc_fit, v, vtest::unfitted_line("invgamma_minc_fit"));
     EXPECT_EQ(f.c, INFINITY);
 }
 
@@ -564,8 +565,8 @@ TEST(InvgammaFixedShapeFitsDeathTest, NonPositiveObservedValueEndsTheProcess) {
 TEST(InvgammaFixedShapeFitsDeathTest, NegativeOrNanObservedValueEndsTheProcess) {
     for (double bad : {-0.5, double(NAN), -double(INFINITY)}) {
         char line[200];
-        std::snprintf(line, sizeof line, "\n WARNING456: NOT Continuing but omitting data[2] = %e; chi^2 will be wrong \n\n",
-                      bad);
+        std::snprintf(line, sizeof line,
+                      "\n WARNING456: NOT Continuing but omitting data[2] = %e; chi^2 will be wrong \n\n", bad);
         const std::string err =
             literal_regex("\n WARNING456: Inverse gamma distributed data must be > 0.0 " + std::string(line));
         std::vector<double> v = {0.25, 0.5, bad, 2.0};
