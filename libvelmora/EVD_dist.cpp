@@ -15,6 +15,7 @@
 #include "console.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "scratch.h"
 #include "tail_inverse.h"
 #include "velmora.h"
 
@@ -230,7 +231,7 @@ bool rate_bisection(RateEquation &eq, double lambda0, double *lambda) {
 
 }  // namespace
 
-double EVD_fit(const double *data, int num, double *b, double *c, double *logL) {
+double EVD_fit(const double *data, int num, double *b, double *c, double *logL) try {
     const double n = static_cast<double>(num);
     double sum = 0.0;
     for (int i = 0; i < num; ++i) sum += data[i];
@@ -251,6 +252,7 @@ double EVD_fit(const double *data, int num, double *b, double *c, double *logL) 
     *c = lambda;
     return velmora::chi_sqr_adapt_fit(data, num, logL, mu, lambda, EVD_int, EVDLogDensity(mu, lambda));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

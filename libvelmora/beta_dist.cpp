@@ -20,6 +20,7 @@
 #include "gsl_screened.h"
 #include "law_tails.h"
 #include "numeric_support.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace {
@@ -127,7 +128,7 @@ void mnewt_betaML(int max_iter, double *params, double L1, double L2, double tol
 
 }  // namespace
 
-double beta_fit(const double *data, int num, double *b, double *c, double *logL) {
+double beta_fit(const double *data, int num, double *b, double *c, double *logL) try {
     if (num < 2) return velmora::report_invalid_data(kTooFew);
     velmora::ShapeSums sums(num);  // of x, ln x and ln(1 - x)
     for (int i = 0; i < num; ++i) {
@@ -187,3 +188,4 @@ double beta_quantile(double p, double b, double c) {
 double beta_quantile_upper(double q, double b, double c) {
     return velmora::quantile_of(BetaTails(b, c), q, velmora::Tail::kUpper);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)

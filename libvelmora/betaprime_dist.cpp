@@ -21,6 +21,7 @@
 #include "gsl_screened.h"
 #include "law_tails.h"
 #include "numeric_support.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace {
@@ -124,7 +125,7 @@ void mnewt_betaprimeML(int max_iter, double *params, double L1, double L2, doubl
 
 }  // namespace
 
-double betaprime_fit(const double *data, int num, double *b, double *c, double *logL) {
+double betaprime_fit(const double *data, int num, double *b, double *c, double *logL) try {
     if (num < 2) return velmora::report_invalid_data(kTooFew);
     velmora::ShapeSums sums(num);  // of x, ln x and ln(1 + x)
     for (int i = 0; i < num; ++i) {
@@ -158,6 +159,7 @@ double betaprime_fit(const double *data, int num, double *b, double *c, double *
     return velmora::fit_two_shapes<BetaprimeFitLogDensity>(data, num, sums, start, mnewt_betaprimeML, betaprime_int, b, c,
                                                         logL);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

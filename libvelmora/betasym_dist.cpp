@@ -18,6 +18,7 @@
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "numeric_support.h"
+#include "scratch.h"
 #include "velmora.h"
 
 using velmora::log_gamma;
@@ -103,7 +104,7 @@ static_assert(kShapeFloor == 2.220446049250313e-16, "2^-52 in decimal");
 
 }  // namespace
 
-double betasym_fit(const double *data, int num, double *b, double *c, double *logL) {
+double betasym_fit(const double *data, int num, double *b, double *c, double *logL) try {
     double s = 0.0;
     for (int i = 0; i < num; ++i) {
         const double x = data[i];
@@ -135,6 +136,7 @@ double betasym_fit(const double *data, int num, double *b, double *c, double *lo
     *b = shape;
     return velmora::chi_sqr_adapt_fit(data, num, logL, shape, *c, betasym_int, BetasymLogDensity(shape));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -186,7 +186,7 @@ void psigamma_sums(int m, double x, double *s1, double *s2) {
 
 // ---- Fits -------------------------------------------------------------------
 
-double binomial_fit(const double *data, int num, double *b, double *c, double *logL) {
+double binomial_fit(const double *data, int num, double *b, double *c, double *logL) try {
     const RoundedSample s(data, num);
     if (mean_is_zero(s, "binomial_fit")) return velmora::kInvalidDataResult;
     const velmora::CountIndex counts(s.x.get(), num);
@@ -240,8 +240,9 @@ double binomial_fit(const double *data, int num, double *b, double *c, double *l
     }
     return binomial_goodness_of_fit(data, num, counts, logL, *b, *c);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
-double binomial_fit_old(const double *data, int num, double *b, double *c, double *logL) {
+double binomial_fit_old(const double *data, int num, double *b, double *c, double *logL) try {
     const RoundedSample s(data, num);
     if (mean_is_zero(s, "binomial_fit_old")) return velmora::kInvalidDataResult;
     const velmora::CountIndex counts(s.x.get(), num);
@@ -285,6 +286,7 @@ double binomial_fit_old(const double *data, int num, double *b, double *c, doubl
     velmora::out_printf("\n\nbinomial logL %e\n", binomial_logL(n, p));
     return binomial_goodness_of_fit(data, num, counts, logL, *b, *c);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "newton2d.h"
 #include "numeric_support.h"
 #include "quantile_starts.h"
+#include "scratch.h"
 #include "tail_inverse.h"
 #include "velmora.h"
 
@@ -93,11 +94,22 @@ void evalcauchyML(const double *data, int num, const double *params, double *fva
     jac[1][1] = 2 * csum - num / mysquare(g);
 }
 
-int mnewt_cauchyML(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) {
+namespace {
+
+// The solver of mnewt_cauchyML, which the fit calls directly so that a failed
+// allocation ends the fit and not only one of its starts.
+int cauchy_newton(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) {
     return velmora::newton2d(
         max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kKeep,
         [data, num](const double *p, double *fval, double **jac) { evalcauchyML(data, num, p, fval, jac); });
 }
+
+}  // namespace
+
+int mnewt_cauchyML(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) try {
+    return cauchy_newton(max_iter, data, num, params, tol_step, tol_f);
+}
+VELMORA_ALLOCATION_GUARD(0)
 
 // ---- Fit --------------------------------------------------------------------
 
@@ -168,25 +180,25 @@ void cauchy_em(const double *data, int num, double tol, double *params) {
 
 }  // namespace
 
-double cauchy_fit(const double *data, int num, double *b, double *c, double *logL) {
+double cauchy_fit(const double *data, int num, double *b, double *c, double *logL) try {
     if (num < 2) return velmora::report_invalid_data(kTooFewData);
     const velmora::QuantileStart start = velmora::cauchy_quantile_start(data, num);
     const Range range = data_range(data, num);
     double params[2] = {start.first, start.second};
-    if (!at_root(mnewt_cauchyML(kPasses, data, num, params, kTol, kTol), params, range)) {
+    if (!at_root(cauchy_newton(kPasses, data, num, params, kTol, kTol), params, range)) {
         // Second start: the square root of the mean absolute deviation from
         // the starting location.
         double abs_dev = 0.0;
         for (int i = 0; i < num; ++i) abs_dev += std::fabs(data[i] - start.first);
         params[0] = start.first;
         params[1] = std::sqrt(abs_dev / num);
-        if (!at_root(mnewt_cauchyML(kPasses, data, num, params, kTol, kTol), params, range)) {
+        if (!at_root(cauchy_newton(kPasses, data, num, params, kTol, kTol), params, range)) {
             // Third start: the sample mean with the quartile scale.
             double sum = 0.0;
             for (int i = 0; i < num; ++i) sum += data[i];
             params[0] = sum / num;
             params[1] = start.second;
-            if (!at_root(mnewt_cauchyML(kPasses, data, num, params, kTol, kTol), params, range)) {
+            if (!at_root(cauchy_newton(kPasses, data, num, params, kTol, kTol), params, range)) {
                 // No Newton start found the root: the EM iteration from the
                 // quartile start does.
                 params[0] = start.first;
@@ -203,6 +215,7 @@ double cauchy_fit(const double *data, int num, double *b, double *c, double *log
     return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], cauchy_int,
                                       CauchyLogDensity(params[0], params[1]));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "law_tails.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace {
@@ -94,7 +95,7 @@ constexpr double kTol = 1e-10;
 // Maximum likelihood for k: psi(k/2) = 2 (mean ln x) - ln 2, by Newton-Raphson
 // from the mean square (E[X^2] = k).  Zeros are accepted and left out of the
 // logarithm sum; without convergence k falls back to the mean square.
-double chi_fit(const double *data, int num, double *b, double *c, double *logL) {
+double chi_fit(const double *data, int num, double *b, double *c, double *logL) try {
     (void)c;
     velmora::NonNegativeSums sums;
     if (!velmora::nonnegative_sums(data, num, velmora::mysquare, &sums))
@@ -109,6 +110,7 @@ double chi_fit(const double *data, int num, double *b, double *c, double *logL) 
     // The value 0.0 stands in for the parameter the family does not have.
     return velmora::chi_sqr_adapt_fit(data, num, logL, k, 0.0, chi_int, ChiLogDensity(k));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "law_tails.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace {
@@ -96,7 +97,7 @@ constexpr double kTol = 1e-8;
 // Maximum likelihood for k: psi(k/2) = mean ln x - ln 2, by Newton-Raphson
 // from the mean (E[X] = k).  Zeros are accepted and left out of the logarithm
 // sum; without convergence k falls back to the mean.
-double chisqr_fit(const double *data, int num, double *b, double *c, double *logL) {
+double chisqr_fit(const double *data, int num, double *b, double *c, double *logL) try {
     (void)c;
     velmora::NonNegativeSums sums;
     if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNegativeData);
@@ -111,6 +112,7 @@ double chisqr_fit(const double *data, int num, double *b, double *c, double *log
     // The value 0.0 stands in for the parameter the family does not have.
     return velmora::chi_sqr_adapt_fit(data, num, logL, k, 0.0, chisqr_int, ChisqrLogDensity(k));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "law_tails.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace {
@@ -111,7 +112,7 @@ constexpr double kTol = 1e-8;
 // Where that equation has no root (ln mean <= mean ln x, which zeros can
 // bring about) or does not converge either, k falls back to its moment
 // estimate while c keeps the value of the last alternating pass.
-double chisqrgen_fit(const double *data, int num, double *b, double *c, double *logL) {
+double chisqrgen_fit(const double *data, int num, double *b, double *c, double *logL) try {
     velmora::NonNegativeSums sums;
     if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNegativeData);
     const double sum = sums.sum, sum_log = sums.log_sum;
@@ -146,6 +147,7 @@ double chisqrgen_fit(const double *data, int num, double *b, double *c, double *
     *c = scale;
     return velmora::chi_sqr_adapt_fit(data, num, logL, k, scale, chisqrgen_int, ChisqrgenLogDensity(k, scale));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "scratch.h"
 #include "tail_inverse.h"
 #include "velmora.h"
 
@@ -64,7 +65,7 @@ namespace {
 const char kNegativeData[] = "\n ERROR345: exponentially distributed data must be >= 0.0 ";
 }
 
-double exp_fit(const double *data, int num, double *b, double *c, double *logL) {
+double exp_fit(const double *data, int num, double *b, double *c, double *logL) try {
     (void)c;
     double sum = 0.0;
     for (int i = 0; i < num; ++i) {
@@ -76,6 +77,7 @@ double exp_fit(const double *data, int num, double *b, double *c, double *logL) 
     // The value 0.0 stands in for the parameter the family does not have.
     return velmora::chi_sqr_adapt_fit(data, num, logL, mean, 0.0, exp_int, ExpLogDensity(mean, 0.0));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 double exp_histfit(const double *xbin, const double *counts, int nbins, double *b, double *c, double *logL) {
     double norm = 0.0;

@@ -17,6 +17,7 @@
 #include "console.h"
 #include "fit_support.h"
 #include "gamma_equations.h"
+#include "gamma_fits.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "law_tails.h"
@@ -210,10 +211,11 @@ bool too_similar_no_stats(const SampleLogStats &s, double *b, double *c) {
 // shape with the step test only, the scale from the final shape, and the
 // non-convergence report.  equation(s, start_scale, shape, fx, dfx) is the
 // shape equation, scale_of(s, shape) the scale that goes with a shape.
+// Returns false when the near-constant test gave the answer.
 enum class StartClamp { kShape, kShapeAndScale };
 
 template <class Equation, class ScaleOf>
-void fit_no_stats(const double *data, int num, double *b, double *c, StartClamp clamp, Equation equation,
+bool fit_no_stats(const double *data, int num, double *b, double *c, StartClamp clamp, Equation equation,
                   ScaleOf scale_of) {
     double log_sum;
     const double sum = sum_or_exit(data, num);
@@ -221,13 +223,14 @@ void fit_no_stats(const double *data, int num, double *b, double *c, StartClamp 
     if (clamp == StartClamp::kShapeAndScale) clamp_start(b);
     clamp_start(c);
     const SampleLogStats s = log_stats(num, sum, log_sum);
-    if (too_similar_no_stats(s, b, c)) return;
+    if (too_similar_no_stats(s, b, c)) return false;
     const double start_scale = *b;
     double fx, dfx;
     const int passes = shape_newton<false>(
         c, &fx, &dfx, [&](double shape, double *f, double *df) { equation(s, start_scale, shape, f, df); });
     *b = scale_of(s, *c);
     if (passes == kNewtonPasses) report_no_convergence(data, num, *b, *c, fx, dfx, s.logterm);
+    return true;
 }
 
 }  // namespace
@@ -265,7 +268,7 @@ double gamma_logL(double b, double c) { return -((1 - c) * sf_psi(c) + std::log(
 
 // ---- Moment, closed-form and fixed-shape fits --------------------------------
 
-double gamma_MMfit(const double *data, int num, double *b, double *c, double *logL) {
+double gamma_MMfit(const double *data, int num, double *b, double *c, double *logL) try {
     double sum = 0.0;
     for (int i = 0; i < num; ++i) sum += data[i];
     const double mean = sum / num;
@@ -276,8 +279,9 @@ double gamma_MMfit(const double *data, int num, double *b, double *c, double *lo
     *c = mysquare(mean) / var;
     return gamma_goodness_of_fit(data, num, logL, *b, *c);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
-double gamma_Stacyfit(const double *data, int num, double *b, double *c, double *logL) {
+double gamma_Stacyfit(const double *data, int num, double *b, double *c, double *logL) try {
     double sum = 0.0;
     for (int i = 0; i < num; ++i) sum += data[i];
     const double mean = sum / num;
@@ -292,6 +296,7 @@ double gamma_Stacyfit(const double *data, int num, double *b, double *c, double 
     *b = mean / *c;
     return gamma_goodness_of_fit(data, num, logL, *b, *c);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 void gamma_Stacyfit2(const double *data, int num, double *b, double *c) {
     double sum = 0.0;
@@ -299,7 +304,7 @@ void gamma_Stacyfit2(const double *data, int num, double *b, double *c) {
     stacy_estimate<false>(data, num, sum, b, c, nullptr);
 }
 
-double gamma1_fit(const double *data, int num, double *b, double *c, double *logL) {
+double gamma1_fit(const double *data, int num, double *b, double *c, double *logL) try {
     (void)c;
     double sum = 0.0;
     for (int i = 0; i < num; ++i) {
@@ -310,8 +315,9 @@ double gamma1_fit(const double *data, int num, double *b, double *c, double *log
     *b = mean;
     return gamma_goodness_of_fit(data, num, logL, mean, 1.0);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
-double gamma_fit_guess(const double *data, int num, double *b, double *c, double *logL) {
+double gamma_fit_guess(const double *data, int num, double *b, double *c, double *logL) try {
     constexpr int kPasses = 50;
     constexpr double kTol = 1e-10;
     // Zeros are accepted, left out of the log sum and still counted.
@@ -321,10 +327,11 @@ double gamma_fit_guess(const double *data, int num, double *b, double *c, double
     clamp_start(c);
     const double logterm = sums.log_sum / num - std::log(mean);
     if (std::fabs(logterm) < kShapeFloor) {
+        // (Nearly) equal values: the shape would be infinite.  The ceiling
+        // stands in for it, and no gamma law is fitted.
         *c = kShapeCeiling;
         *b = mean / *c;
-        *logL = kShapeCeiling;
-        return 0.0;
+        return velmora::report_unfitted("gamma_fit_guess");
     }
     int passes = 0;
     while (passes < kPasses) {
@@ -340,12 +347,14 @@ double gamma_fit_guess(const double *data, int num, double *b, double *c, double
     }
     *b = mean / *c;
     if (passes == kPasses) velmora::out_printf("Newton-Raphson in gamma_fit() bonked, too many iterations: %d\n", passes);
-    return gamma_goodness_of_fit(data, num, logL, *b, *c);
+    return velmora::checked_chi_sqr_adapt_fit("gamma_fit_guess", data, num, logL, *b, *c, gamma_int,
+                                              GammaLogDensity(*b, *c));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Maximum-likelihood fits ------------------------------------------------
 
-double gamma_fit(const double *data, int num, double *b, double *c, double *logL) {
+double gamma_fit(const double *data, int num, double *b, double *c, double *logL) try {
     double sum = 0.0;
     for (int i = 0; i < num; ++i) {
         if (data[i] <= 0) return velmora::report_invalid_data(kNotPositiveFit, kFailure);
@@ -373,14 +382,19 @@ double gamma_fit(const double *data, int num, double *b, double *c, double *logL
     if (passes == kNewtonPasses) report_no_convergence(data, num, *b, *c, fx, dfx, logterm);
     return gamma_goodness_of_fit(data, num, logL, *b, *c);
 }
+VELMORA_ALLOCATION_GUARD(kFailure)
 
-void gamma_fit_no_stats(const double *data, int num, double *b, double *c) {
-    fit_no_stats(
+bool velmora::gamma_ml_estimates(const double *data, int num, double *b, double *c) {
+    return fit_no_stats(
         data, num, b, c, StartClamp::kShape,
         [](const SampleLogStats &s, double, double shape, double *f, double *df) {
             evalgammaML(s.logterm, shape, f, df);
         },
         [](const SampleLogStats &s, double shape) { return s.mean / shape; });
+}
+
+void gamma_fit_no_stats(const double *data, int num, double *b, double *c) {
+    velmora::gamma_ml_estimates(data, num, b, c);
 }
 
 void evalgammaEM(double mean_log, double b, double c, double *fx, double *dfx) {
@@ -399,9 +413,9 @@ void gamma_bayes_fit_no_stats(const double *data, int num, double *b, double *c)
         [](const SampleLogStats &s, double shape) { return s.mean / (1 + shape); });
 }
 
-void gamma_bayes_ref_fit_no_stats(const double *data, int num, double *b, double *c) {
+bool velmora::gamma_bayes_ref_estimates(const double *data, int num, double *b, double *c) {
     // The shape is solved at the closed-form scale; the scale follows after.
-    fit_no_stats(
+    return fit_no_stats(
         data, num, b, c, StartClamp::kShapeAndScale,
         [num](const SampleLogStats &s, double start_scale, double shape, double *f, double *df) {
             evalgammaML_bayes_ref(s.log_sum, start_scale, shape, num, f, df);
@@ -409,9 +423,13 @@ void gamma_bayes_ref_fit_no_stats(const double *data, int num, double *b, double
         [num](const SampleLogStats &s, double shape) { return s.sum / (num * shape + 1); });
 }
 
+void gamma_bayes_ref_fit_no_stats(const double *data, int num, double *b, double *c) {
+    velmora::gamma_bayes_ref_estimates(data, num, b, c);
+}
+
 // ---- Bounded-shape and histogram fits ------------------------------------------
 
-double gamma_minc_fit(const double *data, int num, double *b, double *c, double minc, double *logL) {
+double gamma_minc_fit(const double *data, int num, double *b, double *c, double minc, double *logL) try {
     constexpr int kPasses = 50;
     constexpr double kTol = 1e-8;
     velmora::NonNegativeSums sums;
@@ -437,8 +455,9 @@ double gamma_minc_fit(const double *data, int num, double *b, double *c, double 
     *b = mean / *c;
     return gamma_goodness_of_fit(data, num, logL, *b, *c);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
-double gamma_minc_opt_fit(const double *data, int num, double *b, double *c, double minc, double *logL) {
+double gamma_minc_opt_fit(const double *data, int num, double *b, double *c, double minc, double *logL) try {
     constexpr int kPasses = 20;
     constexpr double kTol = 1e-8;
     velmora::NonNegativeSums sums;
@@ -460,6 +479,7 @@ double gamma_minc_opt_fit(const double *data, int num, double *b, double *c, dou
     *b = mean / *c;
     return gamma_goodness_of_fit(data, num, logL, *b, *c);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 double gamma_histfit(const double *xbin, const double *counts, int nbins, double *b, double *c, double *logL) {
     constexpr int kPasses = 200;

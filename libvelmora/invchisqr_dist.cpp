@@ -12,6 +12,7 @@
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "law_tails.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace {
@@ -85,7 +86,7 @@ constexpr double kTol = 1e-8;
 // from the mean (E[X] = 1/(k - 2)).  Zeros are accepted, left out of the
 // logarithm sum and counted in the mean; without convergence k falls back to
 // its moment estimate.
-double invchisqr_fit(const double *data, int num, double *b, double *c, double *logL) {
+double invchisqr_fit(const double *data, int num, double *b, double *c, double *logL) try {
     (void)c;
     velmora::NonNegativeSums sums;
     if (!velmora::nonnegative_sums(data, num, &sums)) return velmora::report_invalid_data(kNegativeData);
@@ -102,6 +103,7 @@ double invchisqr_fit(const double *data, int num, double *b, double *c, double *
     // The value 0.0 stands in for the parameter the family does not have.
     return velmora::chi_sqr_adapt_fit(data, num, logL, k, 0.0, invchisqr_int, InvchisqrLogDensity(k));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -18,6 +18,7 @@
 
 #include "console.h"
 #include "fit_support.h"
+#include "gamma_fits.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "invgamma_equations.h"
@@ -49,9 +50,11 @@ struct InvgammaLogDensity {
     }
 };
 
-// The end of every fit: adaptive chi-square and log-likelihood.
-double invgamma_goodness_of_fit(const double *data, int num, double *logL, double b, double c) {
-    return velmora::chi_sqr_adapt_fit(data, num, logL, b, c, invgamma_int, InvgammaLogDensity(b, c));
+// The end of every fit: adaptive chi-square and log-likelihood, unless the
+// estimates are not finite or the log-likelihood is NaN or +infinity, which
+// the fit named `fit` reports as a sample it cannot fit.
+double invgamma_goodness_of_fit(const char *fit, const double *data, int num, double *logL, double b, double c) {
+    return velmora::checked_chi_sqr_adapt_fit(fit, data, num, logL, b, c, invgamma_int, InvgammaLogDensity(b, c));
 }
 
 // n - 1 as a double, formed without overflow for any int.
@@ -158,7 +161,7 @@ double reciprocal_moment_shape(const double *data, int num, int n, double m) {
 
 }  // namespace
 
-double invgamma_fit(const double *data, int num, double *b, double *c, double *logL) {
+double invgamma_fit(const double *data, int num, double *b, double *c, double *logL) try {
     constexpr int kPasses = 300;
     constexpr double kTol = 1e-9;
     PositiveSums s;
@@ -184,8 +187,9 @@ double invgamma_fit(const double *data, int num, double *b, double *c, double *l
         *b = scale;
     }
     if (pass == kPasses) velmora::out_line("\n\n ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.");
-    return invgamma_goodness_of_fit(data, num, logL, scale, shape);
+    return invgamma_goodness_of_fit("invgamma_fit", data, num, logL, scale, shape);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 void evalinvgammaML2(int num, double S, double b, double c, double *fx, double *dfx) {
     *fx = num * std::log(b) - S - num * velmora::sf_psi(c);
@@ -224,61 +228,84 @@ int fill_reciprocals(const double *data, int num, Reciprocals which, double *r) 
     return k;
 }
 
-// A gamma fit with a goodness of fit signals rejected data by -1.0, a value
-// no chi-square takes; the fits without one (0.0 here) reject nothing.
-bool accepted(double gamma_result) { return gamma_result != velmora::kInvalidDataResult; }
+// What the gamma fit made of the reciprocals: an answer; a rejection (the
+// result -1.0 of a gamma fit with a goodness of fit, which a failed
+// allocation gives too), its scale then not set; or a sample it cannot fit,
+// which it has reported with its own line.
+enum class GammaAnswer { kFitted, kRejected, kUnfitted };
+
+// A gamma fit whose only failure is a rejection.
+GammaAnswer answer_of(double gamma_result) {
+    return gamma_result == velmora::kInvalidDataResult ? GammaAnswer::kRejected : GammaAnswer::kFitted;
+}
 
 // The shape of invgamma1_fit.
 constexpr double kUnitShape = 1.0;
 
 // The skeleton of the fits on the reciprocals: the gamma fit fit(r, k, &scale)
-// runs on the k reciprocals and writes the gamma scale, and the gamma shape
-// wherever it keeps it; *shape is the shape that goes on to the goodness of
-// fit.  When the gamma fit rejects the reciprocals (its scale is then not
-// set), nothing is written here either and the result is -1.0.  Otherwise
-// the inverse gamma scale is the reciprocal of the gamma scale, and the fit
-// ends with the goodness of fit on the caller's whole sample.
+// runs on the k reciprocals, writes the gamma scale, and the gamma shape
+// wherever it keeps it (its log-likelihood, of the reciprocals, into a local
+// that the goodness of fit would overwrite), and gives its GammaAnswer; *shape is the shape that
+// goes on to the goodness of fit.  When the gamma fit rejects the reciprocals
+// (its scale is then not set), nothing is written here either and the result
+// is -1.0.  Otherwise the inverse gamma scale is the reciprocal of the gamma
+// scale; a sample the gamma fit could not fit gives NaN (its line said why),
+// and any other ends with the goodness of fit on the caller's whole sample.
 template <class GammaFit>
-double fit_on_reciprocals(const double *data, int num, double *b, double *logL, Reciprocals which,
-                          const double *shape, GammaFit fit) {
+double fit_on_reciprocals(const char *name, const double *data, int num, double *b, double *logL,
+                          Reciprocals which, const double *shape, GammaFit fit) {
     double scale;
+    GammaAnswer answer;
     {
         velmora::Scratch<double> r(num > 0 ? static_cast<std::size_t>(num) : 0);
         const int k = fill_reciprocals(data, num, which, r.get());
-        if (!accepted(fit(r.get(), k, &scale))) return velmora::kInvalidDataResult;
+        answer = fit(r.get(), k, &scale);
+        if (answer == GammaAnswer::kRejected) return velmora::kInvalidDataResult;
     }
     *b = 1 / scale;
-    return invgamma_goodness_of_fit(data, num, logL, *b, *shape);
+    if (answer == GammaAnswer::kUnfitted) return velmora::kUnfittedResult;
+    return invgamma_goodness_of_fit(name, data, num, logL, *b, *shape);
 }
 
 }  // namespace
 
-double invgamma_gamma_fit(const double *data, int num, double *b, double *c, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositiveReported, c,
+double invgamma_gamma_fit(const double *data, int num, double *b, double *c, double *logL) try {
+    return fit_on_reciprocals("invgamma_gamma_fit", data, num, b, logL, Reciprocals::kPositiveReported, c,
                               [c](const double *r, int k, double *scale) {
-                                  gamma_fit_no_stats(r, k, scale, c);
-                                  return 0.0;
+                                  return velmora::gamma_ml_estimates(r, k, scale, c) ? GammaAnswer::kFitted
+                                                                                     : GammaAnswer::kUnfitted;
                               });
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
-double invgamma1_fit(const double *data, int num, double *b, double *c, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositive, &kUnitShape,
-                              [c, logL](const double *r, int k, double *scale) { return gamma1_fit(r, k, scale, c, logL); });
-}
-
-double invgamma_fit_guess(const double *data, int num, double *b, double *c, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery, c, [c, logL](const double *r, int k, double *scale) {
-        return gamma_fit_guess(r, k, scale, c, logL);
-    });
-}
-
-double invgamma_bayes_fit(const double *data, int num, double *b, double *c, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kPositiveReported, c,
+double invgamma1_fit(const double *data, int num, double *b, double *c, double *logL) try {
+    return fit_on_reciprocals("invgamma1_fit", data, num, b, logL, Reciprocals::kPositive, &kUnitShape,
                               [c](const double *r, int k, double *scale) {
-                                  gamma_bayes_ref_fit_no_stats(r, k, scale, c);
-                                  return 0.0;
+                                  double gamma_logL;
+                                  return answer_of(gamma1_fit(r, k, scale, c, &gamma_logL));
                               });
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
+
+double invgamma_fit_guess(const double *data, int num, double *b, double *c, double *logL) try {
+    return fit_on_reciprocals("invgamma_fit_guess", data, num, b, logL, Reciprocals::kEvery, c,
+                              [c](const double *r, int k, double *scale) {
+                                  // gamma_fit_guess reports a sample it cannot fit with NaN.
+                                  double gamma_logL;
+                                  const double result = gamma_fit_guess(r, k, scale, c, &gamma_logL);
+                                  return std::isnan(result) ? GammaAnswer::kUnfitted : answer_of(result);
+                              });
+}
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
+
+double invgamma_bayes_fit(const double *data, int num, double *b, double *c, double *logL) try {
+    return fit_on_reciprocals("invgamma_bayes_fit", data, num, b, logL, Reciprocals::kPositiveReported, c,
+                              [c](const double *r, int k, double *scale) {
+                                  return velmora::gamma_bayes_ref_estimates(r, k, scale, c) ? GammaAnswer::kFitted
+                                                                                            : GammaAnswer::kUnfitted;
+                              });
+}
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- EM fits of samples whose nsmall smallest values lie below a threshold ----------
 
@@ -377,7 +404,7 @@ double invgamma_fixed_c_ML_fit(const double *data, int num, int nsmall, double *
                            [num, nsmall, c](double, double x, double sum) { return num * c / (nsmall * x + sum); });
 }
 
-double invgamma_fixed_c_EM_fit_old(const double *data, int num, int nsmall, double *b, double c, double *logL) {
+double invgamma_fixed_c_EM_fit_old(const double *data, int num, int nsmall, double *b, double c, double *logL) try {
     if (!valid_split("invgamma_fixed_c_EM_fit_old", num, nsmall)) return velmora::kInvalidDataResult;
     // The largest num - nsmall values, first in a descending copy, are the observed ones.
     velmora::Scratch<double> y(static_cast<std::size_t>(num));
@@ -387,10 +414,11 @@ double invgamma_fixed_c_EM_fit_old(const double *data, int num, int nsmall, doub
     const double sum = observed_reciprocal_sum(y.get(), 0, observed, BadObserved::kOmit);
     const double x = y[observed - 1];
     fixed_shape_updates(b, [&](double scale) { return num * c / (nsmall * ExpInvXn(scale, c, x) + sum); });
-    return invgamma_goodness_of_fit(y.get(), observed, logL, *b, c);
+    return invgamma_goodness_of_fit("invgamma_fixed_c_EM_fit_old", y.get(), observed, logL, *b, c);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
-double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, double *c, double *logL) {
+double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, double *c, double *logL) try {
     (void)logL;
     constexpr int kPasses = 500;
     constexpr double kTol = 1e-6;
@@ -443,22 +471,27 @@ double invgamma_EMsmall_fit(const double *data, int num, int nsmall, double *b, 
     }
     return 0.0;
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Bounded-shape fits of the reciprocals --------------------------------------
 
-double invgamma_minc_fit(const double *data, int num, double *b, double *c, double minc, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery, c,
-                              [c, minc, logL](const double *r, int k, double *scale) {
-                                  return gamma_minc_fit(r, k, scale, c, minc, logL);
+double invgamma_minc_fit(const double *data, int num, double *b, double *c, double minc, double *logL) try {
+    return fit_on_reciprocals("invgamma_minc_fit", data, num, b, logL, Reciprocals::kEvery, c,
+                              [c, minc](const double *r, int k, double *scale) {
+                                  double gamma_logL;
+                                  return answer_of(gamma_minc_fit(r, k, scale, c, minc, &gamma_logL));
                               });
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
-double invgamma_minc_opt_fit(const double *data, int num, double *b, double *c, double minc, double *logL) {
-    return fit_on_reciprocals(data, num, b, logL, Reciprocals::kEvery, c,
-                              [c, minc, logL](const double *r, int k, double *scale) {
-                                  return gamma_minc_opt_fit(r, k, scale, c, minc, logL);
+double invgamma_minc_opt_fit(const double *data, int num, double *b, double *c, double minc, double *logL) try {
+    return fit_on_reciprocals("invgamma_minc_opt_fit", data, num, b, logL, Reciprocals::kEvery, c,
+                              [c, minc](const double *r, int k, double *scale) {
+                                  double gamma_logL;
+                                  return answer_of(gamma_minc_opt_fit(r, k, scale, c, minc, &gamma_logL));
                               });
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Constrained fits ------------------------------------------------------------
 
@@ -468,7 +501,7 @@ const char kRow[] = "% 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n";
 
 }  // namespace
 
-double invgamma_mode_fit(const double *data, int num, double *b, double *c, double mode, double *logL) {
+double invgamma_mode_fit(const double *data, int num, double *b, double *c, double mode, double *logL) try {
     constexpr int kPasses = 40;
     constexpr double kTol = 1e-9;
     double sum = 0.0, log_sum = 0.0, inv_sum = 0.0;
@@ -500,10 +533,11 @@ double invgamma_mode_fit(const double *data, int num, double *b, double *c, doub
     }
     velmora::out_printf("iter = %d\n", updates);
     if (updates == kPasses) velmora::out_line("\n\n ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.");
-    return invgamma_goodness_of_fit(data, num, logL, scale, shape);
+    return invgamma_goodness_of_fit("invgamma_mode_fit", data, num, logL, scale, shape);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
-double invgamma_eq_bc_fit(const double *data, int num, double *b, double *c, double *logL, int start_from_b) {
+double invgamma_eq_bc_fit(const double *data, int num, double *b, double *c, double *logL, int start_from_b) try {
     constexpr int kPasses = 300;
     constexpr double kTol = 1e-9;
     PositiveSums s;
@@ -542,10 +576,11 @@ double invgamma_eq_bc_fit(const double *data, int num, double *b, double *c, dou
         velmora::out_printf("%3d: % 10.6e % 10.6e % 10.6e % 10.6e % 10.6e\n", i, scale, shape, fx, dfx, fx / dfx);
     }
     if (i == kPasses) velmora::out_line("\n\n ERROR543: Newton-Raphson ML fit in invgamma_eq_bc_fit() did not converge.");
-    return invgamma_goodness_of_fit(data, num, logL, scale, shape);
+    return invgamma_goodness_of_fit("invgamma_eq_bc_fit", data, num, logL, scale, shape);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
-double invgamma_cond_alt_fit(const double *data, int num, double *b, double *c, double *logL) {
+double invgamma_cond_alt_fit(const double *data, int num, double *b, double *c, double *logL) try {
     constexpr int kPasses = 300;
     constexpr double kTol = 1e-9;
     // Zeros are skipped, but L and H are formed with the full num.
@@ -581,8 +616,9 @@ double invgamma_cond_alt_fit(const double *data, int num, double *b, double *c, 
     }
     *b = scale;
     *c = shape;
-    return invgamma_goodness_of_fit(data, num, logL, scale, shape);
+    return invgamma_goodness_of_fit("invgamma_cond_alt_fit", data, num, logL, scale, shape);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

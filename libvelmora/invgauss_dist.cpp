@@ -14,6 +14,7 @@
 #include "gsl_screened.h"
 #include "law_tails.h"
 #include "numeric_support.h"
+#include "scratch.h"
 #include "velmora.h"
 #include "wald_exponent.h"
 
@@ -216,7 +217,7 @@ const char kNotPositive[] = "\n ERROR345: inverse gaussian distributed data must
 }
 
 // Maximum likelihood: b = the sample mean, c = num / sum (1/x - 1/b).
-double invgauss_fit(const double *data, int num, double *b, double *c, double *logL) {
+double invgauss_fit(const double *data, int num, double *b, double *c, double *logL) try {
     double sum = 0.0;
     for (int i = 0; i < num; ++i) {
         if (data[i] <= 0) return velmora::report_invalid_data(kNotPositive);
@@ -230,6 +231,7 @@ double invgauss_fit(const double *data, int num, double *b, double *c, double *l
     *c = num / s;
     return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, invgauss_int, InvGaussLogDensity(*b, *c));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

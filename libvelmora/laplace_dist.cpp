@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "scratch.h"
 #include "sorting.h"
 #include "tail_inverse.h"
 #include "velmora.h"
@@ -82,17 +84,19 @@ double laplace_logL(double b, double c) {
 // ---- Fits -------------------------------------------------------------------
 
 // Moments about the mean.
-double laplace_MMfit(const double *data, int num, double *b, double *c, double *logL) {
+double laplace_MMfit(const double *data, int num, double *b, double *c, double *logL) try {
     double sum = 0.0;
     for (int i = 0; i < num; ++i) sum += data[i];
     return fit_about(data, num, sum / num, b, c, logL);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // Maximum likelihood: the location is the median, the scale the mean
 // absolute deviation from it.
-double laplace_fit(const double *data, int num, double *b, double *c, double *logL) {
+double laplace_fit(const double *data, int num, double *b, double *c, double *logL) try {
     return fit_about(data, num, median(data, num), b, c, logL);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -9,8 +9,10 @@
 // and solves the two likelihood equations by Newton-Raphson.
 #include <cmath>
 
+#include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "newton2d.h"
+#include "scratch.h"
 #include "tail_inverse.h"
 #include "velmora.h"
 
@@ -109,15 +111,26 @@ void evallogisticML(const double *data, int num, const double *params, double *f
     jac[1][1] = -j11 / (s * s) - n;
 }
 
-void mnewt_logisticML(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) {
+namespace {
+
+// The solver of mnewt_logisticML, which the fit calls directly so that a
+// failed allocation ends the fit and is not taken for an unconverged solve.
+void logistic_newton(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) {
     velmora::newton2d(
         max_iter, params, tol_step, tol_f, velmora::NonPositiveParams::kKeep,
         [data, num](const double *p, double *fval, double **jac) { evallogisticML(data, num, p, fval, jac); });
 }
 
+}  // namespace
+
+void mnewt_logisticML(int max_iter, const double *data, int num, double *params, double tol_step, double tol_f) try {
+    logistic_newton(max_iter, data, num, params, tol_step, tol_f);
+}
+VELMORA_ALLOCATION_GUARD()
+
 // ---- Fit --------------------------------------------------------------------
 
-double logistic_fit(const double *data, int num, double *b, double *c, double *logL) {
+double logistic_fit(const double *data, int num, double *b, double *c, double *logL) try {
     constexpr int kPasses = 100;
     constexpr double kTol = 1e-9;
     double sum = 0.0;
@@ -127,12 +140,13 @@ double logistic_fit(const double *data, int num, double *b, double *c, double *l
     for (int i = 0; i < num; ++i) ss += (data[i] - mean) * (data[i] - mean);
     double params[2] = {mean, std::sqrt(3.0 * ss / (num * kPi * kPi))};
     // Whatever the iteration leaves is the estimate, converged or not.
-    mnewt_logisticML(kPasses, data, num, params, kTol, kTol);
+    logistic_newton(kPasses, data, num, params, kTol, kTol);
     *b = params[0];
     *c = params[1];
     return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], logistic_int,
                                       LogisticLogDensity(params[0], params[1]));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

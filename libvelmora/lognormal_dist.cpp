@@ -101,7 +101,7 @@ double lognormal_logL(double b, double c) { return -(b + 0.5 * std::log(mysquare
 // The moments of the logarithms.  A datum of exactly 0 counts as one whose
 // logarithm is 0: it adds nothing to the sum, still counts in num, and its
 // squared deviation is mu^2.
-double lognormal_fit(const double *data, int num, double *b, double *c, double *logL) {
+double lognormal_fit(const double *data, int num, double *b, double *c, double *logL) try {
     // ln x_i, taken once for both sums and the log-likelihood.  A zero datum
     // holds 0 here, for the sums; the log density takes its own ln 0.
     velmora::Scratch<double> logs(num > 0 ? static_cast<std::size_t>(num) : 0);
@@ -133,6 +133,7 @@ double lognormal_fit(const double *data, int num, double *b, double *c, double *
         num);
     return chi;
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "law_tails.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace {
@@ -102,7 +103,7 @@ const char kNegativeData[] = "\n ERROR345: maxwell data must be > 0.0 ";
 
 // Maximum likelihood: b = 3 num / sum x^2.  Zeros are accepted; they add
 // nothing to the sum and still count in num.
-double maxwell_fit(const double *data, int num, double *b, double *c, double *logL) {
+double maxwell_fit(const double *data, int num, double *b, double *c, double *logL) try {
     double sum = 0.0;
     for (int i = 0; i < num; ++i) {
         const double x = data[i];
@@ -114,6 +115,7 @@ double maxwell_fit(const double *data, int num, double *b, double *c, double *lo
     // The caller's *c is passed on; the family ignores it.
     return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, maxwell_int, MaxwellLogDensity(*b));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -147,7 +147,7 @@ double negbinom_logL(double b, double c) {
 
 // ---- Fit --------------------------------------------------------------------
 
-double negbinom_fit(const double *data, int num, double *b, double *c, double *logL) {
+double negbinom_fit(const double *data, int num, double *b, double *c, double *logL) try {
     velmora::Scratch<double> x(num > 0 ? static_cast<std::size_t>(num) : 0);
     x[0] = 0.0;  // the array has at least one slot; an empty sample reads none
     for (int i = 0; i < num; ++i) {
@@ -204,6 +204,7 @@ double negbinom_fit(const double *data, int num, double *b, double *c, double *l
     return velmora::chi_sqr_adapt_fit(x.get(), num, logL, r, p, negbinom_int,
                                       velmora::tabulate(counts, NegbinomLogDensity(r, p)));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

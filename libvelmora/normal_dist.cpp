@@ -7,11 +7,13 @@
 
 #include <gsl/gsl_randist.h>
 
+#include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "law_tails.h"
 #include "normal_law.h"
 #include "numeric_support.h"
+#include "scratch.h"
 #include "tail_inverse.h"
 #include "velmora.h"
 
@@ -117,18 +119,20 @@ double normal_logL(double b, double c) { return law::logL(b, c); }
 
 // ---- Fits -------------------------------------------------------------------
 
-double normal_fit(const double *data, int num, double *b, double *c, double *logL) {
+double normal_fit(const double *data, int num, double *b, double *c, double *logL) try {
     return law::fit(data, num, b, c, logL, normal_int);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 double normal_fit_w(const double *data, int num, const double *w, double *b, double *c, double *logL) {
     (void)logL;
     return law::fit_w(data, num, w, b, c);
 }
 
-void normal_init_mix_params(const double *data, int num, int ncomp, double *b, double *c) {
+void normal_init_mix_params(const double *data, int num, int ncomp, double *b, double *c) try {
     law::init_mix_params(data, num, ncomp, b, c, normal_int);
 }
+VELMORA_ALLOCATION_GUARD()
 
 // ---- Tails and quantiles ----------------------------------------------------
 

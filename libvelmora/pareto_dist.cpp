@@ -9,6 +9,7 @@
 #include "console.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "scratch.h"
 #include "tail_inverse.h"
 #include "velmora.h"
 
@@ -62,8 +63,9 @@ double pareto_logL(double b, double c) { return -std::log(b / c) - 1.0 - 1.0 / c
 
 // ---- Fits -------------------------------------------------------------------
 
-// Maximum likelihood: b = the sample minimum m, c = num / sum ln(x/m).
-double pareto_fit(const double *data, int num, double *b, double *c, double *logL) {
+// Maximum likelihood: b = the sample minimum m, c = num / sum ln(x/m).  A
+// sample without a finite positive shape is not fitted (NaN).
+double pareto_fit(const double *data, int num, double *b, double *c, double *logL) try {
     double m = 1.7976931348623157e308;  // the largest finite double
     for (int i = 0; i < num; ++i)
         if (data[i] < m) m = data[i];
@@ -76,8 +78,13 @@ double pareto_fit(const double *data, int num, double *b, double *c, double *log
     for (int i = 0; i < num; ++i) sum += std::log(data[i] / m);
     const double s = sum / num;
     *c = 1.0 / s;
-    return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, pareto_int, ParetoLogDensity(*b, *c));
+    // Equal values give s = 0 and an infinite shape; an infinite datum gives
+    // s = infinity and the shape 0, which is no Pareto law either.
+    if (*c == 0) return velmora::report_unfitted("pareto_fit");
+    return velmora::checked_chi_sqr_adapt_fit("pareto_fit", data, num, logL, *b, *c, pareto_int,
+                                              ParetoLogDensity(*b, *c));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

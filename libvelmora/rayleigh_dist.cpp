@@ -7,7 +7,9 @@
 
 #include <gsl/gsl_randist.h>
 
+#include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "scratch.h"
 #include "tail_inverse.h"
 #include "velmora.h"
 
@@ -75,16 +77,27 @@ double rayleigh_logL(double b, double c) {
 
 // ---- Fits -------------------------------------------------------------------
 
-// Maximum likelihood: b = sqrt(sum x^2 / (2 num)).  No datum is rejected.
-double rayleigh_fit(const double *data, int num, double *b, double *c, double *logL) {
+namespace {
+const char kNegativeData[] = "\n ERROR345: rayleigh distributed data must be >= 0.0 ";
+}
+
+// Maximum likelihood: b = sqrt(sum x^2 / (2 num)).  A negative datum lies
+// outside the support and is rejected; a sample without a finite scale, or
+// whose log-likelihood is NaN (all zeros), is not fitted.
+double rayleigh_fit(const double *data, int num, double *b, double *c, double *logL) try {
     (void)c;
     double sum = 0.0;
-    for (int i = 0; i < num; ++i) sum += data[i] * data[i];
+    for (int i = 0; i < num; ++i) {
+        if (data[i] < 0) return velmora::report_invalid_data(kNegativeData);
+        sum += data[i] * data[i];
+    }
     const double sigma = std::sqrt(0.5 * sum / num);
     *b = sigma;
     // The value 0.0 stands in for the parameter the family does not have.
-    return velmora::chi_sqr_adapt_fit(data, num, logL, sigma, 0.0, rayleigh_int, RayleighLogDensity(sigma));
+    return velmora::checked_chi_sqr_adapt_fit("rayleigh_fit", data, num, logL, sigma, 0.0, rayleigh_int,
+                                              RayleighLogDensity(sigma));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

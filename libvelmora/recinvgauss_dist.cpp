@@ -12,6 +12,7 @@
 #include "gsl_screened.h"
 #include "law_tails.h"
 #include "numeric_support.h"
+#include "scratch.h"
 #include "velmora.h"
 #include "wald_exponent.h"
 
@@ -161,7 +162,7 @@ const char kNotPositive[] = "\n ERROR234: reciprocal inverse gaussian distribute
 
 // The inverse Gaussian estimates for the reciprocals of the data: b = the
 // mean of 1/y, c = num / (sum (y + 1/(b b y)) - 2 num/b).
-double recinvgauss_fit(const double *data, int num, double *b, double *c, double *logL) {
+double recinvgauss_fit(const double *data, int num, double *b, double *c, double *logL) try {
     double sum = 0.0;
     for (int i = 0; i < num; ++i) {
         if (data[i] <= 0) return velmora::report_invalid_data(kNotPositive);
@@ -173,8 +174,12 @@ double recinvgauss_fit(const double *data, int num, double *b, double *c, double
     double t = 0.0;
     for (int i = 0; i < num; ++i) t += data[i] + 1.0 / (mu_mu * data[i]);
     *c = num / (t - 2.0 * num / mu);
-    return velmora::chi_sqr_adapt_fit(data, num, logL, *b, *c, recinvgauss_int, RecInvGaussLogDensity(*b, *c));
+    // Equal values leave t - 2 num/mu at 0 (or a rounding error of either
+    // sign): an infinite shape, or one whose log-likelihood is NaN.
+    return velmora::checked_chi_sqr_adapt_fit("recinvgauss_fit", data, num, logL, *b, *c, recinvgauss_int,
+                                              RecInvGaussLogDensity(*b, *c));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

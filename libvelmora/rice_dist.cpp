@@ -8,7 +8,9 @@
 
 #include <gsl/gsl_randist.h>
 
+#include "fit_support.h"
 #include "normal_law.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace law = velmora::normal_law;
@@ -37,18 +39,20 @@ double rice_logL(double b, double c) { return law::logL(b, c); }
 
 // ---- Fits -------------------------------------------------------------------
 
-double rice_fit(const double *data, int num, double *b, double *c, double *logL) {
+double rice_fit(const double *data, int num, double *b, double *c, double *logL) try {
     return law::fit(data, num, b, c, logL, rice_int);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 double rice_fit_w(const double *data, int num, const double *w, double *b, double *c, double *logL) {
     (void)logL;
     return law::fit_w(data, num, w, b, c);
 }
 
-void rice_init_mix_params(const double *data, int num, int ncomp, double *b, double *c) {
+void rice_init_mix_params(const double *data, int num, int ncomp, double *b, double *c) try {
     law::init_mix_params(data, num, ncomp, b, c, rice_int);
 }
+VELMORA_ALLOCATION_GUARD()
 
 // ---- Tails and quantiles ----------------------------------------------------
 

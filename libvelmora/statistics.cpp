@@ -99,7 +99,7 @@ double VarVariance(const double *data, int num, int n) {
 }
 
 int moments(const double *data, int num, double *mean, double *median, double *mean_absdev, double *median_absdev,
-            double *stdev, double *var, double *skew, double *kurt, double *maxval, double *minval) {
+            double *stdev, double *var, double *skew, double *kurt, double *maxval, double *minval) try {
     if (num < 2) {
         velmora::err_puts("\nERROR: #data points in 'moments' is less than 2 \n");
         return 0;
@@ -146,6 +146,7 @@ int moments(const double *data, int num, double *mean, double *median, double *m
     *kurt = ku;
     return spread ? 1 : 0;
 }
+VELMORA_ALLOCATION_GUARD(0)
 
 int dblcmp(const void *a, const void *b) {
     double x = *static_cast<const double *>(a), y = *static_cast<const double *>(b);
@@ -174,15 +175,16 @@ double dist_logL(dist_pdf_fn lnpdf, double b, double c, const double *data, int 
 }
 
 double chi_sqr_adapt(const double *data, int num, int nbins, double *logL, double b, double c, dist_pdf_fn pdf,
-                     dist_pdf_fn lnpdf, dist_int_fn int_fn) {
+                     dist_pdf_fn lnpdf, dist_int_fn int_fn) try {
     (void)pdf;
     double chi = velmora::adaptive_chi_square(data, num, nbins, b, c, int_fn);
     *logL = dist_logL(lnpdf, b, c, data, num);
     return chi;
 }
+VELMORA_ALLOCATION_GUARD(NAN)
 
 double chi_sqr_adapt_mix(const double *data, int num, int nbins, double *logL, const double *b, const double *c,
-                         const double *w, int ncomp, dist_pdf_fn pdf, dist_pdf_fn lnpdf, dist_int_fn int_fn) {
+                         const double *w, int ncomp, dist_pdf_fn pdf, dist_pdf_fn lnpdf, dist_int_fn int_fn) try {
     (void)logL;
     (void)pdf;
     (void)lnpdf;
@@ -194,6 +196,7 @@ double chi_sqr_adapt_mix(const double *data, int num, int nbins, double *logL, c
         return p;
     });
 }
+VELMORA_ALLOCATION_GUARD(NAN)
 
 double chi_sqr_hist(const double *xbin, const double *counts, int nbins, double *logL, double b, double c,
                     dist_pdf_fn pdf, dist_pdf_fn lnpdf, dist_int_fn int_fn) {
@@ -216,7 +219,7 @@ double chi_sqr_hist(const double *xbin, const double *counts, int nbins, double 
     return total / nbins;
 }
 
-double chi_sqr_one(const double *data, int num, int nbins, double *prob, double b, double c, dist_pdf_fn pdf) {
+double chi_sqr_one(const double *data, int num, int nbins, double *prob, double b, double c, dist_pdf_fn pdf) try {
     if (num < 1 || nbins < 0) {
         *prob = 0.0;
         return NAN;
@@ -266,6 +269,7 @@ double chi_sqr_one(const double *data, int num, int nbins, double *prob, double 
     SCREAMD((int) num);
     return chi / nbins;
 }
+VELMORA_ALLOCATION_GUARD(NAN)
 
 // ---- After a fit: standard errors, EDF tests and Pearson's test ------------
 

@@ -6,7 +6,9 @@
 // -ln(c - b) for every x.
 #include <cmath>
 
+#include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "scratch.h"
 #include "tail_inverse.h"
 #include "velmora.h"
 
@@ -57,7 +59,7 @@ double uniform_logL(double b, double c) { return -std::log(c - b); }
 // ---- Fit --------------------------------------------------------------------
 
 // The sample range: the smallest value goes to *b, the largest to *c.
-double uniform_fit(const double *data, int num, double *b, double *c, double *logL) {
+double uniform_fit(const double *data, int num, double *b, double *c, double *logL) try {
     double lo = 1.7976931348623157e308, hi = -1.7976931348623157e308;
     for (int i = 0; i < num; ++i) {
         if (data[i] > hi) hi = data[i];
@@ -67,6 +69,7 @@ double uniform_fit(const double *data, int num, double *b, double *c, double *lo
     *c = hi;
     return velmora::chi_sqr_adapt_fit(data, num, logL, lo, hi, uniform_int, UniformLogDensity(lo, hi));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

@@ -9,6 +9,26 @@
  * doubles with an int count, owned by the caller and never written.  Variate
  * generators take the caller's GSL generator as their last argument.
  *
+ * Failures.  A fit returns -1.0 for data outside its family's support
+ * (gamma_fit: 1.7976931348623157e308) and writes nothing.  The fits of the
+ * Weibull, Pareto, von Mises, reciprocal inverse Gaussian and Rayleigh
+ * families, gamma_fit_guess and the inverse gamma fits return NaN, after one
+ * line on the standard error stream, for a sample they cannot fit (an
+ * estimate that is not finite or stands in for an infinite one, or a
+ * log-likelihood that is NaN or +infinity); they store the estimates as
+ * computed and leave *logL alone.  A scratch allocation that fails ends the
+ * call, not the process: one line on the standard error stream, everything
+ * released, *logL not written, and the result -1.0 for a fit (gamma_fit:
+ * 1.7976931348623157e308), NaN for chi_sqr_adapt, chi_sqr_adapt_mix and
+ * chi_sqr_one, 0 for moments and the mnewt_ solvers that return a value;
+ * the mixture starting values are then not written.
+ *
+ * The process ends (exit status 1, after the fit's messages) in these cases
+ * only, each marked at its declaration: gamma_fit_no_stats and the two
+ * posterior-mode gamma fits on bad data, invgamma_gamma_fit and
+ * invgamma_bayes_fit, invgamma_fixed_c_EM_fit and invgamma_fixed_c_ML_fit,
+ * and invgamma_eq_bc_fit.
+ *
  * This header compiles as C99 and as C++.
  */
 #ifndef VELMORA_H
@@ -187,7 +207,8 @@ VELMORA_API void gamma_fit_no_stats(const double *data, int num, double *b, doub
 /* d/dc of the mean log-likelihood per datum at fixed scale b, for the mean
  * logarithm mean_log (*fx), and its derivative in c (*dfx). */
 VELMORA_API void evalgammaEM(double mean_log, double b, double c, double *fx, double *dfx);
-/* Posterior-mode fits; they end the process (status 1) on bad data. */
+/* Posterior-mode fits; like gamma_fit_no_stats they end the process (status
+ * 1) on a datum <= 0 or not finite. */
 VELMORA_API void gamma_bayes_fit_no_stats(const double *data, int num, double *b, double *c);
 VELMORA_API void gamma_bayes_ref_fit_no_stats(const double *data, int num, double *b, double *c);
 /* Fits with the shape kept at or above minc (note minc before logL;
@@ -388,22 +409,28 @@ VELMORA_API double invgamma_fit(const double *data, int num, double *b, double *
 /* d/dc of the log-likelihood of num values with log sum S at the fixed scale
  * b (*fx), and its derivative in c (*dfx). */
 VELMORA_API void evalinvgammaML2(int num, double S, double b, double c, double *fx, double *dfx);
-/* Gamma fits of the reciprocals: maximum likelihood of the positive values
- * (ends the process, status 1, with fewer than two), the shape fixed at 1
- * (*c left as it is), and maximum likelihood from the caller's *c. */
+/* Gamma fits of the reciprocals: maximum likelihood of the positive values,
+ * the shape fixed at 1 (*c left as it is), and maximum likelihood from the
+ * caller's *c.  invgamma_gamma_fit ends the process (status 1) when at most
+ * one datum is > 0, and on the reciprocals gamma_fit_no_stats ends it on: a
+ * datum +infinity (reciprocal 0) and a positive datum below 2^-1024 (its
+ * reciprocal overflows to infinity). */
 VELMORA_API double invgamma_gamma_fit(const double *data, int num, double *b, double *c, double *logL);
 VELMORA_API double invgamma1_fit(const double *data, int num, double *b, double *c, double *logL);
 VELMORA_API double invgamma_fit_guess(const double *data, int num, double *b, double *c, double *logL);
 
-/* Posterior mode of the positive values, as a gamma fit of the reciprocals
- * (ends the process, status 1, with fewer than two). */
+/* Posterior mode of the positive values, as a gamma fit of the reciprocals;
+ * it ends the process (status 1) in the cases of invgamma_gamma_fit. */
 VELMORA_API double invgamma_bayes_fit(const double *data, int num, double *b, double *c, double *logL);
 /* EM fits of a sample whose nsmall smallest values are known only to lie below
  * the smallest of the others (0 <= nsmall < num).  The first three take the
  * sample in ascending order and fit the scale *b (read as the start) for the
  * fixed shape c, returning 0.0; invgamma_fixed_c_EM_fit_old takes any order
  * and returns the chi-square of the observed values; invgamma_EMsmall_fit
- * fits *b and *c (both read as the start) and returns 0.0. */
+ * fits *b and *c (both read as the start) and returns 0.0.
+ * invgamma_fixed_c_EM_fit and invgamma_fixed_c_ML_fit end the process
+ * (status 1) on an observed value data[nsmall .. num - 1] that is not > 0:
+ * zero, negative or NaN. */
 VELMORA_API double invgamma_fixed_c_EM_fit(const double *data, int num, int nsmall, double *b, double c,
                                            double *logL);
 VELMORA_API double invgamma_fixed_c_EM_fit_bayes(const double *data, int num, int nsmall, double *b, double c,
@@ -418,8 +445,13 @@ VELMORA_API double invgamma_EMsmall_fit(const double *data, int num, int nsmall,
 /* Constrained fits: the shape bounded below by minc, as gamma fits of the
  * reciprocals (invgamma_minc_opt_fit starts from the caller's *c); the mode
  * b/(c + 1) held at mode; b = c (starting from the caller's *b when
- * start_from_b is nonzero; ends the process, status 1, on values that are not
- * finite); and alternating steps on the shape and the scale. */
+ * start_from_b is nonzero); and alternating steps on the shape and the scale.
+ * invgamma_eq_bc_fit ends the process (status 1) on a starting value that is
+ * not finite -- the caller's *b with start_from_b nonzero, else the moment
+ * start of the values > 0, which is not finite when fewer than two values are
+ * > 0 (num = 0 included), when they are all equal, or when their reciprocals
+ * or sums overflow -- and on an iterate that is not finite (as an infinite
+ * datum gives). */
 VELMORA_API double invgamma_minc_fit(const double *data, int num, double *b, double *c, double minc, double *logL);
 VELMORA_API double invgamma_minc_opt_fit(const double *data, int num, double *b, double *c, double minc,
                                          double *logL);

@@ -19,6 +19,7 @@
 
 #include "console.h"
 #include "double_double.h"
+#include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
 #include "numeric_support.h"
@@ -281,7 +282,7 @@ constexpr double kNewtonTol = 1e-11;
 
 }  // namespace
 
-double vonmises_fit(const double *data, int num, double *b, double *c, double *logL) {
+double vonmises_fit(const double *data, int num, double *b, double *c, double *logL) try {
     double sum = 0.0, C = 0.0, S = 0.0;
     for (int i = 0; i < num; ++i) {
         sum += data[i];
@@ -332,13 +333,19 @@ double vonmises_fit(const double *data, int num, double *b, double *c, double *l
     if (j == kNewtonSteps) kappa = kappa0;
     *c = kappa;
 
+    // Equal angles give A = 1 and an infinite concentration.
+    if (!std::isfinite(mu) || !std::isfinite(kappa)) return velmora::report_unfitted("vonmises_fit");
     // The goodness of fit; the log density of each datum comes from the
     // cos(x_i - mu) already formed at the final direction.
     const double chi = velmora::adaptive_chi_square(data, num, 0, mu, kappa, vonmises_int);
     const VonMisesLogDensity lnpdf(mu, kappa);
-    *logL = velmora::log_likelihood([&lnpdf](double cos_d) { return lnpdf.from_cos(cos_d); }, sums.cos_values(), num);
+    const double l =
+        velmora::log_likelihood([&lnpdf](double cos_d) { return lnpdf.from_cos(cos_d); }, sums.cos_values(), num);
+    if (!velmora::usable_logL(l)) return velmora::report_unfitted_logL("vonmises_fit", l);
+    *logL = l;
     return chi;
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tail probabilities and quantiles ---------------------------------------
 //

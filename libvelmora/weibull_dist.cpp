@@ -197,19 +197,33 @@ void eval_hist_weibullML(const double *xbin, const double *counts, int nbins, co
         fval, jac);
 }
 
-int mnewt_weibullML(const double *data, int num, int max_iter, double *params, double tol_step, double tol_f) {
+int mnewt_weibullML(const double *data, int num, int max_iter, double *params, double tol_step, double tol_f) try {
     return weibull_newton(max_iter, params, tol_step, tol_f, [data, num](const double *p, double *fval, double **jac) {
         evalweibullML(data, num, p, fval, jac);
     });
 }
+VELMORA_ALLOCATION_GUARD(0)
 
-int mnewt_hist_weibullML(const double *xbin, const double *counts, int nbins, int max_iter, double *params,
-                         double tol_step, double tol_f) {
+namespace {
+
+// The solver of mnewt_hist_weibullML, which the histogram fit calls directly
+// so that a failed allocation ends the fit and is not taken for an
+// unconverged solve.
+int hist_weibull_newton(const double *xbin, const double *counts, int nbins, int max_iter, double *params,
+                        double tol_step, double tol_f) {
     return weibull_newton(max_iter, params, tol_step, tol_f,
                           [xbin, counts, nbins](const double *p, double *fval, double **jac) {
                               eval_hist_weibullML(xbin, counts, nbins, p, fval, jac);
                           });
 }
+
+}  // namespace
+
+int mnewt_hist_weibullML(const double *xbin, const double *counts, int nbins, int max_iter, double *params,
+                         double tol_step, double tol_f) try {
+    return hist_weibull_newton(xbin, counts, nbins, max_iter, params, tol_step, tol_f);
+}
+VELMORA_ALLOCATION_GUARD(0)
 
 // ---- Fits -------------------------------------------------------------------
 
@@ -234,7 +248,7 @@ velmora::QuantileStart estimates(int converged, const double *params, const velm
 
 }  // namespace
 
-double weibull_fit(const double *data, int num, double *b, double *c, double *logL) {
+double weibull_fit(const double *data, int num, double *b, double *c, double *logL) try {
     if (num < 1) return velmora::report_invalid_data(kNoData);
     for (int i = 0; i < num; ++i)
         if (data[i] < 0) return velmora::report_invalid_data(kNegativeData);
@@ -254,22 +268,26 @@ double weibull_fit(const double *data, int num, double *b, double *c, double *lo
     const velmora::QuantileStart est = estimates(converged, params, start);
     *b = est.first;
     *c = est.second;
-    return velmora::chi_sqr_adapt_fit(data, num, logL, est.first, est.second, weibull_int,
-                                      WeibullLogDensity(est.first, est.second));
+    // Equal values (or a single one) leave the quantile start with an
+    // infinite shape, which is then the estimate.
+    return velmora::checked_chi_sqr_adapt_fit("weibull_fit", data, num, logL, est.first, est.second, weibull_int,
+                                              WeibullLogDensity(est.first, est.second));
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
-double weibull_histfit(const double *xbin, const double *counts, int nbins, double *b, double *c, double *logL) {
+double weibull_histfit(const double *xbin, const double *counts, int nbins, double *b, double *c, double *logL) try {
     if (nbins < 1) return velmora::report_invalid_data(kNoBins);
     // The counts take no part in the starting values.
     const velmora::QuantileStart start = velmora::weibull_quantile_start(xbin, nbins);
     double params[2];
     start_params(start, kHistTol, params);
-    const int converged = mnewt_hist_weibullML(xbin, counts, nbins, kHistPasses, params, kHistTol, kHistTol);
+    const int converged = hist_weibull_newton(xbin, counts, nbins, kHistPasses, params, kHistTol, kHistTol);
     const velmora::QuantileStart est = estimates(converged, params, start);
     *b = est.first;
     *c = est.second;
     return chi_sqr_hist(xbin, counts, nbins, logL, est.first, est.second, weibull_pdf, weibull_lnpdf, weibull_int);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 

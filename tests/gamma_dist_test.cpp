@@ -316,20 +316,37 @@ TEST_F(GammaSample, GuidedFitFromFarAboveStopsAtTheFloor) {
     EXPECT_EQ(con.out, "");
 }
 
-TEST(GammaGuidedFit, EqualValuesAndBadData) {
-    std::vector<double> v = {2.5, 2.5, 2.5};
-    double b = sentinel(), c = 1.0, logL = sentinel(), chi = -7;
-    auto con = capture([&] { chi = gamma_fit_guess(v.data(), 3, &b, &c, &logL); });
-    EXPECT_EQ(chi, 0.0);
-    EXPECT_EQ(c, kFloatMax);
-    EXPECT_EQ(b, 2.5 / kFloatMax);
-    EXPECT_EQ(logL, kFloatMax);
-    EXPECT_EQ(con.out + con.err, "");
+TEST(GammaGuidedFit, EqualValuesAreNotFitted) {
+    // |logterm| below 2^-52: the shape would be infinite.  The largest float
+    // stands in for it and the scale goes with it, with nothing computed.
+    for (const std::vector<double> &v : {std::vector<double>{2.5, 2.5, 2.5}, {0.5}, {1, 1}}) {
+        const vtest::FitResult f =
+            vtest::expect_unfitted(gamma_fit_guess, v, vtest::unfitted_line("gamma_fit_guess"), 1.0);
+        EXPECT_EQ(f.c, kFloatMax);
+        EXPECT_EQ(f.b, v[0] / kFloatMax);
+        EXPECT_EQ(f.con.out, "");
+    }
+}
 
+TEST(GammaGuidedFit, SamplesWithoutAFiniteFitAreNotFitted) {
+    // Zeros with a shape below 1 (where the passes from the floor stop): the
+    // log density is +infinity at each zero.
+    vtest::FitResult f = vtest::expect_unfitted(gamma_fit_guess, {0, 1, 2, 3, 4},
+                                                vtest::unfitted_logL_line("gamma_fit_guess", false), 0.0);
+    EXPECT_LT(f.c, 1.0);
+    EXPECT_EQ(f.b, 2.0 / f.c);
+    // All zeros, or an infinite datum: the mean logarithm is not a number.
+    for (const std::vector<double> &v : {std::vector<double>{0, 0, 0}, {1, INFINITY, 2}}) {
+        f = vtest::expect_unfitted(gamma_fit_guess, v, vtest::unfitted_line("gamma_fit_guess"), 1.0);
+        EXPECT_TRUE(std::isnan(f.b) && std::isnan(f.c));
+    }
+}
+
+TEST(GammaGuidedFit, BadData) {
     // A negative value is rejected with nothing written, the start included.
-    v = {1, 2, -0.5};
-    b = sentinel(), c = 2.0, logL = sentinel();
-    con = capture([&] { chi = gamma_fit_guess(v.data(), 3, &b, &c, &logL); });
+    std::vector<double> v = {1, 2, -0.5};
+    double b = sentinel(), c = 2.0, logL = sentinel(), chi = -7;
+    auto con = capture([&] { chi = gamma_fit_guess(v.data(), 3, &b, &c, &logL); });
     EXPECT_EQ(chi, -1.0);
     EXPECT_EQ(con.err, kNotPositive);
     EXPECT_TRUE(is_sentinel(b) && is_sentinel(logL));

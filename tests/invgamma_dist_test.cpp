@@ -172,6 +172,8 @@ namespace {
 const char kNegativeData[] = "\n ERROR345: inverse gamma distributed data must be >= 0.0 ";
 const char kGammaNotPositive[] = "\n ERROR345: gamma distributed data must be > 0.0 ";
 const char kNoConvergence[] = "\n\n ERROR543: Newton-Raphson ML fit in invgamma_fit() did not converge.\n";
+// The largest finite float, the gamma fits' stand-in for an infinite shape.
+constexpr double kFloatMax = 3.4028234663852886e38;
 
 // The drawn law of the fitted samples: scale 2, shape 3.
 constexpr double kScale = 2.0, kShape = 3.0;
@@ -253,10 +255,13 @@ TEST(InvgammaFit, TooFewPositiveValuesDoNotConverge) {
     // One positive value: the moment start is 0/0, no pass meets the test.
     for (std::vector<double> v : {std::vector<double>{2.0}, {0.0, 2.0, 0.0}}) {
         double b = 0, c = 0, logL = 0;
-        auto con = capture([&] { invgamma_fit(v.data(), size_of(v), &b, &c, &logL); });
+        double chi = 0;
+        auto con = capture([&] { chi = invgamma_fit(v.data(), size_of(v), &b, &c, &logL); });
         EXPECT_EQ(con.out, kNoConvergence);
-        EXPECT_EQ(con.err, "");
+        EXPECT_EQ(con.err, vtest::unfitted_line("invgamma_fit"));
         EXPECT_TRUE(std::isnan(b) && std::isnan(c));
+        EXPECT_TRUE(std::isnan(chi));
+        EXPECT_EQ(logL, 0.0);  // not written
     }
 }
 
@@ -332,6 +337,54 @@ TEST(InvgammaReciprocalFits, RejectedReciprocalsWriteNothing) {
     EXPECT_EQ(chi, -1.0);
     EXPECT_EQ(con.err, kGammaNotPositive);
     EXPECT_TRUE(is_sentinel(b) && is_sentinel(c) && is_sentinel(logL));
+}
+
+TEST(InvgammaReciprocalFits, EqualValuesAreNotFitted) {
+    // The gamma fits of equal reciprocals give the largest float as the
+    // stand-in for an infinite shape, after their own line; the inverse gamma
+    // fit stores its scale and gives NaN, writing nothing more.
+    const std::vector<double> v(10, 0.5);  // reciprocals 2
+    const std::string too_similar = "\n ERROR349: data are too similar to fit to a gamma distribution \n\n";
+    struct Case {
+        vtest::FitFn fit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {invgamma_gamma_fit, too_similar},
+        {invgamma_bayes_fit, too_similar},
+        {invgamma_fit_guess, vtest::unfitted_line("gamma_fit_guess")},
+    };
+    for (const Case &k : cases) {
+        const vtest::FitResult f = vtest::expect_unfitted(k.fit, v, k.message, 1.0);
+        EXPECT_EQ(f.c, kFloatMax);
+        EXPECT_EQ(f.b, 1 / (2.0 / kFloatMax));
+    }
+    // Every other inverse gamma fit reports such a sample itself.
+    // The moment start m^2/0 is infinite; the Newton steps make it NaN.
+    vtest::FitResult f = vtest::expect_unfitted(invgamma_fit, v, vtest::unfitted_line("invgamma_fit"));
+    EXPECT_TRUE(std::isnan(f.c));
+    auto minc_fit = [](const double *d, int n, double *b, double *c, double *logL) {
+        return invgamma_minc_fit(d, n, b, c, 0.5, logL);
+    };
+    f = vtest::expect_unfitted(minc_fit, v, vtest::unfitted_line("invgamma_minc_fit"));
+    EXPECT_EQ(f.c, INFINITY);
+}
+
+TEST(InvgammaReciprocalFitsDeathTest, ReciprocalsTheGammaFitEndsTheProcessOn) {
+    // An infinite datum is positive and its reciprocal is 0; the reciprocal of
+    // a positive datum below 2^-1024 overflows to infinity.  Both are data the
+    // gamma fit ends the process on.
+    const std::string zero = literal_regex("\n ERROR345: Gamma distributed data must be > 0.0 "
+                                           "\n ERROR345: Aborting calculation \n\n");
+    const std::string overflow = literal_regex("\n ERROR346: Gamma distributed data must be finite(!), data[1] = inf "
+                                               "\n ERROR346: Aborting calculation \n\n");
+    for (vtest::FitFn fit : {invgamma_gamma_fit, invgamma_bayes_fit}) {
+        std::vector<double> v = {1.0, INFINITY, 2.0};
+        double b = 0, c = 0, logL = 0;
+        EXPECT_EXIT(fit(v.data(), 3, &b, &c, &logL), ::testing::ExitedWithCode(1), zero);
+        v = {1.0, 4e-309, 2.0};
+        EXPECT_EXIT(fit(v.data(), 3, &b, &c, &logL), ::testing::ExitedWithCode(1), overflow);
+    }
 }
 
 TEST_F(InvgammaSample, EvaluatorOfTheShapeAtAFixedScale) {
@@ -472,12 +525,16 @@ TEST(InvgammaFixedShapeFits, UnsortedVariantAgreesWithTheSortedFit) {
 TEST(InvgammaFixedShapeFits, UnsortedVariantOmitsNonPositiveObservedValues) {
     std::vector<double> v = {2.0, -1.0, 0.5, 3.0, 1.0};
     double b = 1.0, logL = 0;
-    auto con = capture([&] { invgamma_fixed_c_EM_fit_old(v.data(), 5, 0, &b, 2.0, &logL); });
-    EXPECT_EQ(con.err, "\n WARNING456: Inverse gamma distributed data must be > 0.0 "
-                       "\n WARNING456: Continuing but omitting data[4] = -1.000000e+00; chi^2 will be wrong \n\n");
+    double chi = 0;
+    auto con = capture([&] { chi = invgamma_fixed_c_EM_fit_old(v.data(), 5, 0, &b, 2.0, &logL); });
     // The value left out is still the threshold, below the support: the
-    // expectation there is not a number, and so is the scale.
+    // expectation there is not a number, and so is the scale, which leaves
+    // the observed values without a fit.
+    EXPECT_EQ(con.err, "\n WARNING456: Inverse gamma distributed data must be > 0.0 "
+                       "\n WARNING456: Continuing but omitting data[4] = -1.000000e+00; chi^2 will be wrong \n\n" +
+                           vtest::unfitted_line("invgamma_fixed_c_EM_fit_old"));
     EXPECT_TRUE(std::isnan(b));
+    EXPECT_TRUE(std::isnan(chi));
     // The posterior-mode variant reads the caller's order: a value left out
     // that is not the threshold leaves the scale finite, and still counts in num.
     std::vector<double> w = {0.5, -1.0, 1.0};
@@ -502,6 +559,21 @@ TEST(InvgammaFixedShapeFitsDeathTest, NonPositiveObservedValueEndsTheProcess) {
     for (FixedShapeFn fit : {invgamma_fixed_c_EM_fit, invgamma_fixed_c_ML_fit}) {
         double b = 1.0, logL = 0;
         EXPECT_EXIT(fit(v.data(), 4, 1, &b, 2.0, &logL), ::testing::ExitedWithCode(1), err);
+    }
+}
+
+TEST(InvgammaFixedShapeFitsDeathTest, NegativeOrNanObservedValueEndsTheProcess) {
+    for (double bad : {-0.5, double(NAN), -double(INFINITY)}) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "\n WARNING456: NOT Continuing but omitting data[2] = %e; chi^2 will be wrong \n\n", bad);
+        const std::string err =
+            literal_regex("\n WARNING456: Inverse gamma distributed data must be > 0.0 " + std::string(line));
+        std::vector<double> v = {0.25, 0.5, bad, 2.0};
+        for (FixedShapeFn fit : {invgamma_fixed_c_EM_fit, invgamma_fixed_c_ML_fit}) {
+            double b = 1.0, logL = 0;
+            EXPECT_EXIT(fit(v.data(), 4, 1, &b, 2.0, &logL), ::testing::ExitedWithCode(1), err);
+        }
     }
 }
 
@@ -782,6 +854,22 @@ TEST(InvgammaEqualScaleAndShapeDeathTest, ValuesThatAreNotFiniteEndTheProcess) {
     EXPECT_EXIT(on_stderr({1.0, 2.0, INFINITY, 4.0}, 2.0, 1), ::testing::ExitedWithCode(1),
                 "^            b             c            fx           dfx ~\n" + start.substr(1, start.size() - 2) + first + "\n ERROR05: c\\(-?nan\\) parameter in invgamma_eq_bc_fit\\(\\) not finite\n\n  1:" + nan + nan +
                     nan + nan + nan + "\n\n$");
+}
+
+TEST(InvgammaEqualScaleAndShapeDeathTest, SamplesWithoutAMomentStartEndTheProcess) {
+    // Equal positive values: their reciprocals have variance 0 and the moment
+    // start V^2/0 is infinite.  No data (num = 0): the means are 0/0.
+    auto on_stderr = [](const std::vector<double> &v) {
+        std::fflush(stdout);
+        dup2(2, 1);
+        double b = 0, c = 0, logL = 0;
+        invgamma_eq_bc_fit(v.data(), size_of(v), &b, &c, &logL, 0);
+    };
+    EXPECT_EXIT(on_stderr(std::vector<double>(10, 0.5)), ::testing::ExitedWithCode(1),
+                literal_regex("\n ERROR04: b(inf) or c(inf) parameter in invgamma_eq_bc_fit() not finite\n"));
+    for (const std::vector<double> &v : {std::vector<double>{}, {0.0, 0.0}})
+        EXPECT_EXIT(on_stderr(v), ::testing::ExitedWithCode(1),
+                    "^\n ERROR04: b\\(-?nan\\) or c\\(-?nan\\) parameter in invgamma_eq_bc_fit\\(\\) not finite\n$");
 }
 
 TEST_F(InvgammaSample, AlternatingShapeAndScale) {

@@ -62,10 +62,24 @@ TEST(ParetoFit, SmallSamples) {
     vtest::FitResult f = vtest::fit_and_check_goodness(kPareto, {std::exp(1.0), 1});
     EXPECT_EQ(f.b, 1.0);
     EXPECT_DOUBLE_EQ(f.c, 2.0);
-    // Equal values: sum ln(x/m) = 0 and the shape is infinite.
-    f = vtest::fit_and_check_goodness(kPareto, {3, 3, 3});
-    EXPECT_EQ(f.b, 3.0);
-    EXPECT_EQ(f.c, INFINITY);
+}
+
+TEST(ParetoFit, SamplesWithoutAFinitePositiveShapeAreNotFitted) {
+    struct Case {
+        std::vector<double> v;
+        double b, c;
+    };
+    const Case cases[] = {
+        {{3, 3, 3}, 3.0, INFINITY},  // equal values: sum ln(x/m) = 0
+        {{2.5}, 2.5, INFINITY},
+        {{1, INFINITY, 2}, 1.0, 0.0},  // an infinite mean log ratio
+        {{1, NAN, 2}, 1.0, NAN},
+    };
+    for (const Case &k : cases) {
+        const vtest::FitResult f = vtest::expect_unfitted(pareto_fit, k.v, vtest::unfitted_line("pareto_fit"));
+        EXPECT_EQ(f.b, k.b);
+        EXPECT_TRUE(vtest::same_value(f.c, k.c)) << f.c;
+    }
 }
 
 TEST(ParetoFit, NonPositiveMinimumIsRejected) {

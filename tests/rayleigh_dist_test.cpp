@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "operation_set_checks.h"
@@ -82,12 +83,37 @@ TEST(RayleighFit, SmallSample) {
     EXPECT_EQ(f.logL, rayleigh_lnpdf(1, f.b, 0) + rayleigh_lnpdf(3, f.b, 0));
 }
 
-TEST(RayleighFit, NoDatumIsRejected) {
-    // The squares make the sign of a datum irrelevant to the estimate; the
-    // log-likelihood of the negative datum is NaN.
-    const vtest::FitResult f = vtest::fit_and_check_goodness(kRayleigh, {-1, 3});
-    EXPECT_EQ(f.b, std::sqrt(2.5));
-    EXPECT_TRUE(std::isnan(f.logL));
+TEST(RayleighFit, NegativeDatumIsRejected) {
+    for (std::vector<double> v : {std::vector<double>{-1, 0.5, 2, 3}, {-1, 3}, {2, -INFINITY}, {-1e-300}})
+        vtest::expect_rejected(rayleigh_fit, v, "\n ERROR345: rayleigh distributed data must be >= 0.0 ");
+}
+
+TEST(RayleighFit, ZerosAreAccepted) {
+    // Zeros (of either sign) count in num and add nothing to the squares;
+    // their log density is -infinity, and so is the log-likelihood.
+    const vtest::FitResult f = vtest::fit_and_check_goodness(kRayleigh, {1, 0.0, 3, -0.0});
+    EXPECT_EQ(f.b, std::sqrt(0.5 * 10 / 4));
+    EXPECT_EQ(f.logL, -INFINITY);
+}
+
+TEST(RayleighFit, SamplesWithoutAFiniteScaleAreNotFitted) {
+    struct Case {
+        std::vector<double> v;
+        std::string message;
+        double b;
+    };
+    const Case cases[] = {
+        // A scale of 0: the log density ln(0/0) at every datum.
+        {{0, 0, 0}, vtest::unfitted_logL_line("rayleigh_fit", true), 0.0},
+        {{1, INFINITY, 2}, vtest::unfitted_line("rayleigh_fit"), INFINITY},
+        {{1, NAN, 2}, vtest::unfitted_line("rayleigh_fit"), NAN},
+        {{1e200, 1e200}, vtest::unfitted_line("rayleigh_fit"), INFINITY},  // the squares overflow
+    };
+    for (const Case &k : cases) {
+        const vtest::FitResult f = vtest::expect_unfitted(rayleigh_fit, k.v, k.message);
+        EXPECT_TRUE(vtest::same_value(f.b, k.b)) << f.b;
+        EXPECT_TRUE(is_sentinel(f.c));
+    }
 }
 
 TEST(RayleighFit, RecoversTheScaleOfDrawnData) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "operation_set_checks.h"
@@ -132,6 +133,28 @@ TEST(RecInvGaussFit, NonPositiveDatumIsRejected) {
     const char *message = "\n ERROR234: reciprocal inverse gaussian distributed data must be > 0 ";
     vtest::expect_rejected(recinvgauss_fit, {1, 0, 2}, message);
     vtest::expect_rejected(recinvgauss_fit, {1, -0.5, -2}, message);
+}
+
+TEST(RecInvGaussFit, SamplesWithoutAFiniteShapeAreNotFitted) {
+    struct Case {
+        std::vector<double> v;
+        std::string message;
+        double b, c;
+    };
+    const Case cases[] = {
+        // Equal values: sum (y + 1/(b b y)) - 2 num/b is 0 and the shape infinite.
+        {std::vector<double>(10, 0.5), vtest::unfitted_line("recinvgauss_fit"), 2.0, INFINITY},
+        {{2.5}, vtest::unfitted_line("recinvgauss_fit"), 0.4, INFINITY},
+        // An infinite datum makes the sum infinite and the shape 0, whose
+        // log density ln(0/(pi y))/2 meets an infinite exponent.
+        {{1, INFINITY, 2}, vtest::unfitted_logL_line("recinvgauss_fit", true), 0.5, 0.0},
+        {{1, NAN, 2}, vtest::unfitted_line("recinvgauss_fit"), NAN, NAN},
+    };
+    for (const Case &k : cases) {
+        const vtest::FitResult f = vtest::expect_unfitted(recinvgauss_fit, k.v, k.message);
+        EXPECT_TRUE(vtest::same_value(f.b, k.b)) << f.b;
+        EXPECT_TRUE(vtest::same_value(f.c, k.c)) << f.c;
+    }
 }
 
 TEST(RecInvGaussFit, RecoversTheParametersOfDrawnData) {

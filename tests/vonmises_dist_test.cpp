@@ -308,10 +308,22 @@ TEST(VonMisesFit, DiagnosticLineWhenTheMeansDisagree) {
 
 TEST(VonMisesFit, NonFiniteAnglesGiveNaN) {
     std::vector<double> v = {1.0, NAN, 2.0};
-    double b = 0, c = 0, logL = 0;
-    capture([&] { vonmises_fit(v.data(), 3, &b, &c, &logL); });
+    double b = 0, c = 0, logL = 0, chi = 0;
+    const auto con = capture([&] { chi = vonmises_fit(v.data(), 3, &b, &c, &logL); });
     EXPECT_TRUE(std::isnan(b));
-    EXPECT_TRUE(std::isnan(logL));
+    EXPECT_TRUE(std::isnan(chi));
+    EXPECT_EQ(logL, 0.0);  // not written
+    EXPECT_EQ(con.err, vtest::unfitted_line("vonmises_fit"));
+}
+
+TEST(VonMisesFit, EqualAnglesAreNotFitted) {
+    // The mean resultant length is 1: the starting concentration 1/(1 - 4 + 3)
+    // is infinite, the iteration gets nowhere from it, and it stays.
+    for (const std::vector<double> &v : {std::vector<double>(10, 0.5), {2.5}, {0.0, 0.0, 0.0}}) {
+        const vtest::FitResult f = vtest::expect_unfitted(vonmises_fit, v, vtest::unfitted_line("vonmises_fit"));
+        EXPECT_EQ(f.b, v[0]);
+        EXPECT_EQ(f.c, INFINITY);
+    }
 }
 
 // ---- Tail probabilities, the distribution function and the quantiles --------

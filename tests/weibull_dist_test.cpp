@@ -346,6 +346,26 @@ TEST(WeibullFit, OneDatumClimbsToAHugeShape) {
     EXPECT_TRUE(std::isfinite(logL));
 }
 
+TEST(WeibullFit, SamplesWithoutAFiniteShapeAreNotFitted) {
+    // Equal values put the median on the 63.2 % quantile: the start shape
+    // ln(ln 2)/ln 1 is -infinity, the solver does not converge from 1e-8 in
+    // its place, and the start is the estimate.  All zeros: 0/0.
+    struct Case {
+        std::vector<double> v;
+        double b, c;
+    };
+    const Case cases[] = {
+        {std::vector<double>(10, 0.5), 0.5, -INFINITY},
+        {{2.5}, 2.5, -INFINITY},
+        {{0, 0, 0}, 0.0, NAN},
+    };
+    for (const Case &k : cases) {
+        const vtest::FitResult f = vtest::expect_unfitted(weibull_fit, k.v, vtest::unfitted_line("weibull_fit"));
+        EXPECT_EQ(f.b, k.b);
+        EXPECT_TRUE(vtest::same_value(f.c, k.c)) << f.c;
+    }
+}
+
 // ---- Histogram fit ------------------------------------------------------------------
 
 TEST(WeibullHistFit, RecoversTheLawOfABinnedSample) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "console.h"
 #include "numeric_support.h"
@@ -20,6 +21,31 @@ inline double report_invalid_data(const char *message, double result = kInvalidD
     velmora::err_puts(message);
     return result;
 }
+
+// The value a fit returns for a sample it cannot fit -- estimates that are
+// not finite (or a stand-in for an infinite one), or a log-likelihood that is
+// NaN or +infinity at the estimates: NaN, which no chi-square takes.  The
+// estimates are stored as computed, *logL is left as it was.
+constexpr double kUnfittedResult = std::numeric_limits<double>::quiet_NaN();
+
+// The one line (on the standard error stream, not flushed) of a fit whose
+// estimates are not finite; returns kUnfittedResult.
+inline double report_unfitted(const char *fit) {
+    velmora::err_printf("\n ERROR: %s(): the sample has no finite estimates \n", fit);
+    return kUnfittedResult;
+}
+
+// The one line of a fit whose log-likelihood at the estimates is NaN or
+// +infinity; returns kUnfittedResult.
+inline double report_unfitted_logL(const char *fit, double logL) {
+    velmora::err_printf("\n ERROR: %s(): the log-likelihood at the estimates is %s \n", fit,
+                 std::isnan(logL) ? "not a number" : "+infinity");
+    return kUnfittedResult;
+}
+
+// A log-likelihood that stands as an answer: finite, or -infinity (a datum
+// where the fitted density is 0, which is the sample's true likelihood).
+inline bool usable_logL(double logL) { return !std::isnan(logL) && logL != std::numeric_limits<double>::infinity(); }
 
 // The two sums of a fit on the support x >= 0, formed in one pass in the
 // sample's order: the sum of term(x) (x itself, or x^2 for the chi family)

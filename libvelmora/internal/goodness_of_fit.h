@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "fit_support.h"
 #include "velmora.h"
 
 namespace velmora {
@@ -64,6 +65,21 @@ double chi_sqr_adapt_fit(const double *data, int num, double *logL, double b, do
                          const LogDensity &lnpdf) {
     double chi = adaptive_chi_square(data, num, 0, b, c, int_fn);
     *logL = log_likelihood(lnpdf, data, num);
+    return chi;
+}
+
+// chi_sqr_adapt_fit for a fit whose sample can leave it without an answer
+// (fit names it in the message): estimates b, c that are not finite, or a
+// log-likelihood that is NaN or +infinity, end the fit with one line and
+// kUnfittedResult, *logL left as it was (fit_support.h).
+template <class LogDensity>
+double checked_chi_sqr_adapt_fit(const char *fit, const double *data, int num, double *logL, double b, double c,
+                                 dist_int_fn int_fn, const LogDensity &lnpdf) {
+    if (!std::isfinite(b) || !std::isfinite(c)) return report_unfitted(fit);
+    const double chi = adaptive_chi_square(data, num, 0, b, c, int_fn);
+    const double l = log_likelihood(lnpdf, data, num);
+    if (!usable_logL(l)) return report_unfitted_logL(fit, l);
+    *logL = l;
     return chi;
 }
 

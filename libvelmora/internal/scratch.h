@@ -1,22 +1,33 @@
 // Scratch arrays taken from the heap for the length of one call and released
-// on every path out of it.  A failed allocation stops the process with a clear
-// message: no routine can go on without its working storage, and nothing
-// undefined may follow.
+// on every path out of it.
+//
+// A failed allocation must not end the host process: no routine can go on
+// without its working storage, so the allocation writes one message line and
+// throws AllocationFailure.  The exception never leaves the library: every
+// exported function that can allocate is a function-try-block ending in
+// VELMORA_ALLOCATION_GUARD(failure value), which returns the function's
+// failure value instead, and on the way out every scratch array already taken
+// is released by its destructor.
 #ifndef VELMORA_INTERNAL_SCRATCH_H
 #define VELMORA_INTERNAL_SCRATCH_H
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "console.h"
 
 namespace velmora {
 
+// What a failed scratch allocation throws, after its message line.
+struct AllocationFailure {};
+
 [[noreturn]] inline void out_of_memory(std::size_t bytes) {
-    velmora::err_printf("\n velmora: out of memory (a scratch array of %zu bytes could not be allocated)\n", bytes);
-    velmora::flush_all();
-    std::abort();
+    velmora::err_printf(
+        "\n velmora: out of memory (a scratch array of %zu bytes could not be allocated); the call returns "
+        "its failure value \n",
+        bytes);
+    throw AllocationFailure();
 }
 
 inline void *checked_malloc(std::size_t count, std::size_t size) {
@@ -49,5 +60,18 @@ private:
 };
 
 }  // namespace velmora
+
+// The handler that closes the function-try-block of an exported function
+// that can allocate:
+//     double X_fit(...) try {
+//         ...
+//     }
+//     VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
+// A failed allocation anywhere below it ends the call with `result` (nothing
+// for a function without a result).
+#define VELMORA_ALLOCATION_GUARD(result)          \
+    catch (const velmora::AllocationFailure &) { \
+        return result;                           \
+    }
 
 #endif

@@ -29,6 +29,23 @@ void expect_adaptive_goodness_of_fit(const FitResult &r, const std::vector<doubl
     EXPECT_EQ(r.con.out, fit_lines + con.out);
 }
 
+std::string unfitted_line(const std::string &fit) {
+    return "\n ERROR: " + fit + "(): the sample has no finite estimates \n";
+}
+
+std::string unfitted_logL_line(const std::string &fit, bool logL_nan) {
+    return "\n ERROR: " + fit + "(): the log-likelihood at the estimates is " +
+           (logL_nan ? "not a number" : "+infinity") + " \n";
+}
+
+FitResult expect_unfitted(FitFn fit, const std::vector<double> &v, const std::string &message, double c) {
+    FitResult r = run_fit(fit, v, c);
+    EXPECT_TRUE(std::isnan(r.chi)) << "result " << r.chi;
+    EXPECT_TRUE(is_sentinel(r.logL)) << "logL was written: " << r.logL;
+    EXPECT_EQ(r.con.err, message);
+    return r;
+}
+
 FitResult run_histfit(HistFitFn fit, const std::vector<double> &xbin, const std::vector<double> &counts, double c) {
     FitResult r;
     r.b = r.logL = sentinel();

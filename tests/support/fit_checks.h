@@ -35,6 +35,18 @@ Console expect_adaptive_goodness_of_fit(const std::vector<double> &v, double b, 
 void expect_adaptive_goodness_of_fit(const FitResult &r, const std::vector<double> &v, dist_pdf_fn pdf,
                                      dist_pdf_fn lnpdf, dist_int_fn int_fn, const std::string &fit_lines = "");
 
+// The one line of a fit on a sample it cannot fit: its estimates are not
+// finite, or (logL_nan: NaN, else +infinity) its log-likelihood at them.
+std::string unfitted_line(const std::string &fit);
+std::string unfitted_logL_line(const std::string &fit, bool logL_nan);
+
+// Runs fit on a sample it cannot fit (b and logL preset to the sentinel, c as
+// given) and checks the answer: NaN, *logL left as the caller set it, exactly
+// `message` on the standard error stream.  Returns the run, for the
+// estimates it stored.
+FitResult expect_unfitted(FitFn fit, const std::vector<double> &v, const std::string &message,
+                          double c = sentinel());
+
 // The histogram fit shape, and one call of it with b and logL preset to the
 // sentinel and c as given.
 using HistFitFn = double (*)(const double *xbin, const double *counts, int nbins, double *b, double *c,
