@@ -160,6 +160,7 @@ double beta_fit(const double *data, int num, double *b, double *c, double *logL)
     };
     return velmora::fit_two_shapes<BetaFitLogDensity>(data, num, sums, start, mnewt_betaML, beta_int, b, c, logL);
 }
+VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 // ---- Tails and quantiles ----------------------------------------------------
 
@@ -188,4 +189,3 @@ double beta_quantile(double p, double b, double c) {
 double beta_quantile_upper(double q, double b, double c) {
     return velmora::quantile_of(BetaTails(b, c), q, velmora::Tail::kUpper);
 }
-VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)

@@ -175,7 +175,9 @@ double recinvgauss_fit(const double *data, int num, double *b, double *c, double
     for (int i = 0; i < num; ++i) t += data[i] + 1.0 / (mu_mu * data[i]);
     *c = num / (t - 2.0 * num / mu);
     // Equal values leave t - 2 num/mu at 0 (or a rounding error of either
-    // sign): an infinite shape, or one whose log-likelihood is NaN.
+    // sign): an infinite shape, or one whose log-likelihood is NaN.  An
+    // infinite datum makes the shape 0, which is no law at all.
+    if (*c == 0.0) return velmora::report_unfitted("recinvgauss_fit");
     return velmora::checked_chi_sqr_adapt_fit("recinvgauss_fit", data, num, logL, *b, *c, recinvgauss_int,
                                               RecInvGaussLogDensity(*b, *c));
 }

@@ -331,7 +331,7 @@ void fill_nan(double *a, int k) {
 
 }  // namespace
 
-int edf_statistics(const double *data, int num, double b, double c, dist_cdf_fn P, dist_cdf_fn Q, double *stats) {
+int edf_statistics(const double *data, int num, double b, double c, dist_cdf_fn P, dist_cdf_fn Q, double *stats) try {
     if (stats == nullptr) return -1;
     fill_nan(stats, 3);
     if (data == nullptr || num < 1 || P == nullptr || Q == nullptr) return -1;
@@ -343,6 +343,7 @@ int edf_statistics(const double *data, int num, double b, double c, dist_cdf_fn 
     for (int k = 0; k < 3; ++k) stats[k] = out[k];
     return 0;
 }
+VELMORA_ALLOCATION_GUARD(-1)
 
 double ks_pvalue(double d, int num) {
     if (num < 1 || std::isnan(d)) return NAN;
@@ -385,7 +386,7 @@ bool fit_failed(double result, double b, double c, double c_given) {
 }  // namespace
 
 int edf_bootstrap(int num, double b, double c, dist_dev_fn dev, dist_fit_fn fit, dist_cdf_fn P, dist_cdf_fn Q,
-                  unsigned long seed, int first, int count, double *stats) {
+                  unsigned long seed, int first, int count, double *stats) try {
     if (stats == nullptr || count < 0) return -1;
     fill_nan(stats, 3 * count);
     if (num < 1 || first < 0 || dev == nullptr || fit == nullptr || P == nullptr || Q == nullptr) return -1;
@@ -416,6 +417,7 @@ int edf_bootstrap(int num, double b, double c, dist_dev_fn dev, dist_fit_fn fit,
     }
     return failed;
 }
+VELMORA_ALLOCATION_GUARD(-1)
 
 int edf_bootstrap_pvalues(const double *observed, const double *stats, int nrep, double *pvalues) {
     if (pvalues == nullptr) return -1;
@@ -437,7 +439,7 @@ int edf_bootstrap_pvalues(const double *observed, const double *stats, int nrep,
 }
 
 int pearson_test(const double *data, int num, int nbins, double b, double c, int nfree, dist_cdf_fn P,
-                 dist_cdf_fn Q, double *stat, int *cells, int *dof, double *pvalue) {
+                 dist_cdf_fn Q, double *stat, int *cells, int *dof, double *pvalue) try {
     double s_out = NAN, p_out = NAN;
     int cells_out = 0, dof_out = 0;
     int status = -1;
@@ -505,3 +507,4 @@ int pearson_test(const double *data, int num, int nbins, double b, double c, int
     if (pvalue != nullptr) *pvalue = p_out;
     return status;
 }
+VELMORA_ALLOCATION_GUARD(-1)

@@ -265,7 +265,10 @@ double weibull_fit(const double *data, int num, double *b, double *c, double *lo
             weibull_equations(
                 data, num, unit_weight, [lx](int i) { return lx[i]; }, n, p, fval, jac);
         });
-    const velmora::QuantileStart est = estimates(converged, params, start);
+    // Equal values (or a single one) give the start an infinite shape: the
+    // likelihood grows without bound as the shape does, and no step the
+    // solver takes from the stand-in start is an estimate.
+    const velmora::QuantileStart est = std::isfinite(start.second) ? estimates(converged, params, start) : start;
     *b = est.first;
     *c = est.second;
     // Equal values (or a single one) leave the quantile start with an
@@ -282,7 +285,10 @@ double weibull_histfit(const double *xbin, const double *counts, int nbins, doub
     double params[2];
     start_params(start, kHistTol, params);
     const int converged = hist_weibull_newton(xbin, counts, nbins, kHistPasses, params, kHistTol, kHistTol);
-    const velmora::QuantileStart est = estimates(converged, params, start);
+    // Equal values (or a single one) give the start an infinite shape: the
+    // likelihood grows without bound as the shape does, and no step the
+    // solver takes from the stand-in start is an estimate.
+    const velmora::QuantileStart est = std::isfinite(start.second) ? estimates(converged, params, start) : start;
     *b = est.first;
     *c = est.second;
     return chi_sqr_hist(xbin, counts, nbins, logL, est.first, est.second, weibull_pdf, weibull_lnpdf, weibull_int);

@@ -145,9 +145,8 @@ TEST(RecInvGaussFit, SamplesWithoutAFiniteShapeAreNotFitted) {
         // Equal values: sum (y + 1/(b b y)) - 2 num/b is 0 and the shape infinite.
         {std::vector<double>(10, 0.5), vtest::unfitted_line("recinvgauss_fit"), 2.0, INFINITY},
         {{2.5}, vtest::unfitted_line("recinvgauss_fit"), 0.4, INFINITY},
-        // An infinite datum makes the sum infinite and the shape 0, whose
-        // log density ln(0/(pi y))/2 meets an infinite exponent.
-        {{1, INFINITY, 2}, vtest::unfitted_logL_line("recinvgauss_fit", true), 0.5, 0.0},
+        // An infinite datum makes the sum infinite and the shape 0.
+        {{1, INFINITY, 2}, vtest::unfitted_line("recinvgauss_fit"), 0.5, 0.0},
         {{1, NAN, 2}, vtest::unfitted_line("recinvgauss_fit"), NAN, NAN},
     };
     for (const Case &k : cases) {

@@ -333,23 +333,13 @@ TEST(WeibullFit, WithoutConvergenceTheQuantileStartIsReported) {
     EXPECT_EQ(c, -0.36651292058166435 / std::log(4.0 / 5.0));
 }
 
-TEST(WeibullFit, OneDatumClimbsToAHugeShape) {
-    // The likelihood of one datum grows without bound with the shape.  The
-    // start shape is -infinity (ln 1 = 0 below ln ln 2) and the solver starts
-    // from 1e-8 in its place; it climbs, past the shapes where x^k
-    // overflows, until the score 1/k falls below the tolerance.
-    std::vector<double> v = {2.5};
-    double b = 0, c = 0, logL = 0;
-    weibull_fit(v.data(), 1, &b, &c, &logL);
-    EXPECT_EQ(b, 2.5);
-    EXPECT_GT(c, 1e8);
-    EXPECT_TRUE(std::isfinite(logL));
-}
-
 TEST(WeibullFit, SamplesWithoutAFiniteShapeAreNotFitted) {
-    // Equal values put the median on the 63.2 % quantile: the start shape
-    // ln(ln 2)/ln 1 is -infinity, the solver does not converge from 1e-8 in
-    // its place, and the start is the estimate.  All zeros: 0/0.
+    // Equal values (or one datum) put the median on the 63.2 % quantile: the
+    // start shape ln(ln 2)/ln 1 is -infinity.  The likelihood grows without
+    // bound with the shape, and the solver would climb from 1e-8 in its place
+    // past the shapes where x^k overflows to a huge, meaningless one: the
+    // start is kept, and the fit reports that it has no estimate.  All
+    // zeros: 0/0.
     struct Case {
         std::vector<double> v;
         double b, c;
