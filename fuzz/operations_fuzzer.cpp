@@ -1,4 +1,5 @@
-// Every function of every family's operation set, and the other exported
+// Every function of every family's operation set, its true tails and
+// quantiles, and the other exported
 // functions of scalar arguments, at arguments read from the fuzzer's bytes:
 // the first byte picks the family, the second the function, then come the
 // parameters b and c, the points x and y, and the generator's seed.
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     const Family &f = kFamilies[family];
-    switch (function % 8) {
+    switch (function % 12) {
         case 0:
             if (f.dev) {
                 gsl_rng_set(generator(), static_cast<unsigned long>(in.integer(0, 1 << 30)));
@@ -80,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 5: if (f.int_fn) f.int_fn(x, y, b, c); break;
         case 6: if (f.int_fn) f.int_fn(y, x, b, c); break;
         case 7: if (f.logL) f.logL(b, c); break;
+        case 8: if (f.P) f.P(x, b, c); break;
+        case 9: if (f.Q) f.Q(x, b, c); break;
+        case 10: if (f.quantile) f.quantile(x, b, c); break;
+        case 11: if (f.quantile_upper) f.quantile_upper(x, b, c); break;
     }
     return 0;
 }

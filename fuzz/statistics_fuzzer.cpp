@@ -27,7 +27,7 @@ bool has_callbacks(const Family &f) { return f.pdf && f.lnpdf && f.int_fn; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     Input in(data, size);
-    const unsigned routine = in.choice(8);
+    const unsigned routine = in.choice(12);
     const Family &f = vfuzz::kFamilies[in.choice(vfuzz::kFamilyCount)];
     if (!has_callbacks(f)) return 0;
     // Bin counts beyond the sample sizes only add bins of no data.
@@ -79,11 +79,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             chi_sqr_hist(h.first.data(), h.second.data(), h.first.num(), &logL, b, c, f.pdf, f.lnpdf, f.int_fn);
             break;
         }
-        default: {
+        case 6:
+        case 7: {
             const Sample s(in);
             chi_sqr_one(s.data(), s.num(), nbins, &prob, b, c, f.pdf);
             break;
         }
+        // What follows a fit: the covariance (one or two free parameters),
+        // the EDF statistics and their p-values, Pearson's test.
+        case 8: {
+            const Sample s(in);
+            double info[4], cov[4];
+            const char *reason = nullptr;
+            fit_covariance(s.data(), s.num(), b, c, 1 + (nbins & 1), f.lnpdf, info, cov, &reason);
+            break;
+        }
+        case 9: {
+            if (!f.P || !f.Q) break;
+            const Sample s(in);
+            double st[3];
+            edf_statistics(s.data(), s.num(), b, c, f.P, f.Q, st);
+            ks_pvalue(st[0], s.num());
+            cvm_pvalue(st[1], s.num());
+            ad_pvalue(st[2], s.num());
+            break;
+        }
+        case 10: {
+            if (!f.P || !f.Q) break;
+            const Sample s(in);
+            double stat, p;
+            int cells, dof;
+            pearson_test(s.data(), s.num(), nbins, b, c, nbins & 3, f.P, f.Q, &stat, &cells, &dof, &p);
+            break;
+        }
+        default:
+            // The p-value laws alone, at any statistic and sample size.
+            ks_pvalue(b, nbins);
+            cvm_pvalue(b, nbins);
+            ad_pvalue(c, nbins);
+            break;
     }
     return 0;
 }
