@@ -38,6 +38,10 @@ class Variant:
         the Python ones."""
         x, nsmall, b0, c0, has_b0 = 0.0, 0, math.nan, math.nan, False
         names = set(kwargs)
+        needed = [n for n in (self.x_name, "nsmall" if self.reads_nsmall else None, "c0" if self.reads_c0 else None) if n]
+        missing = [n for n in needed if kwargs.get(n) is None]
+        if missing:
+            raise TypeError(f"{self.name}() needs {', '.join(missing)}")
         if self.x_name is not None:
             x = _checks.real(kwargs.pop(self.x_name), self.x_name)
         if self.reads_nsmall:
