@@ -22,6 +22,17 @@ for _f in _FAMILIES:
 evd = globals()["EVD"]
 del _f
 
+
+
+def __getattr__(name):
+    # velmora.pandas and velmora.dask load pandas and Dask when first used.
+    if name in ("pandas", "dask"):
+        import importlib
+
+        return importlib.import_module(f"{__name__}.{name}")
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
 __all__ = [
     "ConvergenceWarning",
     "Family",
