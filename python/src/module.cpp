@@ -110,6 +110,19 @@ py::object broadcast(const std::array<Array, N> &in, Op op) {
                     p[k] = reinterpret_cast<const double *>(base[k]);
                     step[k] = in[k].size() == 1 ? 0 : 1;
                 }
+                if (step[0] == 1) {
+                    bool rest_scalar = true;
+                    for (std::size_t k = 1; k < N; ++k) rest_scalar = rest_scalar && step[k] == 0;
+                    if (rest_scalar) {  // the usual case: values of x at one set of parameters
+                        for (std::size_t k = 1; k < N; ++k) v[k] = *p[k];
+                        const double *x = p[0];
+                        for (py::ssize_t i = 0; i < total; ++i) {
+                            v[0] = x[i];
+                            o[i] = op(v);
+                        }
+                        return;
+                    }
+                }
                 for (py::ssize_t i = 0; i < total; ++i) {
                     for (std::size_t k = 0; k < N; ++k) v[k] = p[k][i * step[k]];
                     o[i] = op(v);

@@ -75,7 +75,7 @@ class FitResult:
         self.n = n
         self.nfree = nfree
         self.converged = bool(out["converged"])
-        self.messages = _lines(out["text"])
+        self._text = out["text"]
         self.error = error
         self.aic = 2.0 * nfree - 2.0 * self.loglik
         self.bic = nfree * math.log(n) - 2.0 * self.loglik if n > 0 else math.nan
@@ -85,6 +85,11 @@ class FitResult:
         self._data = data
         self._inference_ok = inference_ok
         self._row = None
+
+    @property
+    def messages(self):
+        """The library's console lines of the call, stripped, without the empty ones."""
+        return _lines(self._text)
 
     @property
     def params(self):
