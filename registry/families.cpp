@@ -407,7 +407,11 @@ const char *const kNoConvergenceTexts[] = {
     "Newton-Raphson in gamma_fit() bonked",                       // gamma fit from a starting shape
     "EVD_fit(): failed to bracket root",                          // extreme value: no bracket for the rate
     "EVD_fit(): bisection bit it too",                            // extreme value: bisection did not settle
-    "Newton-Raphson ML fit in invgamma_fit() did not converge",   // inverse gamma
+    "Newton-Raphson ML fit in invgamma_fit() did not converge",   // inverse gamma (and its fit with the mode held)
+    // Further fits of the inverse gamma family.
+    "Newton-Raphson ML fit in invgamma_eq_bc_fit() did not converge",
+    "Newton-Raphson ML fit in invgamma_EMsmall_fit() did not converge",
+    "no convergence!!!!!!!!!!!!!!!!",                             // invgamma_cond_alt_fit, back at its start
     // The binomial, negative binomial and von Mises fits write no line when
     // they fall back (nor when they fail): their checks above judge them.
 };

@@ -109,6 +109,7 @@ bool fit_families(const std::vector<double> &values, const SampleSummary &summar
         } else if (!console.run([&] { result = f->fit(values.data(), n, &r.b, &r.c, &r.logL); }, &heard)) {
             return false;
         }
+        r.lines = heard.text;
         r.rejected = is_rejection(result);
         if (r.rejected) r.b = r.c = r.logL = NAN;
         if (f->c_name == nullptr) r.c = NAN;

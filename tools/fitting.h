@@ -19,6 +19,7 @@ struct FitRow {
     bool ranked = false;
     int rank = 0;            // 1 for the best ranked fit; 0 when not ranked
     std::string reason;      // why the fit is not ranked
+    std::string lines;       // the library's console lines of the fit
     double b = 0.0, c = 0.0, logL = 0.0;
     double aic = 0.0, bic = 0.0;
     double daic = 0.0, weight = 0.0;  // among the ranked rows; NaN for the others

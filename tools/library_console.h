@@ -7,18 +7,10 @@
 
 #include <functional>
 #include <mutex>
-#include <string>
+
+#include "library_lines.h"
 
 namespace vfit {
-
-// What the library said during one call.
-struct Heard {
-    bool no_convergence = false;  // a line of kNoConvergenceTexts
-    std::string message;          // the text of its first "ERRORnnn: ..." or "ERROR: ..." message, trimmed
-};
-
-// Finds the recognised texts in one line of the library's output.
-void listen(const std::string &line, Heard *heard);
 
 class LibraryConsole {
 public:
