@@ -252,8 +252,6 @@ bool negbinom_converged(const double *data, int num, const SampleSummary &, doub
 // The mass of the negative binomial law at the whole numbers; the
 // library's formula takes no datum below 0.
 double negbinom_mass(double x, double b, double c) { return x < 0 ? 0.0 : negbinom_pdf(x, b, c); }
-double negbinom_lower(double x, double b, double c) { return x < 0 ? 0.0 : negbinom_cdf(x, b, c); }
-double negbinom_upper(double x, double b, double c) { return 1.0 - negbinom_lower(x, b, c); }
 
 // ---- The von Mises family: angles ---------------------------------------------
 
@@ -319,37 +317,6 @@ bool vonmises_converged(const double *data, int num, const SampleSummary &, doub
     return std::fabs(A - R / num) <= kConcentrationTol * std::max(kappa, 1.0) * std::fabs(slope);
 }
 
-// P(0 <= X <= x) for the law on [0, 2 pi): the integral of the density,
-//   (x + 2 sum_j (I_j / I_0) (sin(j (x - mu)) + sin(j mu)) / j) / (2 pi),
-// with the ratios I_j / I_0 from the continued fraction
-// I_j / I_(j-1) = 1 / (2 j / kappa + I_(j+1) / I_j), run down from a j
-// where the terms are negligible.  (The library's vonmises_cdf is a series
-// of another origin that writes each term to the standard output.)
-double vonmises_lower(double x, double mu, double kappa) {
-    if (!(x > 0)) return x <= 0 ? 0.0 : NAN;
-    if (!(x < kTwoPi)) return x >= kTwoPi ? 1.0 : NAN;
-    // (A ranked fit has kappa below about 714; beyond 1e6 the series is not summed.)
-    if (!(kappa >= 0 && kappa <= 1e6 && std::isfinite(mu))) return NAN;
-    if (kappa == 0) return x / kTwoPi;
-    // I_j / I_0 is about exp(-j^2 / (2 kappa)) for large kappa, and
-    // (kappa / 2)^j / j! for small kappa: 40 + 12 sqrt(kappa) terms are ample.
-    const int terms = 40 + static_cast<int>(12 * std::sqrt(kappa));
-    std::vector<double> ratio(static_cast<std::size_t>(terms) + 1);
-    double r = 0.0;
-    for (int j = terms; j >= 1; --j) {
-        r = 1 / (2 * j / kappa + r);
-        ratio[static_cast<std::size_t>(j)] = r;  // I_j / I_(j-1)
-    }
-    double sum = 0.0, rho = 1.0;
-    for (int j = 1; j <= terms; ++j) {
-        rho *= ratio[static_cast<std::size_t>(j)];
-        if (rho < 1e-300) break;
-        sum += rho * (std::sin(j * (x - mu)) + std::sin(j * mu)) / j;
-    }
-    const double F = (x + 2 * sum) / kTwoPi;
-    return std::min(1.0, std::max(0.0, F));
-}
-double vonmises_upper(double x, double mu, double kappa) { return 1.0 - vonmises_lower(x, mu, kappa); }
 
 }  // namespace
 
@@ -358,35 +325,34 @@ double vonmises_upper(double x, double mu, double kappa) { return 1.0 - vonmises
 // clang-format off
 const Family kFamilies[] = {
     // name           description                                                  standard fit      b             c            k   pdf               cdf               sf                lnpdf               dev             converged
-    {"exp",          "exponential",                                               exp_fit,          "mean",       nullptr,     1,  exp_pdf,          exp_cdf,          exp_sdf,          exp_lnpdf,          exp_dev},
-    {"gamma",        "gamma",                                                     gamma_fit,        "scale",      "shape",     2,  gamma_pdf,        gamma_cdf,        gamma_sdf,        gamma_lnpdf,        gamma_dev},
-    {"chi",          "chi",                                                       chi_fit,          "dof",        nullptr,     1,  chi_pdf,          chi_cdf,          chi_sdf,          chi_lnpdf,          chi_dev,        chi_converged},
-    {"chisqr",       "chi-square",                                                chisqr_fit,       "dof",        nullptr,     1,  chisqr_pdf,       chisqr_cdf,       chisqr_sdf,       chisqr_lnpdf,       chisqr_dev,     chisqr_converged},
-    {"chisqrgen",    "chi-square variate times a scale",                          chisqrgen_fit,    "dof",        "scale",     2,  chisqrgen_pdf,    chisqrgen_cdf,    chisqrgen_sdf,    chisqrgen_lnpdf,    chisqrgen_dev,  chisqrgen_converged},
-    {"invchisqr",    "inverse chi-square",                                        invchisqr_fit,    "dof",        nullptr,     1,  invchisqr_pdf,    invchisqr_cdf,    invchisqr_sdf,    invchisqr_lnpdf,    invchisqr_dev,  invchisqr_converged},
-    {"normal",       "normal",                                                    normal_fit,       "mean",       "variance",  2,  normal_pdf,       normal_cdf,       normal_sdf,       normal_lnpdf,       normal_dev},
-    {"rice",         "Rice, fitted as the normal law",                            rice_fit,         "mean",       "variance",  2,  rice_pdf,         rice_cdf,         rice_sdf,         rice_lnpdf,         rice_dev},
-    {"lognormal",    "lognormal (mean mu, sd sigma of ln x)",                     lognormal_fit,    "mu",         "sigma",     2,  lognormal_pdf,    lognormal_cdf,    lognormal_sdf,    lognormal_lnpdf,    lognormal_dev},
-    {"laplace",      "Laplace (double exponential)",                              laplace_fit,      "location",   "scale",     2,  laplace_pdf,      laplace_cdf,      laplace_sdf,      laplace_lnpdf,      laplace_dev},
-    {"uniform",      "uniform on [lower, upper]",                                 uniform_fit,      "lower",      "upper",     2,  uniform_pdf,      uniform_cdf,      uniform_sdf,      uniform_lnpdf,      uniform_dev},
-    {"rayleigh",     "Rayleigh",                                                  rayleigh_fit,     "scale",      nullptr,     1,  rayleigh_pdf,     rayleigh_cdf,     rayleigh_sdf,     rayleigh_lnpdf,     rayleigh_dev},
-    {"maxwell",      "Maxwell with scale a",                                      maxwell_fit,      "1/a^2",      nullptr,     1,  maxwell_pdf,      maxwell_cdf,      maxwell_sdf,      maxwell_lnpdf,      maxwell_dev},
-    {"pareto",       "Pareto, scale = lower end of the support",                  pareto_fit,       "scale",      "shape",     2,  pareto_pdf,       pareto_cdf,       pareto_sdf,       pareto_lnpdf,       pareto_dev},
-    {"invgauss",     "inverse Gaussian (Wald)",                                   invgauss_fit,     "mean",       "shape",     2,  invgauss_pdf,     invgauss_cdf,     invgauss_sdf,     invgauss_lnpdf,     invgauss_dev},
-    {"recinvgauss",  "reciprocal inverse Gaussian (1/x: mean mu, shape lambda)",  recinvgauss_fit,  "mu",         "lambda",    2,  recinvgauss_pdf,  recinvgauss_cdf,  recinvgauss_sdf,  recinvgauss_lnpdf,  recinvgauss_dev},
-    // The Cauchy and logistic _cdf give the upper tail; their _sdf is P(X <= x).
-    {"cauchy",       "Cauchy",                                                    cauchy_fit,       "location",   "scale",     2,  cauchy_pdf,       cauchy_sdf,       cauchy_cdf,       cauchy_lnpdf,       cauchy_dev,     cauchy_converged},
-    {"logistic",     "logistic",                                                  logistic_fit,     "location",   "scale",     2,  logistic_pdf,     logistic_sdf,     logistic_cdf,     logistic_lnpdf,     logistic_dev,   logistic_converged},
-    {"EVD",          "largest extreme value (Gumbel), rate = 1/scale",            EVD_fit,          "location",   "rate",      2,  EVD_pdf,          EVD_cdf,          EVD_sdf,          EVD_lnpdf,          EVD_dev,        EVD_converged},
-    {"weibull",      "Weibull",                                                   weibull_fit,      "scale",      "shape",     2,  weibull_pdf,      weibull_cdf,      weibull_sdf,      weibull_lnpdf,      weibull_dev,    weibull_converged},
-    {"invgamma",     "inverse gamma",                                             invgamma_fit,     "scale",      "shape",     2,  invgamma_pdf,     invgamma_cdf,     invgamma_sdf,     invgamma_lnpdf,     invgamma_dev},
-    {"beta",         "beta on [0, 1], x^(alpha-1) (1-x)^(beta-1)",                beta_fit,         "alpha",      "beta",      2,  beta_pdf,         beta_cdf,         beta_sdf,         beta_lnpdf,         beta_dev,       beta_converged},
-    {"betaprime",    "beta prime, x^(alpha-1) (1+x)^(-alpha-beta)",               betaprime_fit,    "alpha",      "beta",      2,  betaprime_pdf,    betaprime_cdf,    betaprime_sdf,    betaprime_lnpdf,    betaprime_dev,  betaprime_converged},
-    {"betasym",      "symmetric beta on [0, 1], alpha = beta = shape",            betasym_fit,      "shape",      nullptr,     1,  betasym_pdf,      betasym_cdf,      betasym_sdf,      betasym_lnpdf,      betasym_dev,    betasym_converged},
+    {"exp",          "exponential",                                               exp_fit,          "mean",       nullptr,     1,  exp_pdf,          exp_P,            exp_Q,            exp_lnpdf,          exp_dev},
+    {"gamma",        "gamma",                                                     gamma_fit,        "scale",      "shape",     2,  gamma_pdf,        gamma_P,          gamma_Q,          gamma_lnpdf,        gamma_dev},
+    {"chi",          "chi",                                                       chi_fit,          "dof",        nullptr,     1,  chi_pdf,          chi_P,            chi_Q,            chi_lnpdf,          chi_dev,        chi_converged},
+    {"chisqr",       "chi-square",                                                chisqr_fit,       "dof",        nullptr,     1,  chisqr_pdf,       chisqr_P,         chisqr_Q,         chisqr_lnpdf,       chisqr_dev,     chisqr_converged},
+    {"chisqrgen",    "chi-square variate times a scale",                          chisqrgen_fit,    "dof",        "scale",     2,  chisqrgen_pdf,    chisqrgen_P,      chisqrgen_Q,      chisqrgen_lnpdf,    chisqrgen_dev,  chisqrgen_converged},
+    {"invchisqr",    "inverse chi-square",                                        invchisqr_fit,    "dof",        nullptr,     1,  invchisqr_pdf,    invchisqr_P,      invchisqr_Q,      invchisqr_lnpdf,    invchisqr_dev,  invchisqr_converged},
+    {"normal",       "normal",                                                    normal_fit,       "mean",       "variance",  2,  normal_pdf,       normal_P,         normal_Q,         normal_lnpdf,       normal_dev},
+    {"rice",         "Rice, fitted as the normal law",                            rice_fit,         "mean",       "variance",  2,  rice_pdf,         rice_P,           rice_Q,           rice_lnpdf,         rice_dev},
+    {"lognormal",    "lognormal (mean mu, sd sigma of ln x)",                     lognormal_fit,    "mu",         "sigma",     2,  lognormal_pdf,    lognormal_P,      lognormal_Q,      lognormal_lnpdf,    lognormal_dev},
+    {"laplace",      "Laplace (double exponential)",                              laplace_fit,      "location",   "scale",     2,  laplace_pdf,      laplace_P,        laplace_Q,        laplace_lnpdf,      laplace_dev},
+    {"uniform",      "uniform on [lower, upper]",                                 uniform_fit,      "lower",      "upper",     2,  uniform_pdf,      uniform_P,        uniform_Q,        uniform_lnpdf,      uniform_dev},
+    {"rayleigh",     "Rayleigh",                                                  rayleigh_fit,     "scale",      nullptr,     1,  rayleigh_pdf,     rayleigh_P,       rayleigh_Q,       rayleigh_lnpdf,     rayleigh_dev},
+    {"maxwell",      "Maxwell with scale a",                                      maxwell_fit,      "1/a^2",      nullptr,     1,  maxwell_pdf,      maxwell_P,        maxwell_Q,        maxwell_lnpdf,      maxwell_dev},
+    {"pareto",       "Pareto, scale = lower end of the support",                  pareto_fit,       "scale",      "shape",     2,  pareto_pdf,       pareto_P,         pareto_Q,         pareto_lnpdf,       pareto_dev},
+    {"invgauss",     "inverse Gaussian (Wald)",                                   invgauss_fit,     "mean",       "shape",     2,  invgauss_pdf,     invgauss_P,       invgauss_Q,       invgauss_lnpdf,     invgauss_dev},
+    {"recinvgauss",  "reciprocal inverse Gaussian (1/x: mean mu, shape lambda)",  recinvgauss_fit,  "mu",         "lambda",    2,  recinvgauss_pdf,  recinvgauss_P,    recinvgauss_Q,    recinvgauss_lnpdf,  recinvgauss_dev},
+    {"cauchy",       "Cauchy",                                                    cauchy_fit,       "location",   "scale",     2,  cauchy_pdf,       cauchy_P,         cauchy_Q,         cauchy_lnpdf,       cauchy_dev,     cauchy_converged},
+    {"logistic",     "logistic",                                                  logistic_fit,     "location",   "scale",     2,  logistic_pdf,     logistic_P,       logistic_Q,       logistic_lnpdf,     logistic_dev,   logistic_converged},
+    {"EVD",          "largest extreme value (Gumbel), rate = 1/scale",            EVD_fit,          "location",   "rate",      2,  EVD_pdf,          EVD_P,            EVD_Q,            EVD_lnpdf,          EVD_dev,        EVD_converged},
+    {"weibull",      "Weibull",                                                   weibull_fit,      "scale",      "shape",     2,  weibull_pdf,      weibull_P,        weibull_Q,        weibull_lnpdf,      weibull_dev,    weibull_converged},
+    {"invgamma",     "inverse gamma",                                             invgamma_fit,     "scale",      "shape",     2,  invgamma_pdf,     invgamma_P,       invgamma_Q,       invgamma_lnpdf,     invgamma_dev},
+    {"beta",         "beta on [0, 1], x^(alpha-1) (1-x)^(beta-1)",                beta_fit,         "alpha",      "beta",      2,  beta_pdf,         beta_P,           beta_Q,           beta_lnpdf,         beta_dev,       beta_converged},
+    {"betaprime",    "beta prime, x^(alpha-1) (1+x)^(-alpha-beta)",               betaprime_fit,    "alpha",      "beta",      2,  betaprime_pdf,    betaprime_P,      betaprime_Q,      betaprime_lnpdf,    betaprime_dev,  betaprime_converged},
+    {"betasym",      "symmetric beta on [0, 1], alpha = beta = shape",            betasym_fit,      "shape",      nullptr,     1,  betasym_pdf,      betasym_P,        betasym_Q,        betasym_lnpdf,      betasym_dev,    betasym_converged},
     // Counts: pdf is the probability mass.  The negative binomial counts failures before the r-th success.
-    {"binomial",     "binomial (counts of successes in n trials)",                binomial_fit,     "trials",     "p",         2,  binomial_pdf,     binomial_cdf,     binomial_sdf,     binomial_lnpdf,     binomial_dev,   binomial_converged,  0,  counts_only,  true},
-    {"negbinom",     "negative binomial (failures before the r-th success)",      negbinom_fit,     "successes",  "p",         2,  negbinom_mass,    negbinom_lower,   negbinom_upper,   negbinom_lnpdf,     negbinom_dev,   negbinom_converged,  0,  counts_only,  true},
-    {"vonmises",     "von Mises on the circle, angles in radians",                vonmises_fit,     "direction",  "kappa",     2,  vonmises_pdf,     vonmises_lower,   vonmises_upper,   vonmises_lnpdf,     vonmises_dev,   vonmises_converged,  0,  angles_only},
+    {"binomial",     "binomial (counts of successes in n trials)",                binomial_fit,     "trials",     "p",         2,  binomial_pdf,     binomial_P,       binomial_Q,       binomial_lnpdf,     binomial_dev,   binomial_converged,  0,  counts_only,  true},
+    {"negbinom",     "negative binomial (failures before the r-th success)",      negbinom_fit,     "successes",  "p",         2,  negbinom_mass,    negbinom_P,       negbinom_Q,       negbinom_lnpdf,     negbinom_dev,   negbinom_converged,  0,  counts_only,  true},
+    {"vonmises",     "von Mises on the circle, angles in radians",                vonmises_fit,     "direction",  "kappa",     2,  vonmises_pdf,     vonmises_P,       vonmises_Q,       vonmises_lnpdf,     vonmises_dev,   vonmises_converged,  0,  angles_only},
 };
 // clang-format on
 const std::size_t kFamilyCount = sizeof kFamilies / sizeof kFamilies[0];

@@ -44,8 +44,8 @@ struct Family {
     const char *b_name;       // what b is, as the rows name it
     const char *c_name;       // what c is; nullptr when c is not a parameter
     int k;                    // free parameters (AIC, BIC, degrees of freedom of the test)
-    DensityFn pdf, cdf;       // for the plot; cdf is P(X <= x), whose inverse the Q-Q plot reads
-    DensityFn sf;             // P(X > x), for the upper tails of the tests
+    DensityFn pdf, cdf;       // cdf is the library's X_P, P(X <= x): the tests, the plots
+    DensityFn sf;             // the library's X_Q, P(X > x), accurate in the upper tail
     DensityFn lnpdf;          // the log density, for the standard errors
     DevFn dev;                // the generator, for the bootstrap
     ConvergedFn converged = nullptr;

@@ -9,12 +9,8 @@ import pytest
 import velmora
 from conftest import FAMILY_CASES, same_bits
 
-# The lower tail each family's cdf is, in the library's names (Cauchy and
-# logistic _cdf are their upper tails); negbinom and vonmises have tails of
-# the registry's own, checked apart.
-TAILS = {name: (f"{name}_cdf", f"{name}_sdf") for name in FAMILY_CASES}
-TAILS["cauchy"] = ("cauchy_sdf", "cauchy_cdf")
-TAILS["logistic"] = ("logistic_sdf", "logistic_cdf")
+# cdf and sf are the library's true tails X_P and X_Q, for every family.
+TAILS = {name: (f"{name}_P", f"{name}_Q") for name in FAMILY_CASES}
 NO_LOGL = {"betaprime", "invchisqr", "invgauss", "recinvgauss", "EVD"}
 
 
@@ -30,8 +26,7 @@ def test_every_operation_is_the_c_function_bit_for_bit(lib, name):
     n = len(x)
     B, C = np.full(n, b), np.full(n, c)
     checks = [(fam.pdf, f"{name}_pdf"), (fam.logpdf, f"{name}_lnpdf")]
-    if name not in ("negbinom", "vonmises"):
-        checks += [(fam.cdf, TAILS[name][0]), (fam.sf, TAILS[name][1])]
+    checks += [(fam.cdf, TAILS[name][0]), (fam.sf, TAILS[name][1])]
     for method, cname in checks:
         if name == "negbinom" and method == fam.pdf:
             continue
@@ -51,15 +46,18 @@ def test_every_operation_is_the_c_function_bit_for_bit(lib, name):
 
 def test_the_registry_tails_of_the_counts_and_the_circle(lib):
     # The negative binomial mass and tails are the library's at the counts
-    # and 0 below them; the von Mises tails add up to 1 and rise.
+    # and 0 below them; the von Mises tails rise (fall) and each keeps its
+    # own digits: sf is computed, not 1 - cdf.
     x = np.array([0.0, 1.0, 2.0, 5.0, 9.0])
-    for method, cname in ((velmora.negbinom.pdf, "negbinom_pdf"), (velmora.negbinom.cdf, "negbinom_cdf")):
+    for method, cname in ((velmora.negbinom.pdf, "negbinom_pdf"), (velmora.negbinom.cdf, "negbinom_P")):
         assert same_bits(method(x, 4.0, 0.4), c_loop(lib.density(cname), x, np.full(5, 4.0), np.full(5, 0.4)))
     assert velmora.negbinom.pdf(-1.0, 4.0, 0.4) == 0.0 and velmora.negbinom.cdf(-1.0, 4.0, 0.4) == 0.0
     t = np.linspace(0.0, 2 * np.pi, 50)
     F = velmora.vonmises.cdf(t, 1.0, 2.0)
-    assert F[0] == 0.0 and F[-1] == 1.0 and np.all(np.diff(F) >= 0)
-    assert same_bits(velmora.vonmises.sf(t, 1.0, 2.0), 1.0 - F)
+    assert F[0] == 0.0 and abs(F[-1] - 1.0) <= 1e-15 and np.all(np.diff(F) >= 0)
+    S = velmora.vonmises.sf(t, 1.0, 2.0)
+    assert np.all(np.abs(S + F - 1.0) <= 1e-15) and np.all(np.diff(S) <= 0)
+    assert 0.0 < S[-1] < 1e-15  # just below 2 pi, a sliver of the upper tail
 
 
 def test_broadcasting_follows_numpy():
