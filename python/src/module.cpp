@@ -151,7 +151,7 @@ py::object broadcast(const std::array<Array, N> &in, Op op) {
     return std::move(out);
 }
 
-enum Operation { kPdf, kLogpdf, kCdf, kSf, kRawCdf, kRawSdf };
+enum Operation { kPdf, kLogpdf, kCdf, kSf, kRawCdf, kRawSdf, kQuantile, kQuantileUpper };
 
 py::object evaluate(int family, int operation, const Array &x, const Array &b, const Array &c) {
     const vfit::Family &f = family_at(family);
@@ -164,6 +164,8 @@ py::object evaluate(int family, int operation, const Array &x, const Array &b, c
     case kSf: fn = f.sf; break;
     case kRawCdf: fn = ops->raw_cdf; break;
     case kRawSdf: fn = ops->raw_sdf; break;
+    case kQuantile: fn = ops->quantile; break;
+    case kQuantileUpper: fn = ops->quantile_upper; break;
     default: throw py::value_error("no such operation");
     }
     return broadcast<3>({x, b, c}, [fn](const std::array<double, 3> &v) { return fn(v[0], v[1], v[2]); });
@@ -476,6 +478,8 @@ PYBIND11_MODULE(_velmora, m) {
     m.attr("LOGPDF") = static_cast<int>(kLogpdf);
     m.attr("CDF") = static_cast<int>(kCdf);
     m.attr("SF") = static_cast<int>(kSf);
+    m.attr("QUANTILE") = static_cast<int>(kQuantile);
+    m.attr("QUANTILE_UPPER") = static_cast<int>(kQuantileUpper);
     m.attr("RAW_CDF") = static_cast<int>(kRawCdf);
     m.attr("RAW_SDF") = static_cast<int>(kRawSdf);
 }

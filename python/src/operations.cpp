@@ -6,7 +6,8 @@ namespace vpy {
 
 namespace {
 
-#define VPY_ROW(prefix, logl) {#prefix, prefix##_int, logl, prefix##_cdf, prefix##_sdf}
+#define VPY_ROW(prefix, logl) \
+    {#prefix, prefix##_int, logl, prefix##_cdf, prefix##_sdf, prefix##_quantile, prefix##_quantile_upper}
 
 // clang-format off
 const Operations kOperations[] = {

@@ -1,6 +1,6 @@
 // What the Python objects of the families need beyond the registry's entry:
-// the interval probability, the expected log-likelihood and the library's
-// own _cdf and _sdf, one row per family.  A further operation of every
+// the interval probability, the expected log-likelihood, the library's own
+// _cdf and _sdf and the quantiles in both tails, one row per family.  A further operation of every
 // family is one more column here.
 #ifndef VELMORA_PYTHON_OPERATIONS_H
 #define VELMORA_PYTHON_OPERATIONS_H
@@ -21,6 +21,8 @@ struct Operations {
     EntropyFn logL;            // X_logL (invgamma_ent for the inverse gamma); nullptr when the family has none
     vfit::DensityFn raw_cdf;   // X_cdf and X_sdf as the library exports them
     vfit::DensityFn raw_sdf;
+    vfit::DensityFn quantile;        // X_quantile(p, b, c): the smallest x with P(X <= x) >= p
+    vfit::DensityFn quantile_upper;  // X_quantile_upper(q, b, c): the x with P(X > x) = q
 };
 
 // The row of a registry family; nullptr for an unknown name.

@@ -27,6 +27,12 @@ def test_every_operation_is_the_c_function_bit_for_bit(lib, name):
     B, C = np.full(n, b), np.full(n, c)
     checks = [(fam.pdf, f"{name}_pdf"), (fam.logpdf, f"{name}_lnpdf")]
     checks += [(fam.cdf, TAILS[name][0]), (fam.sf, TAILS[name][1])]
+    # The quantiles at probabilities across both tails.
+    probabilities = np.array([0.0, 1e-300, 1e-10, 0.01, 0.3, 0.5, 0.9, 1 - 1e-12, 1.0])
+    for method, cname in ((fam.quantile, f"{name}_quantile"), (fam.quantile_upper, f"{name}_quantile_upper")):
+        m = len(probabilities)
+        expected = c_loop(lib.density(cname), probabilities, np.full(m, b), np.full(m, c))
+        assert same_bits(method(probabilities, b, c), expected), cname
     for method, cname in checks:
         if name == "negbinom" and method == fam.pdf:
             continue

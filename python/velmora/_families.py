@@ -124,6 +124,14 @@ class Family:
         """P(X > x)."""
         return self._evaluate(_velmora.SF, x, b, c)
 
+    def quantile(self, p, b, c=None):
+        """The smallest x with P(X <= x) >= p (NaN for p outside [0, 1])."""
+        return self._evaluate(_velmora.QUANTILE, p, b, c)
+
+    def quantile_upper(self, q, b, c=None):
+        """The x with P(X > x) = q, accurate for q down to the smallest doubles."""
+        return self._evaluate(_velmora.QUANTILE_UPPER, q, b, c)
+
     def interval(self, x, y, b, c=None):
         """The probability of the interval from x to y (x <= y), the library's X_int."""
         c = self._c(c)
