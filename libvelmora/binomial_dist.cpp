@@ -197,10 +197,9 @@ double binomial_fit(const double *data, int num, double *b, double *c, double *l
     *b = n0;
     *c = mean / n0;
 
-    // The sample log-likelihood at n trials with p = mean / n.
-    auto L = [&](double n) {
-        return velmora::log_likelihood(velmora::tabulate(counts, BinomialLogDensity(n, mean / n)), s.x.get(), num);
-    };
+    // The sample log-likelihood at n trials with p = mean / n, summed by
+    // count.
+    auto L = [&](double n) { return velmora::counted_log_likelihood(counts, BinomialLogDensity(n, mean / n)); };
     auto compare = [](double l_new, double l_old, int dir) { return l_new > l_old ? dir : l_new < l_old ? -dir : 0; };
 
     // The search runs over whole numbers from trunc(n0); a start that is not

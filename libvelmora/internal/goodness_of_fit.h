@@ -23,6 +23,14 @@ namespace velmora {
 // of exactly one of them flags an outlier that the log-likelihood leaves out.
 constexpr double kOutlierHigh = 1.7976931348623157e308;
 
+// The notice of a log-likelihood that left out flagged outliers (none for 0).
+inline void report_outliers(int outliers) {
+    if (outliers > 0) {
+        velmora::out_printf(" --vv logL calculated without %d outliers \n", outliers);
+        velmora::flush_all();
+    }
+}
+
 // Sum of lnpdf_at(i), the log density of the i-th datum, for i = 0 .. num - 1
 // in order, leaving out flagged outliers and reporting how many there were on
 // the standard output.  (A fit that has kept per-datum terms from its own
@@ -38,10 +46,7 @@ double log_likelihood_at(const LogDensityAt &lnpdf_at, int num) {
         else
             sum += v;
     }
-    if (outliers > 0) {
-        velmora::out_printf(" --vv logL calculated without %d outliers \n", outliers);
-        velmora::flush_all();
-    }
+    report_outliers(outliers);
     return sum;
 }
 
