@@ -148,7 +148,7 @@ double negbinom_fit(const double *data, int num, double *b, double *c, double *l
     velmora::Scratch<double> x(num > 0 ? static_cast<std::size_t>(num) : 0);
     x[0] = 0.0;  // the array has at least one slot; an empty sample reads none
     for (int i = 0; i < num; ++i) {
-        x[i] = std::round(data[i]);
+        x[i] = velmora::round_count(data[i]);
         // Each datum becomes an int count for the digamma sums.
         if (!(x[i] >= -2147483648.0 && x[i] <= 2147483647.0)) {
             velmora::err_printf("\n ERROR: negbinom_fit: data[%d] = %f is not a count in the int range \n", i,
@@ -198,6 +198,5 @@ double negbinom_fit(const double *data, int num, double *b, double *c, double *l
     p = r / (r + mean);
     *b = r;
     *c = p;
-    return velmora::chi_sqr_adapt_fit(x.get(), num, logL, r, p, negbinom_int,
-                                      velmora::tabulate(counts, NegbinomLogDensity(r, p)));
+    return velmora::counted_chi_sqr_adapt_fit(counts, num, logL, r, p, negbinom_int, NegbinomLogDensity(r, p));
 }

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "double_double.h"
@@ -27,6 +28,14 @@
 #include "scratch.h"
 
 namespace velmora {
+
+// round(x), the nearest whole number with halves away from zero; data that
+// are whole already (as samples of counts are) are given back as they are,
+// without the call.
+inline double round_count(double x) {
+    if (std::fabs(x) < 9007199254740992.0 && static_cast<double>(static_cast<std::int64_t>(x)) == x) return x;
+    return std::round(x);
+}
 
 // Which counts 0 ... top occur in a sample, and how often.  The table is kept
 // only where it is no larger than the sample (top <= num); the data it does
@@ -72,13 +81,30 @@ public:
         for (int j = 0; j < outside_; ++j) visit(data_[outside_at_[j]], 1.0);
     }
 
+    // The edges of the n equal-count bins of the sample, the values a sorted
+    // copy holds at positions 0, n, 2n, ..., (n - 1) n and num - 1, read from
+    // the table: only where every datum is a count of the table (no outside
+    // data) and 1 <= n, n (n - 1) < num.
+    Scratch<double> bin_edges(int n) const {
+        Scratch<double> edges(static_cast<std::size_t>(n) + 1);
+        int k = 0;
+        std::int64_t below = counts_[0];  // the data up to k
+        for (int i = 0; i <= n; ++i) {
+            const std::int64_t rank = i < n ? static_cast<std::int64_t>(i) * n : num_ - 1;
+            while (below <= rank && k < top_) below += counts_[++k];
+            edges[i] = static_cast<double>(k);
+        }
+        return edges;
+    }
+
 private:
     // The largest whole datum in 0 ... num, or -1 where there is none.
     static int largest_count(const double *data, int num) {
         double largest = -1.0;
         for (int i = 0; i < num; ++i) {
             const double x = data[i];
-            if (x >= 0 && x <= num && x > largest && x == std::floor(x)) largest = x;
+            // (In 0 ... num the conversion to int is defined.)
+            if (x >= 0 && x <= num && x > largest && static_cast<int>(x) == x) largest = x;
         }
         return static_cast<int>(largest);
     }
@@ -171,6 +197,22 @@ double counted_log_likelihood(const CountIndex &index, const LogDensity &lnpdf) 
     });
     report_outliers(outliers);
     return sum.value();
+}
+
+// The end of a fit to the index's own sample, as chi_sqr_adapt_fit with the
+// log density tabulated over the counts; where every datum is a count of the
+// table, the bin edges are read from it rather than selected from the sample.
+template <class LogDensity>
+double counted_chi_sqr_adapt_fit(const CountIndex &index, int num, double *logL, double b, double c,
+                                 dist_int_fn int_fn, const LogDensity &lnpdf) {
+    const double *data = index.data();
+    const auto table = tabulate(index, lnpdf);
+    if (num < 1 || index.outside() > 0) return chi_sqr_adapt_fit(data, num, logL, b, c, int_fn, table);
+    const int n = static_cast<int>(std::floor(std::sqrt(static_cast<double>(num))));
+    const Scratch<double> edges = index.bin_edges(n);
+    const double chi = adaptive_chi_square_at_edges(edges.get(), num, n, b, c, int_fn);
+    *logL = log_likelihood(table, data, num);
+    return chi;
 }
 
 }  // namespace velmora

@@ -62,6 +62,14 @@ double log_likelihood(const LogDensity &lnpdf, const double *data, int num) {
 // >= num, so that some edge would not be a sample value).
 double adaptive_chi_square(const double *data, int num, int nbins, double b, double c, dist_int_fn int_fn);
 
+// The same statistic for a sample of num values whose n (>= 1) equal-count
+// bins have the edges edges[0 .. n]: the sorted values at positions 0, n,
+// 2n, ..., (n - 1) n and num - 1 (for a fit that knows them without
+// sorting).  int_fn is taken to be a function of its arguments alone, as
+// every family's interval probability is: consecutive bins with the same
+// edges share one call.
+double adaptive_chi_square_at_edges(const double *edges, int num, int nbins, double b, double c, dist_int_fn int_fn);
+
 // The end of a fit: the adaptive chi-square with the default bins, and the
 // log-likelihood through *logL.
 template <class LogDensity>
