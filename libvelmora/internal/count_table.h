@@ -163,15 +163,24 @@ CountValues<F> tabulate(const CountIndex &index, F f) {
 // double-double arithmetic, rounded once at the end.  Terms that are not
 // finite (an infinite log density, a NaN) are summed apart in plain
 // arithmetic and added last, so that they give what they give in any
-// ordinary sum: +-infinity, or NaN for infinities of both signs or a NaN.
+// ordinary sum: +-infinity, or NaN for infinities of both signs or a NaN; so
+// is a sum of finite terms that overflows.
 class CountedSum {
 public:
     void add(double v, double times) {
         const double p = times * v;
-        if (std::isfinite(p))
-            sum_ = dd_add(sum_, two_prod(times, v));
-        else
+        if (!std::isfinite(p)) {
             rest_ += p;
+            return;
+        }
+        const DD s = dd_add(sum_, two_prod(times, v));
+        if (std::isfinite(s.hi)) {
+            sum_ = s;
+        } else {
+            // The sum leaves the doubles: it is +-infinity from here on.
+            rest_ += dd_value(sum_) + p;
+            sum_ = {0.0, 0.0};
+        }
     }
     double value() const { return dd_value(sum_) + rest_; }
 
