@@ -43,7 +43,8 @@ inline int register_count_fit_floor(const FitFamily &f) {
                                      const int n = static_cast<int>(v.size());
                                      double b = 0, c = 0, logL = 0;
                                      f.fit(v.data(), n, &b, &c, &logL);
-                                     for (auto _ : state) benchmark::DoNotOptimize(count_fit_floor(v.data(), n, b, c, f.lnpdf));
+                                     for (auto _ : state)
+                                         benchmark::DoNotOptimize(count_fit_floor(v.data(), n, b, c, f.lnpdf));
                                      state.SetItemsProcessed(state.iterations() * state.range(0));
                                  })
         ->RangeMultiplier(10)

@@ -83,7 +83,8 @@ bool mean_is_zero(const RoundedSample &s, const char *fit) {
 // that occur (over the rounded sample itself where the data are whole).
 double binomial_goodness_of_fit(const double *data, int num, const RoundedSample &s,
                                 const velmora::CountIndex &counts, double *logL, double b, double c) {
-    if (s.whole) return velmora::counted_chi_sqr_adapt_fit(counts, num, logL, b, c, binomial_int, BinomialLogDensity(b, c));
+    if (s.whole)
+        return velmora::counted_chi_sqr_adapt_fit(counts, num, logL, b, c, binomial_int, BinomialLogDensity(b, c));
     return velmora::chi_sqr_adapt_fit(data, num, logL, b, c, binomial_int,
                                       velmora::tabulate(counts, BinomialLogDensity(b, c)));
 }
