@@ -1,7 +1,14 @@
-// The binomial likelihood search against the goodness of fit it ends with:
-// each log-likelihood of the search reads the sample once, with the log
-// density tabulated over the counts that occur.
+// The binomial likelihood search against the goodness of fit it ends with and
+// against the floor of a fit to counts (count_fit_floor.h), on samples of
+// 10^4 to 10^7 counts.
+#include "count_fit_floor.h"
 #include "fit_bench.h"
 
-static const int registered = vbench::register_fit_benchmarks(
-    {"binomial", binomial_dev, 20.0, 0.3, binomial_fit, binomial_pdf, binomial_lnpdf, binomial_int});
+namespace {
+
+const vbench::FitFamily binomial = {"binomial",     binomial_dev,   20.0,         0.3,     binomial_fit,
+                                    binomial_pdf, binomial_lnpdf, binomial_int, 10000000};
+
+const int registered = vbench::register_fit_benchmarks(binomial) + vbench::register_count_fit_floor(binomial);
+
+}  // namespace

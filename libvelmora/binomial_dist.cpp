@@ -55,9 +55,15 @@ struct BinomialLogDensity {
 struct RoundedSample {
     velmora::Scratch<double> x;
     double top, mean, var;
-    explicit RoundedSample(const double *data, int num) : x(num > 0 ? static_cast<std::size_t>(num) : 0) {
+    bool whole;  // every datum is its own rounding: x holds the caller's data
+    explicit RoundedSample(const double *data, int num)
+        : x(num > 0 ? static_cast<std::size_t>(num) : 0), whole(true) {
         x[0] = 0.0;  // the array has at least one slot; an empty sample reads none
-        for (int i = 0; i < num; ++i) x[i] = std::round(data[i]);
+        for (int i = 0; i < num; ++i) {
+            x[i] = velmora::round_count(data[i]);
+            // (round keeps the sign of zero, so equal values are the same bits.)
+            whole = whole && x[i] == data[i];
+        }
         top = num > 0 ? x[velmora::findmax(x.get(), num)] : NAN;
         mean = average(x.get(), num);
         var = variance(x.get(), num, mean);
@@ -75,9 +81,11 @@ bool mean_is_zero(const RoundedSample &s, const char *fit) {
 
 // The end of both fits: adaptive chi-square over the caller's unrounded data
 // and the log-likelihood, with the log density tabulated over the counts
-// that occur.
-double binomial_goodness_of_fit(const double *data, int num, const velmora::CountIndex &counts, double *logL,
-                                double b, double c) {
+// that occur (over the rounded sample itself where the data are whole).
+double binomial_goodness_of_fit(const double *data, int num, const RoundedSample &s,
+                                const velmora::CountIndex &counts, double *logL, double b, double c) {
+    if (s.whole)
+        return velmora::counted_chi_sqr_adapt_fit(counts, num, logL, b, c, binomial_int, BinomialLogDensity(b, c));
     return velmora::chi_sqr_adapt_fit(data, num, logL, b, c, binomial_int,
                                       velmora::tabulate(counts, BinomialLogDensity(b, c)));
 }
@@ -198,10 +206,9 @@ double binomial_fit(const double *data, int num, double *b, double *c, double *l
     *b = n0;
     *c = mean / n0;
 
-    // The sample log-likelihood at n trials with p = mean / n.
-    auto L = [&](double n) {
-        return velmora::log_likelihood(velmora::tabulate(counts, BinomialLogDensity(n, mean / n)), s.x.get(), num);
-    };
+    // The sample log-likelihood at n trials with p = mean / n, summed by
+    // count.
+    auto L = [&](double n) { return velmora::counted_log_likelihood(counts, BinomialLogDensity(n, mean / n)); };
     auto compare = [](double l_new, double l_old, int dir) { return l_new > l_old ? dir : l_new < l_old ? -dir : 0; };
 
     // The search runs over whole numbers from trunc(n0); a start that is not
@@ -238,7 +245,7 @@ double binomial_fit(const double *data, int num, double *b, double *c, double *l
             cur_L = cand_L;
         }
     }
-    return binomial_goodness_of_fit(data, num, counts, logL, *b, *c);
+    return binomial_goodness_of_fit(data, num, s, counts, logL, *b, *c);
 }
 VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
@@ -284,7 +291,7 @@ double binomial_fit_old(const double *data, int num, double *b, double *c, doubl
     *b = n;
     *c = p;
     velmora::out_printf("\n\nbinomial logL %e\n", binomial_logL(n, p));
-    return binomial_goodness_of_fit(data, num, counts, logL, *b, *c);
+    return binomial_goodness_of_fit(data, num, s, counts, logL, *b, *c);
 }
 VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 

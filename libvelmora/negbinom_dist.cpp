@@ -76,19 +76,17 @@ DigammaSums digamma_sums(int m, double r) {
 
 // The score in r over the rounded data: f = num ln p + sum s1, the derivative
 // of the log-likelihood in r at fixed p, and df = (1/r - 1/(r + mean)) num +
-// sum s2, the derivative of f in r along p = r / (r + mean).  The sums are
-// tabulated over the counts that occur.
-void score(const double *x, int num, const velmora::CountIndex &counts, double r, double p, double mean, double *f,
-           double *df) {
-    const auto sums = velmora::tabulate(counts, [r](double k) { return digamma_sums(static_cast<int>(k), r); });
-    double F = 0.0, D = 0.0;
-    for (int i = 0; i < num; ++i) {
-        const DigammaSums s = sums.at(counts.position(i), x[i]);
-        F += s.s1;
-        D += s.s2;
-    }
-    *f = num * std::log(p) + F;
-    *df = (1 / r - 1 / (r + mean)) * num + D;
+// sum s2, the derivative of f in r along p = r / (r + mean).  The digamma
+// sums are taken once per distinct count and summed by count.
+void score(const velmora::CountIndex &counts, int num, double r, double p, double mean, double *f, double *df) {
+    velmora::CountedSum F, D;
+    counts.for_each_value([&](double k, double times) {
+        const DigammaSums s = digamma_sums(static_cast<int>(k), r);
+        F.add(s.s1, times);
+        D.add(s.s2, times);
+    });
+    *f = num * std::log(p) + F.value();
+    *df = (1 / r - 1 / (r + mean)) * num + D.value();
 }
 
 }  // namespace
@@ -151,7 +149,7 @@ double negbinom_fit(const double *data, int num, double *b, double *c, double *l
     velmora::Scratch<double> x(num > 0 ? static_cast<std::size_t>(num) : 0);
     x[0] = 0.0;  // the array has at least one slot; an empty sample reads none
     for (int i = 0; i < num; ++i) {
-        x[i] = std::round(data[i]);
+        x[i] = velmora::round_count(data[i]);
         // Each datum becomes an int count for the digamma sums.
         if (!(x[i] >= -2147483648.0 && x[i] <= 2147483647.0)) {
             velmora::err_printf("\n ERROR: negbinom_fit: data[%d] = %f is not a count in the int range \n", i,
@@ -186,7 +184,7 @@ double negbinom_fit(const double *data, int num, double *b, double *c, double *l
     int i = 0;
     for (; i < 100; ++i) {
         double f, df;
-        score(x.get(), num, counts, r, p, mean, &f, &df);
+        score(counts, num, r, p, mean, &f, &df);
         const double step = f / df;
         if (std::fabs(f) < 1e-8 && std::fabs(step) < 1e-8) break;
         r = r - step;
@@ -201,8 +199,7 @@ double negbinom_fit(const double *data, int num, double *b, double *c, double *l
     p = r / (r + mean);
     *b = r;
     *c = p;
-    return velmora::chi_sqr_adapt_fit(x.get(), num, logL, r, p, negbinom_int,
-                                      velmora::tabulate(counts, NegbinomLogDensity(r, p)));
+    return velmora::counted_chi_sqr_adapt_fit(counts, num, logL, r, p, negbinom_int, NegbinomLogDensity(r, p));
 }
 VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 

@@ -45,14 +45,14 @@ Scratch<double> bin_edges(const double *data, int num, int n) {
     return edges;
 }
 
-// Sums (O - E)^2 / E over the n equal-count bins of the sample: bin i runs
-// from the sorted value at i n to the one at (i + 1) n and holds n values;
-// the last runs to the largest value and holds the num - n (n - 1) left.
-// The bin probability is prob(lower edge, upper edge).  Bins of zero
+// Sums (O - E)^2 / E over the n equal-count bins of a sample of num values
+// with the given edges: bin i runs from the sorted value at i n to the one at
+// (i + 1) n and holds n values; the last runs to the largest value and holds
+// the num - n (n - 1) left.  The bin probability is prob(lower edge, upper
+// edge).  Bins of zero
 // probability are skipped; the sum is divided by n all the same.
 template <class BinProbability>
-double binned_chi_square(const double *data, int num, int n, BinProbability prob) {
-    Scratch<double> edges = bin_edges(data, num, n);
+double binned_chi_square_at(const double *edges, int num, int n, BinProbability prob) {
     double chi = 0.0;
     for (int i = 0; i < n; ++i) {
         const bool last = (i == n - 1);
@@ -64,6 +64,13 @@ double binned_chi_square(const double *data, int num, int n, BinProbability prob
         if (last) velmora::flush_all();
     }
     return chi / n;
+}
+
+// The same over the bins of the sample data.
+template <class BinProbability>
+double binned_chi_square(const double *data, int num, int n, BinProbability prob) {
+    Scratch<double> edges = bin_edges(data, num, n);
+    return binned_chi_square_at(edges.get(), num, n, prob);
 }
 
 }  // namespace
@@ -168,6 +175,27 @@ double velmora::adaptive_chi_square(const double *data, int num, int nbins, doub
     const int n = adaptive_bin_count(num, nbins);
     if (n == 0) return NAN;
     return binned_chi_square(data, num, n, [&](double lo, double hi) { return int_fn(lo, hi, b, c); });
+}
+
+double velmora::adaptive_chi_square_at_edges(const double *edges, int num, int nbins, double b, double c,
+                                             dist_int_fn int_fn) {
+    // Samples with many equal values (counts) give runs of bins with the same
+    // two edges; the probability of a run is taken once.
+    std::uint64_t last_lo = 0, last_hi = 0;
+    double last_p = 0.0;
+    bool known = false;
+    return binned_chi_square_at(edges, num, nbins, [&](double lo, double hi) {
+        std::uint64_t l, h;
+        std::memcpy(&l, &lo, sizeof l);
+        std::memcpy(&h, &hi, sizeof h);
+        if (!known || l != last_lo || h != last_hi) {
+            last_p = int_fn(lo, hi, b, c);
+            last_lo = l;
+            last_hi = h;
+            known = true;
+        }
+        return last_p;
+    });
 }
 
 double dist_logL(dist_pdf_fn lnpdf, double b, double c, const double *data, int num) {

@@ -2,6 +2,7 @@
 // search over the number of trials and the Newton fit on it.
 #include <gtest/gtest.h>
 #include <gsl/gsl_cdf.h>
+#include <gsl/gsl_randist.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 
@@ -10,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "count_law_checks.h"
@@ -405,4 +407,120 @@ TEST(BinomialDigammaSums, LargeCountsInBoundedSteps) {
     psigamma_sums(2147483647, x, &s1, &s2);
     EXPECT_NEAR(s1, gsl_sf_psi(x + 1) - gsl_sf_psi(x + 1 - 2147483647), 1e-13);
     EXPECT_NEAR(s2, gsl_sf_psi_1(x + 1) - gsl_sf_psi_1(x + 1 - 2147483647), 1e-22);
+}
+
+// ---- The search summed by count ----------------------------------------------------------
+
+namespace {
+
+// The written search over whole numbers of trials, with every log-likelihood
+// summed over the rounded data in order (dist_logL): the reference.
+struct WrittenSearch {
+    double n, p;
+    int moves;  // the moves made before the search stopped; -1: it ran out
+};
+
+WrittenSearch written_binomial_search(const std::vector<double> &data) {
+    const std::vector<double> x = rounded(data);
+    const int num = size_of(x);
+    double top = x[0];
+    for (double v : x) top = v > top ? v : top;
+    const double mean = average(x.data(), num), var = variance(x.data(), num, mean);
+    double n0 = mean * mean / (mean - var);
+    if (top > n0) n0 = top;
+    auto L = [&](double n) { return dist_logL(binomial_lnpdf, n, mean / n, x.data(), num); };
+    const double n1 = static_cast<int>(n0), n2 = n1 + 1;
+    const double L1 = L(n1), L2 = L(n2);
+    const int d = L2 > L1 ? 1 : L1 > L2 ? -1 : 0;
+    int last = d;
+    double cur = n2, cur_L = L2;
+    for (int move = 0; move < 100; ++move) {
+        const int prev = last;
+        if (cur == top && d == -1) return {cur, mean / cur, move};
+        const double cand = cur + d, cand_L = L(cand);
+        last = cand_L > cur_L ? d : cand_L < cur_L ? -d : 0;
+        if (last == 0) return {cand, mean / cand, move};
+        if (last != prev) return {cur, mean / cur, move};
+        cur = cand;
+        cur_L = cand_L;
+    }
+    return {n0, mean / n0, -1};
+}
+
+struct Fitted {
+    double chi, b, c, logL;
+};
+
+Fitted fitted(const std::vector<double> &v) {
+    Fitted f = {0, 0, 0, 0};
+    f.chi = binomial_fit(v.data(), size_of(v), &f.b, &f.c, &f.logL);
+    return f;
+}
+
+// num draws of the binomial law from GSL (the library's own generator draws
+// from a process-wide source for p > 0.01).
+std::vector<double> binomial_counts(double n, double p, int num, unsigned long seed) {
+    return vtest::draw_from(
+        [=](const gsl_rng *r) { return static_cast<double>(gsl_ran_binomial(r, p, static_cast<unsigned>(n))); }, num,
+        seed);
+}
+
+}  // namespace
+
+TEST(BinomialFitByCount, AgreesWithTheWrittenSearchOnATableOfSamples) {
+    // Each log-likelihood of the search is summed over the distinct counts,
+    // each taken as often as it occurs; the written search sums over every
+    // datum in order.  The comparisons come out the same, so the search
+    // moves as far and stops where the written one stops.
+    struct Case {
+        const char *what;
+        std::vector<double> data;
+        int moves;  // of the written search (-1: it runs out)
+    };
+    std::vector<double> jittered = binomial_counts(20, 0.3, 3000, 74);
+    for (std::size_t i = 0; i < jittered.size(); ++i) jittered[i] += i % 3 == 0 ? 0.3 : i % 3 == 1 ? -0.4 : 0.0;
+    std::vector<double> with_negative = binomial_counts(20, 0.3, 3000, 75);
+    with_negative[10] = -0.4;  // rounds to -0.0, outside the table of counts
+    const Case cases[] = {
+        {"ordinary", binomial_counts(20, 0.3, 5000, 71), 1},
+        {"p near 1, underdispersed", binomial_counts(5, 0.9, 5000, 72), 1},
+        {"nearly Poisson: the start at the largest count stands", binomial_counts(1000, 0.001, 5000, 73),
+         -1},
+        {"jittered counts", jittered, 1},
+        {"a datum outside the table", with_negative, 1},
+        {"huge n, counts beyond num", binomial_counts(1e5, 0.5, 2000, 76), 14},
+        {"overdispersed counts", vtest::draw(negbinom_dev, 3, 0.4, 3000, 77), -1},
+        {"small p", binomial_counts(200, 0.05, 5000, 78), 2},
+    };
+    for (const Case &k : cases) {
+        const WrittenSearch ref = written_binomial_search(k.data);
+        EXPECT_EQ(ref.moves, k.moves) << k.what;
+        const Fitted f = fitted(k.data);
+        EXPECT_NEAR(f.b, ref.n, 1e-12 * ref.n) << k.what;
+        EXPECT_NEAR(f.c, ref.p, 1e-12 * ref.p) << k.what;
+        const double ref_logL = dist_logL(binomial_lnpdf, ref.n, ref.p, k.data.data(), size_of(k.data));
+        EXPECT_NEAR(f.logL, ref_logL, 1e-13 * std::fabs(ref_logL)) << k.what;
+        // The goodness of fit at the estimates is that of chi_sqr_adapt on the
+        // caller's data.
+        double logL = 0;
+        EXPECT_TRUE(vtest::same_bits(f.chi, chi_sqr_adapt(k.data.data(), size_of(k.data), 0, &logL, f.b, f.c,
+                                                          binomial_pdf, binomial_lnpdf, binomial_int)))
+            << k.what;
+        EXPECT_TRUE(vtest::same_bits(f.logL, logL)) << k.what;
+    }
+}
+
+TEST(BinomialFitByCount, SameBitsOnEveryThread) {
+    const std::vector<double> v = binomial_counts(20, 0.3, 20000, 79);
+    const Fitted serial = fitted(v);
+    std::vector<Fitted> results(4);
+    std::vector<std::thread> threads;
+    for (Fitted &r : results) threads.emplace_back([&v, &r] { r = fitted(v); });
+    for (std::thread &t : threads) t.join();
+    for (const Fitted &r : results) {
+        EXPECT_TRUE(vtest::same_bits(r.chi, serial.chi));
+        EXPECT_TRUE(vtest::same_bits(r.b, serial.b));
+        EXPECT_TRUE(vtest::same_bits(r.c, serial.c));
+        EXPECT_TRUE(vtest::same_bits(r.logL, serial.logL));
+    }
 }

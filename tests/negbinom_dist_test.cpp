@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "count_law_checks.h"
@@ -244,6 +245,7 @@ namespace {
 // datum: the reference for the estimates.
 struct WrittenFit {
     double r, p;
+    int steps;  // the Newton steps taken; 100: the iteration ran out
 };
 
 WrittenFit written_negbinom_fit(const std::vector<double> &data) {
@@ -278,7 +280,7 @@ WrittenFit written_negbinom_fit(const std::vector<double> &data) {
     }
     if (i == 100) r = r0;
     r = std::round(r);
-    return {r, r / (r + mean)};
+    return {r, r / (r + mean), i};
 }
 
 }  // namespace
@@ -314,5 +316,86 @@ TEST(NegbinomFit, EstimatesOfTheWrittenIterationForCountsOfAnySize) {
             EXPECT_TRUE(std::isnan(logL)) << k.what;
         else
             EXPECT_NEAR(logL, ref_logL, 1e-13 * std::fabs(ref_logL)) << k.what;
+    }
+}
+
+// ---- The iteration summed by count ------------------------------------------------------
+
+namespace {
+
+// The fit's estimates, its stored log-likelihood and its result.
+struct Fitted {
+    double chi, b, c, logL;
+};
+
+Fitted fitted(const std::vector<double> &v) {
+    Fitted f = {0, 0, 0, 0};
+    f.chi = negbinom_fit(v.data(), size_of(v), &f.b, &f.c, &f.logL);
+    return f;
+}
+
+}  // namespace
+
+TEST(NegbinomFitByCount, AgreesWithTheWrittenIterationOnATableOfSamples) {
+    // The score's sums run over the distinct counts, each taken as often as
+    // it occurs; the written iteration sums over every datum in order.
+    // Every sample is decided the same way: the steps end on the stopping
+    // test where the written ones do (the reported r then is the rounded
+    // root, not the rounded moment start) and run out where they run out.
+    struct Case {
+        const char *what;
+        std::vector<double> data;
+        bool converges;  // in the written iteration
+        bool decisive;   // the moment start rounds to another r than the root
+    };
+    std::vector<double> with_outside = vtest::draw(negbinom_dev, 40, 0.5, 3000, 72);
+    for (int i : {5, 900, 2999}) with_outside[i] = 4000 + i;  // beyond the table of counts up to num
+    std::vector<double> jittered = vtest::draw(negbinom_dev, 20, 0.5, 3000, 60);
+    for (std::size_t i = 0; i < jittered.size(); ++i) jittered[i] += i % 3 == 0 ? 0.3 : i % 3 == 1 ? -0.4 : 0.0;
+    const Case cases[] = {
+        {"ordinary, no zeros", vtest::draw(negbinom_dev, 40, 0.5, 5000, 61), true, true},
+        {"ordinary with zeros: no root", vtest::draw(negbinom_dev, 3, 0.4, 5000, 63), false, false},
+        {"heavy tail", vtest::draw(negbinom_dev, 0.5, 0.01, 5000, 64), true, false},
+        {"tiny r, mostly zeros", vtest::draw(negbinom_dev, 0.05, 0.3, 5000, 65), false, false},
+        {"tiny p, counts near num", vtest::draw(negbinom_dev, 5, 0.001, 3000, 66), true, false},
+        {"large r", vtest::draw(negbinom_dev, 300, 0.7, 5000, 61), true, true},
+        {"counts beyond the table", with_outside, true, true},
+        {"jittered counts", jittered, true, true},
+    };
+    for (const Case &k : cases) {
+        const WrittenFit ref = written_negbinom_fit(k.data);
+        ASSERT_EQ(ref.steps < 100, k.converges) << k.what;
+        std::vector<double> x;
+        for (double d : k.data) x.push_back(std::round(d));
+        const int num = size_of(x);
+        const double mean = average(x.data(), num), var = variance(x.data(), num, mean);
+        // A different decision would show in the estimate.
+        EXPECT_EQ(std::round(mean * mean / (var - mean)) != ref.r, k.decisive) << k.what;
+        const Fitted f = fitted(k.data);
+        EXPECT_NEAR(f.b, ref.r, 1e-12 * ref.r) << k.what;
+        EXPECT_NEAR(f.c, ref.p, 1e-12 * ref.p) << k.what;
+        const double ref_logL = dist_logL(negbinom_lnpdf, ref.r, ref.p, x.data(), num);
+        EXPECT_NEAR(f.logL, ref_logL, 1e-13 * std::fabs(ref_logL)) << k.what;
+        // The goodness of fit at the estimates is that of chi_sqr_adapt.
+        double logL = 0;
+        EXPECT_TRUE(vtest::same_bits(f.chi, chi_sqr_adapt(x.data(), num, 0, &logL, f.b, f.c, negbinom_pdf,
+                                                          negbinom_lnpdf, negbinom_int)))
+            << k.what;
+        EXPECT_TRUE(vtest::same_bits(f.logL, logL)) << k.what;
+    }
+}
+
+TEST(NegbinomFitByCount, SameBitsOnEveryThread) {
+    const std::vector<double> v = vtest::draw(negbinom_dev, 40, 0.5, 20000, 69);
+    const Fitted serial = fitted(v);
+    std::vector<Fitted> results(4);
+    std::vector<std::thread> threads;
+    for (Fitted &r : results) threads.emplace_back([&v, &r] { r = fitted(v); });
+    for (std::thread &t : threads) t.join();
+    for (const Fitted &r : results) {
+        EXPECT_TRUE(vtest::same_bits(r.chi, serial.chi));
+        EXPECT_TRUE(vtest::same_bits(r.b, serial.b));
+        EXPECT_TRUE(vtest::same_bits(r.c, serial.c));
+        EXPECT_TRUE(vtest::same_bits(r.logL, serial.logL));
     }
 }

@@ -24,6 +24,14 @@ namespace velmora {
 // of exactly one of them flags an outlier that the log-likelihood leaves out.
 constexpr double kOutlierHigh = 1.7976931348623157e308;
 
+// The notice of a log-likelihood that left out flagged outliers (none for 0).
+inline void report_outliers(int outliers) {
+    if (outliers > 0) {
+        velmora::out_printf(" --vv logL calculated without %d outliers \n", outliers);
+        velmora::flush_all();
+    }
+}
+
 // Sum of lnpdf_at(i), the log density of the i-th datum, for i = 0 .. num - 1
 // in order, leaving out flagged outliers and reporting how many there were on
 // the standard output.  (A fit that has kept per-datum terms from its own
@@ -39,10 +47,7 @@ double log_likelihood_at(const LogDensityAt &lnpdf_at, int num) {
         else
             sum += v;
     }
-    if (outliers > 0) {
-        velmora::out_printf(" --vv logL calculated without %d outliers \n", outliers);
-        velmora::flush_all();
-    }
+    report_outliers(outliers);
     return sum;
 }
 
@@ -57,6 +62,14 @@ double log_likelihood(const LogDensity &lnpdf, const double *data, int num) {
 // NaN when the bins cannot be made (num < 1, nbins < 0, or nbins (nbins - 1)
 // >= num, so that some edge would not be a sample value).
 double adaptive_chi_square(const double *data, int num, int nbins, double b, double c, dist_int_fn int_fn);
+
+// The same statistic for a sample of num values whose n (>= 1) equal-count
+// bins have the edges edges[0 .. n]: the sorted values at positions 0, n,
+// 2n, ..., (n - 1) n and num - 1 (for a fit that knows them without
+// sorting).  int_fn is taken to be a function of its arguments alone, as
+// every family's interval probability is: consecutive bins with the same
+// edges share one call.
+double adaptive_chi_square_at_edges(const double *edges, int num, int nbins, double b, double c, dist_int_fn int_fn);
 
 // The end of a fit: the adaptive chi-square with the default bins, and the
 // log-likelihood through *logL.
