@@ -13,8 +13,8 @@
 
 namespace {
 
-double lower(double x, double b, double c) { return gamma_cdf(x, b, c); }
-double upper(double x, double b, double c) { return gamma_sdf(x, b, c); }
+double lower(double x, double b, double c) { return gamma_P(x, b, c); }
+double upper(double x, double b, double c) { return gamma_Q(x, b, c); }
 
 }  // namespace
 
