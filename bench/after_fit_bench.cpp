@@ -29,7 +29,9 @@ static void BM_edf_statistics(benchmark::State &state) {
 }
 BENCHMARK(BM_edf_statistics)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 
-// The floor: a sorted copy and one distribution function per datum.
+// The floor: a sorted copy and one tail per datum, the lower one in the
+// lower half and the upper one in the upper half (the upper tail of the
+// gamma law costs several times the lower there).
 static void BM_edf_floor(benchmark::State &state) {
     const std::vector<double> &v = vbench::sample(gamma_dev, 2.0, 1.5, state.range(0));
     std::vector<double> work(v.size());
@@ -37,7 +39,9 @@ static void BM_edf_floor(benchmark::State &state) {
         std::memcpy(work.data(), v.data(), v.size() * sizeof(double));
         velmora::sort_ascending(work.data(), work.size());
         double sum = 0.0;
-        for (double x : work) sum += lower(x, 2.0, 1.5);
+        const std::size_t half = work.size() / 2;
+        for (std::size_t i = 0; i < work.size(); ++i)
+            sum += i < half ? lower(work[i], 2.0, 1.5) : upper(work[i], 2.0, 1.5);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
