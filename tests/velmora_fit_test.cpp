@@ -588,9 +588,10 @@ TEST_F(VelmoraFitTest, HeaderBomCrlfCommentsAndAColumnReadTheSameSample) {
     };
     const Case cases[] = {
         {{kData + "plain.txt"}, ""},
-        {{kData + "header_bom_crlf.txt"}, ", header \"x\" skipped"},
-        {{"--column", "2", kData + "two_columns.csv"}, ", header \"id;hours\" skipped"},
-        {{"-c2", kData + "two_columns.csv"}, ", header \"id;hours\" skipped"},
+        {{kData + "header_bom_crlf.txt"}, ", column \"x\""},
+        {{"--column", "2", kData + "two_columns.csv"}, ", column \"hours\" (field 2), header \"id;hours\" skipped"},
+        {{"-c2", kData + "two_columns.csv"}, ", column \"hours\" (field 2), header \"id;hours\" skipped"},
+        {{"--column", "hours", kData + "two_columns.csv"}, ", column \"hours\" (field 2), header \"id;hours\" skipped"},
     };
     for (const Case &c : cases) {
         Outcome r = run(c.args);
@@ -614,21 +615,28 @@ TEST_F(VelmoraFitTest, FieldsAreSeparatedByCommasSemicolonsTabsAndSpaces) {
     Outcome beyond = run({"-c", "6", file});
     EXPECT_EQ(beyond.status, 2);
     EXPECT_EQ(beyond.err, "velmora-fit: " + file + ":2: 5 fields on the line, no field 6\n");
-    // Commas and semicolons each end a field, so fields can be empty.
+    // Commas and semicolons each end a field, so fields can be empty: an
+    // empty field is a missing value.
     const std::string gaps = write("gaps.csv", "1,,3\n");
     Outcome empty = run({"-c", "2", gaps});
     EXPECT_EQ(empty.status, 2);
-    EXPECT_EQ(empty.err, "velmora-fit: " + gaps + ":1: field 2 is empty\n");
+    EXPECT_EQ(empty.err, "velmora-fit: " + gaps + ": no numbers in the sample (1 missing value skipped)\n");
+    Outcome strict = run({"--strict", "-c", "2", gaps});
+    EXPECT_EQ(strict.err, "velmora-fit: " + gaps +
+                              ":1: field 2 is empty (a missing value; without --strict missing values are skipped)\n");
     EXPECT_EQ(run({"-c", "3", gaps}).status, 0);
-    // Decimal commas in a file of semicolon-separated fields split the
-    // numbers; the run says so.
+    // Decimal commas in a file of semicolon-separated fields would split
+    // the numbers: an error that says so, unless --decimal-comma reads them.
     const std::string european = write("european.csv", "id;x\n1;2,5\n2;3,25\n3;4\n");
     Outcome comma = run({"-c", "2", "-f", "exp", european});
-    EXPECT_EQ(comma.status, 0);
-    EXPECT_NE(comma.out.find("mean=3 "), std::string::npos) << comma.out;
-    EXPECT_EQ(comma.err, "velmora-fit: warning: " + european +
-                             ": 2 lines with semicolons and a comma between digits: commas separate values, "
-                             "decimals take a point (2.5, not 2,5)\n");
+    EXPECT_EQ(comma.status, 2);
+    EXPECT_EQ(comma.out, "");
+    EXPECT_EQ(comma.err, "velmora-fit: " + european +
+                             ":2: a comma between digits (\"2,5\") in fields separated by semicolons: decimal commas? "
+                             "(--decimal-comma reads 2,5 as 2.5)\n");
+    Outcome decimal = run({"-c", "2", "-f", "exp", "--decimal-comma", european});
+    EXPECT_EQ(decimal.status, 0) << decimal.err;
+    EXPECT_NE(decimal.out.find("mean=3.25 "), std::string::npos) << decimal.out;
 }
 
 TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
@@ -645,7 +653,12 @@ TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
         {"two columns of words", {"@"}, "x y\n1 5\n",
          "@:2: 2 fields on the line, expected one value (choose a field with --column N)"},
 
-        {"NaN", {"@"}, "1\n2\nnan\n", "@:3: not a finite number: \"nan\" (--drop-nonfinite skips such values)"},
+        {"NaN, a missing value, with --strict", {"--strict", "@"}, "1\n2\nnan\n",
+         "@:3: missing value \"nan\" (without --strict missing values are skipped)"},
+        {"an unclosed quote", {"@"}, "1\n\"2\n", "@:2: a quoted field is not closed on its line"},
+        {"text after a quote", {"@"}, "1\n\"2\"x\n", "@:2: text after the closing quote of a field: \"x\""},
+        {"an empty column name", {"--column", "", "@"}, "1\n",
+         "--column takes a field number from 1 or a name in the header, not \"\""},
         {"infinity", {"@"}, "1\n-inf\n", "@:2: not a finite number: \"-inf\" (--drop-nonfinite skips such values)"},
         {"overflow", {"@"}, "1\n1e400\n", "@:2: not a finite number: \"1e400\" (--drop-nonfinite skips such values)"},
         {"underflow", {"@"}, "1\n1e-400\n", "@:2: too close to 0 for a double: \"1e-400\""},
@@ -653,9 +666,11 @@ TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
         {"trailing garbage", {"@"}, "1\n3.5x\n", "@:2: not a number: \"3.5x\""},
         {"a second header", {"@"}, "x\n1\ny\n", "@:3: not a number: \"y\""},
         {"no values", {"@"}, "# nothing\n\n", "@: no numbers in the sample"},
-        {"only non-finite values dropped", {"--drop-nonfinite", "@"}, "nan\ninf\n",
+        {"only non-finite values dropped", {"--drop-nonfinite", "@"}, "-inf\ninf\n",
          "@: no numbers in the sample (2 non-finite values skipped)"},
-        {"column 0", {"--column", "0", "@"}, "1\n", "--column takes a field number from 1, not \"0\""},
+        {"only missing and non-finite values", {"--drop-nonfinite", "@"}, "NA\ninf\n",
+         "@: no numbers in the sample (1 missing value, 1 non-finite value skipped)"},
+        {"column 0", {"--column", "0", "@"}, "1\n", "--column takes a field number from 1 or a name in the header, not \"0\""},
         {"an unknown format", {"--format", "xml", "@"}, "1\n", "unknown format \"xml\" (formats: table, csv, json)"},
         {"no replicates", {"--bootstrap", "0", "@"}, "1\n",
          "--bootstrap takes a number of replicates from 1 to 1000000, not \"0\""},
@@ -697,7 +712,8 @@ TEST_F(VelmoraFitTest, UnknownFamilyIsBadUsageNamingTheKnownOnes) {
 TEST_F(VelmoraFitTest, DropNonfiniteSkipsThemAndSaysHowMany) {
     Outcome r = run({"--drop-nonfinite", kData + "nonfinite.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines_of(r.out)[0], "sample: " + kData + "nonfinite.txt, 3 non-finite values skipped");
+    // (nan is a missing value.)
+    EXPECT_EQ(lines_of(r.out)[0], "sample: " + kData + "nonfinite.txt, 1 missing value skipped, 2 non-finite values skipped");
     const std::string plain = run({kData + "plain.txt"}).out;
     EXPECT_EQ(r.out.substr(r.out.find('\n')), plain.substr(plain.find('\n')));
 }
@@ -735,7 +751,7 @@ TEST_F(VelmoraFitTest, LargeFilesReadAsPipesDo) {
     const std::size_t line_of_word = std::count(with_word.begin(), with_word.begin() + at, '\n') + 1;
     std::string bad = text;
     for (std::size_t nan_at : {bad.size() / 5, bad.size() / 2, bad.size() * 4 / 5})
-        bad.insert(bad.find('\n', nan_at) + 1, "nan\n");
+        bad.insert(bad.find('\n', nan_at) + 1, "inf\n");
     const std::string bad_file = write("bad.txt", with_word);
     Outcome r = run({bad_file});
     EXPECT_EQ(r.status, 2);
@@ -753,12 +769,101 @@ TEST_F(VelmoraFitTest, LargeFilesReadAsPipesDo) {
     EXPECT_EQ(lines_of(after_header.out)[0], "sample: <stdin>");
     const std::string nan_file = write("nan.txt", bad);
     Outcome first_nan = run({nan_file});
-    const std::size_t line_of_nan = std::count(bad.begin(), bad.begin() + bad.find("\nnan\n") + 1, '\n') + 1;
+    const std::size_t line_of_nan = std::count(bad.begin(), bad.begin() + bad.find("\ninf\n") + 1, '\n') + 1;
     EXPECT_EQ(first_nan.err, "velmora-fit: " + nan_file + ":" + std::to_string(line_of_nan) +
-                                 ": not a finite number: \"nan\" (--drop-nonfinite skips such values)\n");
+                                 ": not a finite number: \"inf\" (--drop-nonfinite skips such values)\n");
     Outcome dropped = run({"--drop-nonfinite", "-f", "exp", nan_file});
     EXPECT_EQ(dropped.out.substr(dropped.out.find('\n')), whole.out.substr(whole.out.find('\n')));
     EXPECT_NE(dropped.out.find(", 3 non-finite values skipped\n"), std::string::npos) << lines_of(dropped.out)[0];
+}
+
+// Each reading case on its fixture: the exact values read, the missing
+// values skipped and the column named, or the exact message.
+TEST(VelmoraFitReader, QuotesMissingValuesDecimalCommasAndColumnNames) {
+    struct Case {
+        const char *what, *file;
+        vfit::ReadOptions options;
+        std::vector<double> values;
+        long missing;
+        int column;
+        const char *column_name;
+        const char *error;  // after the file's name; "" for none
+    };
+    auto opts = [](int column, const char *name, bool strict = false, bool decimal_comma = false) {
+        vfit::ReadOptions o;
+        o.column = column;
+        o.column_name = name;
+        o.strict = strict;
+        o.decimal_comma = decimal_comma;
+        return o;
+    };
+    const Case cases[] = {
+        // Quoted fields hold separators, blanks and doubled quotes; a quoted number is a number.
+        {"quoted by number", "quoted.csv", opts(2, ""), {48.5, 51.5, 60}, 0, 2, "temperature, F", ""},
+        {"quoted by name", "quoted.csv", opts(0, "temperature, F"), {48.5, 51.5, 60}, 0, 2, "temperature, F", ""},
+        {"text is no number", "quoted.csv", opts(1, ""), {}, 0, 0, "", ":2: not a number: \"Little Rock\""},
+        {"an empty last field", "quoted.csv", opts(3, ""), {}, 0, 0, "", ":2: not a number: \"cold, \\\"\\\"dry\\\"\\\"\""},
+        {"no such name", "quoted.csv", opts(0, "temp"), {}, 0, 0, "",
+         ":1: the header names no column \"temp\" (its columns: \"city\", \"temperature, F\", \"note\")"},
+        {"a name without a header", "plain.txt", opts(0, "x"), {}, 0, 0, "",
+         ":1: no header names the columns, so there is no column \"x\" (choose a field with --column N)"},
+        // Empty fields and the missing markers are skipped and counted, or stop the reading.
+        {"missing skipped", "missing.csv", opts(0, "x"), {2.5, 4}, 7, 2, "x", ""},
+        {"missing strict", "missing.csv", opts(0, "x", true), {}, 0, 0, "",
+         ":3: missing value \"NA\" (without --strict missing values are skipped)"},
+        // A trailing separator opens no field.
+        {"trailing separators", "trailing.csv", opts(0, ""), {1.5, 2.5}, 0, 0, "x", ""},
+        // Decimal commas: read with the option, an error that says so without it.
+        {"decimal commas", "decimal_comma.csv", opts(0, "weight", false, true), {80.2, 75.5, -12.5}, 0, 2, "weight", ""},
+        {"decimal commas unasked", "decimal_comma.csv", opts(2, ""), {}, 0, 0, "",
+         ":2: a comma between digits (\"0,2\") in fields separated by semicolons: decimal commas? (--decimal-comma "
+         "reads 2,5 as 2.5)"},
+    };
+    for (const Case &c : cases) {
+        const std::string file = kData + c.file;
+        std::FILE *in = std::fopen(file.c_str(), "r");
+        ASSERT_NE(in, nullptr) << file;
+        vfit::Sample sample;
+        std::string error;
+        const bool ok = vfit::read_sample(in, file.c_str(), c.options, &sample, &error);
+        std::fclose(in);
+        if (*c.error != '\0') {
+            EXPECT_FALSE(ok) << c.what;
+            EXPECT_EQ(error, file + c.error) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.what << ": " << error;
+        EXPECT_EQ(sample.values, c.values) << c.what;
+        EXPECT_EQ(sample.missing, c.missing) << c.what;
+        EXPECT_EQ(sample.column, c.column) << c.what;
+        EXPECT_EQ(sample.column_name, c.column_name) << c.what;
+    }
+}
+
+// The tool names the column it read and says how many values it skipped.
+TEST_F(VelmoraFitTest, TableAndRecordsNameTheColumnAndTheSkippedValues) {
+    Outcome r = run({"-f", "exp", "--column", "x", kData + "missing.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out)[0],
+              "sample: " + kData + "missing.csv, column \"x\" (field 2), header \"id,x\" skipped, 7 missing values skipped");
+    EXPECT_EQ(r.err, "velmora-fit: " + kData + "missing.csv: 7 missing values skipped (--strict makes them an error)\n");
+    Outcome strict = run({"--strict", "-c", "x", kData + "missing.csv"});
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_EQ(strict.out, "");
+    Outcome unasked = run({"-c", "2", kData + "decimal_comma.csv"});
+    EXPECT_EQ(unasked.status, 2);
+    EXPECT_EQ(unasked.out, "");
+    const char *script =
+        "import json, sys\n"
+        "d = json.load(open(sys.argv[1]))\n"
+        "print(d['column'], d['field'], d['missing'], d['n'], d['mean'])\n";
+    Outcome py = python_on_output({"-F", "json", "-f", "exp", "--decimal-comma", "-c", "weight",
+                                   kData + "decimal_comma.csv"}, script);
+    EXPECT_EQ(py.out, "weight 2 0 3 47.73333333333333\n") << py.err;
+    const std::vector<std::string> csv = lines_of(run({"-F", "csv", "-f", "exp", "-c", "x", kData + "missing.csv"}).out);
+    ASSERT_EQ(csv.size(), 2u);
+    EXPECT_EQ(csv[0].substr(csv[0].size() - 13), ",column,field");
+    EXPECT_EQ(csv[1].substr(csv[1].size() - 4), ",x,2");
 }
 
 // ---- Formats ----------------------------------------------------------------------
@@ -896,10 +1001,10 @@ TEST_F(VelmoraFitTest, CsvHasOneHeaderAndOneRecordPerFamily) {
     EXPECT_EQ(lines[0],
               "family,ranked,rank,reason,b_name,b,se_b,c_name,c,se_c,cov_bc,logL,k,AIC,BIC,dAIC,weight,"
               "ks,ks_p,cvm,cvm_p,ad,ad_p,edf_p_replicates,chi2,cells,dof,p_value,chi_sqr_per_bin,bins,"
-              "n,min,max,mean");
+              "n,min,max,mean,column,field");
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 33) << lines[i];
-        EXPECT_EQ(lines[i].substr(lines[i].size() - 13), ",2,1.5,3,2.25") << lines[i];
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 35) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].size() - 15), ",2,1.5,3,2.25,,") << lines[i];
     }
     EXPECT_EQ(lines[3].rfind("chisqrgen,true,3,,dof,", 0), 0u) << lines[3];
     EXPECT_EQ(lines[1].rfind("chi,true,1,,dof,", 0), 0u) << lines[1];

@@ -48,7 +48,13 @@ std::string plural(long count, const char *one, const char *many) {
 void write_table(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows) {
     const Sample &sample = *info.sample;
     std::fprintf(out, "sample: %s", info.name);
-    if (sample.has_header) std::fprintf(out, ", header %s skipped", quoted(sample.header).c_str());
+    if (!sample.column_name.empty()) std::fprintf(out, ", column %s", quoted(sample.column_name).c_str());
+    if (sample.column > 0) std::fprintf(out, sample.column_name.empty() ? ", field %d" : " (field %d)", sample.column);
+    // (A header that is the column's name alone was named just before.)
+    if (sample.has_header && !(sample.column == 0 && !sample.column_name.empty()))
+        std::fprintf(out, ", header %s skipped", quoted(sample.header).c_str());
+    if (sample.missing > 0)
+        std::fprintf(out, ", %s skipped", plural(sample.missing, "missing value", "missing values").c_str());
     if (sample.dropped > 0)
         std::fprintf(out, ", %s skipped", plural(sample.dropped, "non-finite value", "non-finite values").c_str());
     std::fprintf(out, "\nn = %d  min = %s  max = %s  mean = %s\n\n", info.summary.n, g6(info.summary.min).c_str(),
@@ -131,10 +137,12 @@ void write_csv(std::FILE *out, const SampleInfo &info, const std::vector<FitRow>
     std::fprintf(out,
                  "family,ranked,rank,reason,b_name,b,se_b,c_name,c,se_c,cov_bc,logL,k,AIC,BIC,dAIC,weight,"
                  "ks,ks_p,cvm,cvm_p,ad,ad_p,edf_p_replicates,chi2,cells,dof,p_value,chi_sqr_per_bin,bins,"
-                 "n,min,max,mean\n");
+                 "n,min,max,mean,column,field\n");
     // The sample's figures close every record, as they head the table.
     const std::string sample = "," + std::to_string(info.summary.n) + "," + g17(info.summary.min) + "," +
-                               g17(info.summary.max) + "," + g17(info.summary.mean);
+                               g17(info.summary.max) + "," + g17(info.summary.mean) + "," +
+                               csv_text(info.sample->column_name) + "," +
+                               (info.sample->column > 0 ? std::to_string(info.sample->column) : "");
     for (const FitRow &r : rows) {
         const Family &f = *r.family;
         auto num = [](double v) { return std::isnan(v) ? std::string() : g17(v); };
@@ -245,9 +253,12 @@ std::string json_inference(const SampleInfo &info, const FitRow &r) {
 
 void write_json(std::FILE *out, const SampleInfo &info, const std::vector<FitRow> &rows) {
     const Sample &sample = *info.sample;
-    std::fprintf(out, "{\n  \"sample\": %s,\n  \"header\": %s,\n  \"dropped_nonfinite\": %ld,\n",
-                 json_text(info.name).c_str(), sample.has_header ? json_text(sample.header).c_str() : "null",
-                 sample.dropped);
+    std::fprintf(out,
+                 "{\n  \"sample\": %s,\n  \"column\": %s,\n  \"field\": %s,\n  \"header\": %s,\n"
+                 "  \"missing\": %ld,\n  \"dropped_nonfinite\": %ld,\n",
+                 json_text(info.name).c_str(), sample.column_name.empty() ? "null" : json_text(sample.column_name).c_str(),
+                 sample.column > 0 ? std::to_string(sample.column).c_str() : "null",
+                 sample.has_header ? json_text(sample.header).c_str() : "null", sample.missing, sample.dropped);
     std::fprintf(out, "  \"n\": %d,\n  \"min\": %s,\n  \"max\": %s,\n  \"mean\": %s,\n  \"fits\": [", info.summary.n,
                  json_number(info.summary.min).c_str(), json_number(info.summary.max).c_str(),
                  json_number(info.summary.mean).c_str());

@@ -72,14 +72,20 @@ void usage(FILE *out) {
                  "each with the chi-square over equal-count bins that the library computes.\n"
                  "\n"
                  "The sample is one value a line.  Fields are separated by commas, semicolons,\n"
-                 "tabs or spaces; \"#\" starts a comment; blank lines are skipped; a first line\n"
-                 "without a number is a header and is skipped.  A value that is not finite or\n"
-                 "does not fit a double is an error.\n"
+                 "tabs or spaces, and may be quoted (\"Little Rock\" is one field, \"1.5\" a\n"
+                 "number); \"#\" starts a comment; blank lines are skipped; a first line\n"
+                 "without a number is a header and is skipped.  Missing values (empty fields,\n"
+                 "NA, N/A, NaN, null, .) are skipped with a notice.  A value that is not finite\n"
+                 "or does not fit a double is an error.\n"
                  "\n"
                  "Options:\n"
                  "  -f, --family LIST     fit only these families (comma-separated, any case)\n"
-                 "  -c, --column N        take field N (from 1) of every line\n"
-                 "      --drop-nonfinite  skip values that are not finite (nan, inf, 1e400)\n"
+                 "  -c, --column N|NAME   take field N (from 1) of every line, or the field the\n"
+                 "                        header names NAME\n"
+                 "      --strict          stop at a missing value instead of skipping it\n"
+                 "      --decimal-comma   read 80,2 as 80.2 (fields then separated by semicolons,\n"
+                 "                        tabs or spaces)\n"
+                 "      --drop-nonfinite  skip values that are not finite (inf, 1e400)\n"
                  "  -F, --format FORMAT   table (the default), csv or json\n"
                  "  -p, --plot FILE.svg   draw the sample's histogram with the best three fits,\n"
                  "                        and a Q-Q plot of the best fit\n"
@@ -181,11 +187,13 @@ bool parse_column(const char *text, int *column) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi };
+    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi, kStrict, kDecimalComma };
     static const option kOptions[] = {
         {"family", required_argument, nullptr, 'f'},
         {"column", required_argument, nullptr, 'c'},
         {"drop-nonfinite", no_argument, nullptr, kDropNonfinite},
+        {"strict", no_argument, nullptr, kStrict},
+        {"decimal-comma", no_argument, nullptr, kDecimalComma},
         {"format", required_argument, nullptr, 'F'},
         {"plot", required_argument, nullptr, 'p'},
         {"bootstrap", required_argument, nullptr, kBootstrap},
@@ -213,10 +221,27 @@ int main(int argc, char **argv) {
             any_chosen = true;
             break;
         case 'c':
-            if (!parse_column(optarg, &read_options.column)) {
-                error("--column takes a field number from 1, not %s", quoted(optarg).c_str());
+            // A number chooses the field by its place, anything else by its name in the header.
+            read_options.column = 0;
+            read_options.column_name.clear();
+            if (optarg[0] != '\0' && std::strspn(optarg, "0123456789") == std::strlen(optarg)) {
+                if (!parse_column(optarg, &read_options.column)) {
+                    error("--column takes a field number from 1 or a name in the header, not %s",
+                          quoted(optarg).c_str());
+                    return kExitBadInput;
+                }
+            } else if (optarg[0] == '\0') {
+                error("--column takes a field number from 1 or a name in the header, not %s", quoted(optarg).c_str());
                 return kExitBadInput;
+            } else {
+                read_options.column_name = optarg;
             }
+            break;
+        case kStrict:
+            read_options.strict = true;
+            break;
+        case kDecimalComma:
+            read_options.decimal_comma = true;
             break;
         case kDropNonfinite:
             read_options.drop_nonfinite = true;
@@ -310,12 +335,10 @@ int main(int argc, char **argv) {
         return kExitBadInput;
     }
 
-    if (sample.decimal_comma_lines > 0) {
+    if (sample.missing > 0) {
         std::fflush(stdout);
-        std::fprintf(stderr,
-                     "%s: warning: %s: %ld line%s with semicolons and a comma between digits: commas separate "
-                     "values, decimals take a point (2.5, not 2,5)\n",
-                     kProgram, name, sample.decimal_comma_lines, sample.decimal_comma_lines == 1 ? "" : "s");
+        std::fprintf(stderr, "%s: %s: %ld missing value%s skipped (--strict makes them an error)\n", kProgram, name,
+                     sample.missing, sample.missing == 1 ? "" : "s");
     }
 
     std::vector<const Family *> families;
