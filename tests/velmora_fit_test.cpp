@@ -201,11 +201,12 @@ TEST_F(VelmoraFitTest, TableStatesTheSampleAndTheExponentialFitFromItsFormula) {
     EXPECT_NE(r.out.find(summary), std::string::npos) << r.out;
 
     Table t = parse_table(r.out);
-    ASSERT_EQ(t.ranked.size(), 6u) << r.out;
-    // The sample's own law (gamma, shape 2.5, scale 1.5) ranks first, level
-    // with the scaled chi-square, the same family under other names.
+    ASSERT_EQ(t.ranked.size(), 5u) << r.out;
+    // The sample's own law (gamma, shape 2.5, scale 1.5) ranks first; the
+    // scaled chi-square, the same law in other parameters, is not ranked
+    // against it.
     EXPECT_EQ(t.order[0], "gamma");
-    EXPECT_EQ(t.order[1], "chisqrgen");
+    EXPECT_EQ(t.not_ranked["chisqrgen"].rfind("same law as gamma (dof=", 0), 0u) << r.out;
     // exp: mean = sample mean, logL = -n (ln mean + 1), k = 1.
     std::istringstream exp(t.ranked["exp"]);
     std::string params, se;
@@ -236,30 +237,30 @@ TEST_F(VelmoraFitTest, RowsThatCannotBeTrustedAreListedWithTheirReason) {
         std::vector<std::string> ranked;
         std::map<std::string, std::string> reasons;  // family -> start of its line
     };
-    const std::string similar = "data are too similar to fit to a gamma distribution";
+    const std::string similar = "values are too similar to fit";
     const std::string one_value = "no finite estimate: 1 distinct value cannot fix 2 parameters";
-    const std::string zero = "zero likelihood: a datum lies outside the support";
+    const std::string zero = "zero likelihood: a value lies on the edge of the support (0), where the density is 0";
     const Case cases[] = {
         {"single.txt", 0, {"chi", "chisqr", "exp", "invchisqr"}, {{"gamma", similar}, {"chisqrgen", one_value}}},
         {"equal.txt", 0, {"chi", "chisqr", "exp", "invchisqr"}, {{"gamma", similar}, {"chisqrgen", one_value}}},
         {"zeros.txt",
          0,
          {"exp"},
-         {{"gamma", "data must be > 0.0"},
+         {{"gamma", "values must be > 0"},
           {"chi", zero},
           {"chisqr", zero},
           {"chisqrgen", "did not converge"},
           {"invchisqr", zero}}},
-        {"pair.txt", 0, {"chi", "gamma", "chisqrgen", "chisqr", "exp", "invchisqr"}, {}},
+        {"pair.txt", 0, {"chi", "gamma", "chisqr", "exp", "invchisqr"}, {{"chisqrgen", "same law as gamma"}}},
         {"negative.txt",
          1,
          {},
-         {{"exp", "data must be >= 0.0"},
-          {"gamma", "data must be > 0.0"},
-          {"chi", "data must be >= 0.0"},
-          {"chisqr", "data must be >= 0.0"},
-          {"chisqrgen", "data must be >= 0.0"},
-          {"invchisqr", "data must be >= 0.0"}}},
+         {{"exp", "values must be >= 0"},
+          {"gamma", "values must be > 0"},
+          {"chi", "values must be >= 0"},
+          {"chisqr", "values must be >= 0"},
+          {"chisqrgen", "values must be >= 0"},
+          {"invchisqr", "values must be >= 0"}}},
     };
     for (const Case &c : cases) {
         Outcome r = run({"-f", kSix, kData + c.file});
@@ -313,7 +314,7 @@ TEST_F(VelmoraFitTest, NormalSampleRanksNormalFirstLevelWithRice) {
     Table t = parse_table(r.out);
     ASSERT_GE(t.order.size(), 2u) << r.out;
     EXPECT_EQ(t.order[0], "normal") << r.out;
-    EXPECT_EQ(t.order[1], "rice") << r.out;
+
     double sum = 0.0, ss = 0.0;
     for (double x : v) sum += x;
     const double mean = sum / v.size();
@@ -325,8 +326,11 @@ TEST_F(VelmoraFitTest, NormalSampleRanksNormalFirstLevelWithRice) {
     std::snprintf(params, sizeof params, "mean=%.6g (%.3g) variance=%.6g (%.3g) ", mean, std::sqrt(var / n), var,
                   var * std::sqrt(2 / n));
     EXPECT_EQ(t.ranked["normal"].rfind(params, 0), 0u) << t.ranked["normal"];
-    // Level: the same cells after the parameters, and a dAIC of 0.
-    EXPECT_EQ(t.ranked["rice"], t.ranked["normal"]);
+    // Rice is fitted as the normal law: the same law, not ranked against it.
+    char same[120];
+    std::snprintf(same, sizeof same, "same law as normal (mean=%.6g variance=%.6g, ", mean, var);
+    EXPECT_EQ(t.not_ranked["rice"].rfind(same, 0), 0u)
+        << t.not_ranked["rice"];
 }
 
 // Every family of the table has one record, with its parameters under their names.
@@ -340,10 +344,12 @@ TEST_F(VelmoraFitTest, JsonHasARecordForEveryFamily) {
     std::map<std::string, std::string> names;
     for (const std::string &line : lines_of(py.out))
         names[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
-    EXPECT_EQ(names.size(), vfit::kFamilyCount) << py.out;
+    // (The laws on the circle only when named, or with --circular.)
+    EXPECT_EQ(names.size(), vfit::kFamilyCount - 2) << py.out;
     for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
         const vfit::Family &f = vfit::kFamilies[i];
-        ASSERT_TRUE(names.count(f.name)) << f.name;
+        EXPECT_EQ(names.count(f.name), f.circular ? 0u : 1u) << f.name;
+        if (f.circular) continue;
         if (names[f.name] != "-") {
             EXPECT_EQ(names[f.name], std::string(f.b_name) + (f.c_name ? std::string(" ") + f.c_name : "")) << f.name;
         }
@@ -352,12 +358,15 @@ TEST_F(VelmoraFitTest, JsonHasARecordForEveryFamily) {
     // only counts, von Mises only angles; beta prime, whose fit prints its
     // starting values on every call, is ranked like the others.
     Table t = parse_table(run({kSample}).out);
-    EXPECT_EQ(t.not_ranked.size(), 5u) << run({kSample}).out;
-    EXPECT_EQ(t.not_ranked["beta"], "data must be >= 0.0 && <= 1.0");
-    EXPECT_EQ(t.not_ranked["betasym"], "data must be >= 0.0 && <= 1.0");
-    EXPECT_EQ(t.not_ranked["binomial"], "data must be whole numbers >= 0 (counts)");
-    EXPECT_EQ(t.not_ranked["negbinom"], "data must be whole numbers >= 0 (counts)");
-    EXPECT_EQ(t.not_ranked["vonmises"], "data must be angles in radians in [0, 2 pi]");
+    EXPECT_EQ(t.not_ranked.size(), 6u) << run({kSample}).out;
+    EXPECT_EQ(t.not_ranked["beta"], "values must lie in [0, 1]");
+    EXPECT_EQ(t.not_ranked["betasym"], "values must lie in [0, 1]");
+    EXPECT_EQ(t.not_ranked["binomial"], "values must be whole numbers >= 0 (counts)");
+    EXPECT_EQ(t.not_ranked["negbinom"], "values must be whole numbers >= 0 (counts)");
+    EXPECT_EQ(t.not_ranked["chisqrgen"].rfind("same law as gamma (", 0), 0u);
+    EXPECT_EQ(t.not_ranked["rice"].rfind("same law as normal (", 0), 0u);
+    EXPECT_EQ(parse_table(run({"-f", "vonmises", kSample}).out).not_ranked["vonmises"],
+              "values must be angles in radians in [0, 2 pi]");
     EXPECT_TRUE(t.ranked.count("betaprime"));
 }
 
@@ -399,11 +408,25 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
     // Less spread than its mean: binomial, with p = mean / n; the negative
     // binomial fit rejects such counts.
     const std::string binomial = write("binomial.txt", sample_text(2000, 3, binomial_20_03));
-    const Table tb = parse_table(run({binomial}).out);
-    ASSERT_TRUE(tb.ranked.count("binomial")) << run({binomial}).out;
-    EXPECT_LE(std::find(tb.order.begin(), tb.order.end(), "binomial") - tb.order.begin(), 2) << run({binomial}).out;
-    EXPECT_EQ(tb.not_ranked.at("negbinom").rfind("negbinom_fit: the variance of the rounded data does not exceed", 0), 0u)
-        << tb.not_ranked.at("negbinom");
+    const std::string table = run({binomial}).out;
+    const Table tb = parse_table(table);
+    ASSERT_TRUE(tb.ranked.count("binomial")) << table;
+    // Masses and densities in tables of their own, each ranked from 1 with
+    // its own dAIC and weights; the masses first.
+    EXPECT_EQ(tb.order[0], "binomial") << table;
+    EXPECT_NE(table.find("\n\nlaws on the whole numbers (probability masses), ranked among themselves:\nrank "),
+              std::string::npos) << table;
+    EXPECT_NE(table.find("\n\nlaws with densities, ranked among themselves:\nrank "), std::string::npos) << table;
+    const char *kinds =
+        "import json, sys\n"
+        "fits = [f for f in json.load(open(sys.argv[1]))['fits'] if f['ranked']]\n"
+        "for kind in ('masses', 'densities'):\n"
+        "    g = [f for f in fits if f['ranked_among'] == kind]\n"
+        "    print(kind, [f['rank'] for f in g] == list(range(1, len(g) + 1)), g[0]['dAIC'],\n"
+        "          abs(sum(f['weight'] for f in g) - 1) < 1e-12, g[0]['family'] if kind == 'masses' else len(g) > 3)\n";
+    EXPECT_EQ(python_on_output({"-F", "json", binomial}, kinds).out, "masses True 0 True binomial\ndensities True 0 True True\n");
+    EXPECT_EQ(tb.not_ranked.at("negbinom"),
+              "no finite estimate: the variance does not exceed the mean, as a negative binomial law's does");
     Outcome py = python_on_output({"-F", "json", binomial}, script);
     ASSERT_EQ(py.status, 0) << py.err;
     std::istringstream lines(py.out);
@@ -450,7 +473,8 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
     EXPECT_NE(pn.out.find("negbinom True successes p 5 "), std::string::npos) << pn.out;
     // A whole number of successes has no standard error.
     EXPECT_EQ(tn.ranked.at("negbinom").rfind("successes=5 (-) p=0.09", 0), 0u) << tn.ranked.at("negbinom");
-    EXPECT_EQ(tn.not_ranked.at("binomial").rfind("did not converge", 0), 0u) << run({negbinom}).out;
+    EXPECT_EQ(tn.not_ranked.at("binomial"), "no finite estimate: the variance is not below the mean, as a binomial law's is")
+        << run({negbinom}).out;
 
     // With zeros among the counts the fit's equation has no root: it reports
     // its moment start mean^2 / (var - mean), rounded.
@@ -469,14 +493,31 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
 
 TEST_F(VelmoraFitTest, AnglesRankVonMises) {
     const std::string angles = write("angles.txt", sample_text(2000, 6, vonmises_3_1));
-    const Table t = parse_table(run({angles}).out);
-    ASSERT_FALSE(t.order.empty());
-    EXPECT_EQ(t.order[0], "vonmises") << run({angles}).out;
+    // With --circular the laws on the circle alone are ranked: von Mises
+    // above the uniform on the circle, whose logL is -n ln(2 pi); a named
+    // law on the line is not ranked on angles.
+    const Table t = parse_table(run({"--circular", angles}).out);
+    EXPECT_EQ(t.order, (std::vector<std::string>{"vonmises", "uniform_circle"})) << run({"--circular", angles}).out;
+    EXPECT_EQ(t.not_ranked.size(), 0u);
+    std::istringstream uniform(t.ranked.at("uniform_circle"));
+    std::string no, parameters;
+    double logL_u = 0, k_u = -1, aic_u = 0;
+    uniform >> no >> parameters >> logL_u >> k_u >> aic_u;
+    EXPECT_EQ(no + " " + parameters, "no parameters");
+    EXPECT_NEAR(logL_u, -2000 * std::log(2 * M_PI), 1e-2);
+    EXPECT_EQ(k_u, 0);
+    EXPECT_NEAR(aic_u, 2 * 2000 * std::log(2 * M_PI), 1e-1);
+    const Table named = parse_table(run({"--circular", "-f", "vonmises,weibull,uniform", angles}).out);
+    EXPECT_EQ(named.order, std::vector<std::string>{"vonmises"});
+    EXPECT_EQ(named.not_ranked.at("weibull"), "not a law on the circle (--circular ranks von Mises and uniform_circle)");
+    // Without it von Mises is fitted only when named.
+    const Table line = parse_table(run({angles}).out);
+    EXPECT_EQ(line.ranked.count("vonmises") + line.not_ranked.count("vonmises"), 0u);
     const char *script =
         "import json, sys\n"
         "f = [f for f in json.load(open(sys.argv[1]))['fits'] if f['family'] == 'vonmises'][0]\n"
         "print(' '.join(f['parameters']), f['rank'], ' '.join(map(repr, f['parameters'].values())))\n";
-    Outcome py = python_on_output({"-F", "json", angles}, script);
+    Outcome py = python_on_output({"-F", "json", "--circular", angles}, script);
     ASSERT_EQ(py.status, 0) << py.err;
     std::istringstream fields(py.out);
     std::string b_name, c_name;
@@ -523,7 +564,7 @@ TEST_F(VelmoraFitTest, FallbacksAndFailuresOfTheNewtonFitsReadDidNotConverge) {
     Outcome r = run({offset});
     ASSERT_EQ(r.status, 0) << r.err;
     Table t = parse_table(r.out);
-    EXPECT_EQ(t.not_ranked["betaprime"].rfind("did not converge (", 0), 0u) << r.out;
+    EXPECT_EQ(t.not_ranked["betaprime"].rfind("did not converge; the values are far from zero compared with their spread (", 0), 0u) << r.out;
     EXPECT_TRUE(t.ranked.count("normal"));
     // Far from 0 for their spread, the data once made the Weibull sums x^k
     // overflow and the extreme value sums e^(-lambda x) underflow; both fits
@@ -557,20 +598,21 @@ TEST_F(VelmoraFitTest, FallbacksAndFailuresOfTheNewtonFitsReadDidNotConverge) {
     EXPECT_EQ(mirror.order, (std::vector<std::string>{"cauchy", "logistic"}));
 }
 
-// The library's messages in the rows, numbered or not.
-TEST_F(VelmoraFitTest, RejectedRowsQuoteTheLibrarysReason) {
+// The library's messages in the rows, numbered or not, in one style.
+TEST_F(VelmoraFitTest, RejectedRowsGiveTheLibrarysReasonInOneStyle) {
     struct Case {
         const char *file, *family, *reason;
     };
     const Case cases[] = {
-        {"single.txt", "cauchy", "cauchy_fit(): at least 2 data are needed for the starting values"},
-        {"single.txt", "beta", "beta_fit needs at least 2 data values"},
+        {"single.txt", "cauchy", "at least 2 values are needed"},  // "cauchy_fit(): at least 2 data are needed ..."
+        {"single.txt", "beta", "at least 2 values are needed"},    // "beta_fit needs at least 2 data values"
         {"single.txt", "EVD", "no finite estimate: 1 distinct value cannot fix 2 parameters"},
-        {"negative.txt", "pareto", "data must be > 0.0"},  // "min data = ...; Pareto distributed data must be > 0.0"
-        {"negative.txt", "lognormal", "data must be > 0.0"},
-        {"negative.txt", "recinvgauss", "data must be > 0"},
-        {"negative.txt", "betaprime", "data must be >= 0.0"},
-        {"zeros.txt", "invgauss", "data must be > 0.0"},
+        {"single.txt", "betasym", "values must lie in [0, 1]"},     // "data must be >= 0.0 && <= 1.0"
+        {"negative.txt", "pareto", "values must be > 0"},  // "min data = ...; Pareto distributed data must be > 0.0"
+        {"negative.txt", "lognormal", "values must be > 0"},
+        {"negative.txt", "recinvgauss", "values must be > 0"},       // "... data must be > 0"
+        {"negative.txt", "betaprime", "values must be >= 0"},
+        {"zeros.txt", "invgauss", "values must be > 0"},
     };
     for (const Case &c : cases) {
         Table t = parse_table(run({kData + c.file}).out);
@@ -900,7 +942,8 @@ TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
         in >> family >> ranked >> b >> c >> logL >> chi_per_bin >> bins >> aic >> chi2 >> cells >> dof >> p >> se >>
             ad >> ad_p;
         ASSERT_TRUE(fits.count(family)) << lines[i];
-        EXPECT_EQ(ranked, "True") << family;
+        // (The scaled chi-square is the gamma law: not ranked, no tests.)
+        EXPECT_EQ(ranked, family == "chisqrgen" ? "False" : "True") << family;
         double fb = 0, fc = 0, fl = 0, chi = 0;
         vtest::capture([&] { chi = fits.at(family)(v.data(), static_cast<int>(v.size()), &fb, &fc, &fl); });
         EXPECT_EQ(std::strtod(b.c_str(), nullptr), fb) << family;
@@ -912,6 +955,7 @@ TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
         EXPECT_EQ(std::strtod(chi_per_bin.c_str(), nullptr), chi) << family;
         const int k = c == "null" ? 1 : 2;
         EXPECT_EQ(std::strtod(aic.c_str(), nullptr), 2.0 * k - 2.0 * fl) << family;
+        if (family == "chisqrgen") continue;
         // Pearson's test, the standard error and the EDF statistics are the
         // library's routines at the fit's estimates.
         const vfit::Family &f = *table.at(family);
@@ -942,7 +986,7 @@ TEST_F(VelmoraFitTest, JsonWritesNonFiniteValuesAsNull) {
         "print(' '.join('%s:%s:%s:%s' % (f['family'], f['ranked'], f['logL'], f['reason']) for f in d['fits']))\n";
     Outcome py = python_on_output({"-F", "json", "-f", kSix, kData + "zeros.txt"}, script);
     ASSERT_EQ(py.status, 0) << py.err;
-    EXPECT_NE(py.out.find("gamma:False:None:data must be > 0.0"), std::string::npos) << py.out;
+    EXPECT_NE(py.out.find("gamma:False:None:values must be > 0"), std::string::npos) << py.out;
     EXPECT_NE(py.out.find("chi:False:None:zero likelihood"), std::string::npos) << py.out;
     EXPECT_EQ(py.out.rfind("exp:True:", 0), 0u) << py.out;
 }
@@ -999,14 +1043,14 @@ TEST_F(VelmoraFitTest, CsvHasOneHeaderAndOneRecordPerFamily) {
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 7u) << r.out;
     EXPECT_EQ(lines[0],
-              "family,ranked,rank,reason,b_name,b,se_b,c_name,c,se_c,cov_bc,logL,k,AIC,BIC,dAIC,weight,"
+              "family,ranked,rank,reason,b_name,b,se_b,c_name,c,se_c,cov_bc,logL,k,AIC,BIC,dAIC,weight,ranked_among,"
               "ks,ks_p,cvm,cvm_p,ad,ad_p,edf_p_replicates,chi2,cells,dof,p_value,chi_sqr_per_bin,bins,"
               "n,min,max,mean,column,field");
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 35) << lines[i];
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 36) << lines[i];
         EXPECT_EQ(lines[i].substr(lines[i].size() - 15), ",2,1.5,3,2.25,,") << lines[i];
     }
-    EXPECT_EQ(lines[3].rfind("chisqrgen,true,3,,dof,", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[6].rfind("chisqrgen,false,,same law as gamma,dof,", 0), 0u) << lines[6];
     EXPECT_EQ(lines[1].rfind("chi,true,1,,dof,", 0), 0u) << lines[1];
 }
 
@@ -1224,7 +1268,7 @@ TEST(VelmoraFitConsole, LibraryLinesAreCapturedWhileTheFitRunsAndJudgeItsRow) {
     // Far more than a pipe holds, and none of it on the tool's own streams.
     g_bins = 20000;
     std::vector<vfit::FitRow> rows;
-    vtest::Console con = vtest::capture([&] { ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, console, &rows)); });
+    vtest::Console con = vtest::capture([&] { ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, false, console, &rows)); });
     EXPECT_EQ(con.out + con.err, "");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].ranked) << rows[0].reason;
@@ -1235,7 +1279,7 @@ TEST(VelmoraFitConsole, LibraryLinesAreCapturedWhileTheFitRunsAndJudgeItsRow) {
     // A failure line of the library: did not converge.
     const vfit::Family failing{"failing", "a test family", failing_fit, "b", "c", 2, exp_pdf, exp_cdf, exp_sdf,
                                exp_lnpdf, exp_dev};
-    ASSERT_TRUE(vfit::fit_families(sample, summary, {&failing}, console, &rows));
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&failing}, false, console, &rows));
     EXPECT_FALSE(rows[0].ranked);
     EXPECT_EQ(rows[0].reason, "did not converge");
     EXPECT_TRUE(std::isnan(rows[0].weight));
@@ -1243,7 +1287,7 @@ TEST(VelmoraFitConsole, LibraryLinesAreCapturedWhileTheFitRunsAndJudgeItsRow) {
     // Rejected for the data: the library's message.
     const vfit::Family rejected{"rejected", "a test family", rejected_fit, "b", "c", 2, exp_pdf, exp_cdf, exp_sdf,
                                 exp_lnpdf, exp_dev};
-    ASSERT_TRUE(vfit::fit_families(sample, summary, {&rejected}, console, &rows));
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&rejected}, false, console, &rows));
     EXPECT_TRUE(rows[0].rejected);
     EXPECT_EQ(rows[0].reason, "data must be >= 0.0");
 }
@@ -1311,7 +1355,7 @@ TEST(VelmoraFitFamilies, DistributionFunctionsAreTheLowerTail) {
     std::vector<const vfit::Family *> all;
     for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) all.push_back(&vfit::kFamilies[i]);
     std::vector<vfit::FitRow> rows;
-    ASSERT_TRUE(vfit::fit_families(grid, vfit::summarise(grid), all, console, &rows));
+    ASSERT_TRUE(vfit::fit_families(grid, vfit::summarise(grid), all, false, console, &rows));
     int ranked = 0;
     for (const vfit::FitRow &r : rows) {
         if (!r.ranked) continue;

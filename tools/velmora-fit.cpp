@@ -86,6 +86,9 @@ void usage(FILE *out) {
                  "      --decimal-comma   read 80,2 as 80.2 (fields then separated by semicolons,\n"
                  "                        tabs or spaces)\n"
                  "      --drop-nonfinite  skip values that are not finite (inf, 1e400)\n"
+                 "      --circular        the values are angles in radians: rank von Mises and the\n"
+                 "                        uniform on the circle alone (without it von Mises and\n"
+                 "                        uniform_circle are fitted only when named)\n"
                  "  -F, --format FORMAT   table (the default), csv or json\n"
                  "  -p, --plot FILE.svg   draw the sample's histogram with the best three fits,\n"
                  "                        and a Q-Q plot of the best fit\n"
@@ -104,8 +107,9 @@ void usage(FILE *out) {
         width = std::max(width, static_cast<int>(std::strlen(kFamilies[i].name)));
     for (std::size_t i = 0; i < kFamilyCount; ++i) {
         const Family &f = kFamilies[i];
-        std::string params = std::string("b = ") + f.b_name;
-        params += f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)");
+        std::string params = f.b_name == nullptr ? std::string("no parameters") : std::string("b = ") + f.b_name;
+        if (f.b_name != nullptr)
+            params += f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)");
         std::fprintf(out, "  %-*s  %s: %s\n", width, f.name, f.description, params.c_str());
     }
     std::fprintf(out,
@@ -187,13 +191,14 @@ bool parse_column(const char *text, int *column) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi, kStrict, kDecimalComma };
+    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi, kStrict, kDecimalComma, kCircular };
     static const option kOptions[] = {
         {"family", required_argument, nullptr, 'f'},
         {"column", required_argument, nullptr, 'c'},
         {"drop-nonfinite", no_argument, nullptr, kDropNonfinite},
         {"strict", no_argument, nullptr, kStrict},
         {"decimal-comma", no_argument, nullptr, kDecimalComma},
+        {"circular", no_argument, nullptr, kCircular},
         {"format", required_argument, nullptr, 'F'},
         {"plot", required_argument, nullptr, 'p'},
         {"bootstrap", required_argument, nullptr, kBootstrap},
@@ -206,7 +211,7 @@ int main(int argc, char **argv) {
     };
     gsl_set_error_handler_off();
     std::vector<bool> chosen(kFamilyCount, false);
-    bool any_chosen = false, verbose = false;
+    bool any_chosen = false, verbose = false, circular = false;
     ReadOptions read_options;
     Format format = Format::kTable;
     std::string plot_path;
@@ -242,6 +247,9 @@ int main(int argc, char **argv) {
             break;
         case kDecimalComma:
             read_options.decimal_comma = true;
+            break;
+        case kCircular:
+            circular = true;
             break;
         case kDropNonfinite:
             read_options.drop_nonfinite = true;
@@ -341,9 +349,11 @@ int main(int argc, char **argv) {
                      sample.missing, sample.missing == 1 ? "" : "s");
     }
 
+    // Angles are fitted by the laws on the circle alone; those laws are
+    // fitted to other samples only when named.
     std::vector<const Family *> families;
     for (std::size_t i = 0; i < kFamilyCount; ++i)
-        if (!any_chosen || chosen[i]) families.push_back(&kFamilies[i]);
+        if (any_chosen ? chosen[i] : kFamilies[i].circular == circular) families.push_back(&kFamilies[i]);
 
     LibraryConsole console;
     if (!console.open(verbose)) {
@@ -352,7 +362,7 @@ int main(int argc, char **argv) {
     }
     const SampleInfo info{name, &sample, summarise(sample.values), inference, ci_level};
     std::vector<FitRow> rows;
-    if (!fit_families(sample.values, info.summary, families, console, &rows) ||
+    if (!fit_families(sample.values, info.summary, families, circular, console, &rows) ||
         !infer_fits(sample.values, inference, console, &rows)) {
         error("cannot keep the library's output: %s", std::strerror(errno));
         return kExitBadInput;
