@@ -442,27 +442,23 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
     for (double x : v) sum += x;
     EXPECT_EQ(p, sum / v.size() / n);
 
-    // The plot draws the mass as steps over the histogram's bins, which for
-    // counts are centred on whole numbers: the steps' corners are the bars' edges.
+    // The plot draws the masses as sticks over the histogram's bars of
+    // width 1, centred on whole numbers: one stick in the middle of each bar.
     const std::string svg = path("binomial.svg");
     ASSERT_EQ(run({"-f", "binomial", "-p", svg, binomial}).status, 0);
-    const char *steps =
+    const char *sticks =
         "import sys, xml.dom.minidom\n"
         "d = xml.dom.minidom.parse(sys.argv[1]).documentElement\n"
         "bars = [r for r in d.getElementsByTagName('rect') if r.getAttribute('fill') == '#c8d3e0']\n"
-        "edges = [float(r.getAttribute('x')) for r in bars]\n"
-        "edges.append(edges[-1] + float(bars[-1].getAttribute('width')))\n"
-        "(line,) = d.getElementsByTagName('polyline')\n"
-        "pts = [tuple(map(float, p.split(','))) for p in line.getAttribute('points').split()]\n"
-        "corners = [edges[(i + 1) // 2] for i in range(len(pts))]\n"
-        "on_edges = all(abs(x - e) < 0.02 for (x, y), e in zip(pts, corners))\n"
-        "flat = all(pts[i][1] == pts[i + 1][1] for i in range(0, len(pts), 2))\n"
-        "print(len(bars), len(pts), on_edges, flat)\n";
-    Outcome st = run_program("python3", {"-c", steps, svg});
+        "mids = [float(r.getAttribute('x')) + float(r.getAttribute('width')) / 2 for r in bars]\n"
+        "st = [l for l in d.getElementsByTagName('line') if l.getAttribute('class') == 'stick']\n"
+        "xs = [float(l.getAttribute('x1')) for l in st]\n"
+        "print(len(bars), len(st), all(abs(x - m) < 0.02 for x, m in zip(xs, mids)))\n";
+    Outcome st = run_program("python3", {"-c", sticks, svg});
     const std::vector<double> counts = read_values(binomial);
     const int bars = static_cast<int>(*std::max_element(counts.begin(), counts.end()) -
                                       *std::min_element(counts.begin(), counts.end()) + 1);
-    EXPECT_EQ(st.out, std::to_string(bars) + " " + std::to_string(2 * bars) + " True True\n") << st.err;
+    EXPECT_EQ(st.out, std::to_string(bars) + " " + std::to_string(bars) + " True\n") << st.err;
 
     // More spread than its mean: the negative binomial; no binomial n holds it.
     const std::string negbinom = write("negbinom.txt", sample_text(2000, 4, negbinom_5_01));
@@ -1068,13 +1064,16 @@ TEST_F(VelmoraFitTest, PlotIsWellFormedSvgThatRendersAtItsStatedSize) {
         "print(d.tagName, d.getAttribute('width'), d.getAttribute('height'),\n"
         "      len(d.getElementsByTagName('polyline')), len(d.getElementsByTagName('circle')))\n"
         "print(texts)\n";
+    // Three densities, the empirical and three fitted distribution
+    // functions; every one of the 400 values in the Q-Q and the P-P plot of
+    // each of the three fits.
     Outcome py = run_program("python3", {"-c", script, svg});
     ASSERT_EQ(py.status, 0) << py.err;
     const std::vector<std::string> lines = lines_of(py.out);
     ASSERT_EQ(lines.size(), 2u) << py.out;
-    EXPECT_EQ(lines[0], "svg 960 420 3 200");  // three densities; 200 points in the Q-Q plot
-    for (const char *text : {"gamma  AIC = 1700.9", "chisqrgen  AIC = 1700.9", "chisqr  AIC = 1715.54", "density",
-                             "value", "sample quantile", "Q-Q plot, gamma"})
+    EXPECT_EQ(lines[0], "svg 1000 800 7 2400");
+    for (const char *text : {"gamma  AIC = 1700.9", "chisqr  AIC = 1715.54", "exp  AIC = 1854.37", "density",
+                             "value", "sample quantile", "Q-Q plot", "P-P plot", "distribution function"})
         EXPECT_NE(lines[1].find(text), std::string::npos) << text;
 
     Outcome conv = run_program("rsvg-convert", {"-o", png, svg});
@@ -1086,8 +1085,8 @@ TEST_F(VelmoraFitTest, PlotIsWellFormedSvgThatRendersAtItsStatedSize) {
         return (unsigned char)p[at] << 24 | (unsigned char)p[at + 1] << 16 | (unsigned char)p[at + 2] << 8 |
                (unsigned char)p[at + 3];
     };
-    EXPECT_EQ(be32(16), 960u);
-    EXPECT_EQ(be32(20), 420u);
+    EXPECT_EQ(be32(16), 1000u);
+    EXPECT_EQ(be32(20), 800u);
 }
 
 // Far outliers would squeeze the sample into one bar: the histogram shows
@@ -1100,8 +1099,64 @@ TEST_F(VelmoraFitTest, PlotOfAHeavyTailShowsTheBodyOfTheSample) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string doc = slurp(svg);
     EXPECT_NE(doc.find(">2 values lie outside the range shown</text>"), std::string::npos);
-    EXPECT_EQ(doc.find(">1e+06</text>"), std::string::npos);  // no tick out at the outliers
-    EXPECT_EQ(doc.find(">5e+05</text>"), std::string::npos);
+
+}
+
+// Rendered by rsvg-convert and read back: four panels; the extremes of a
+// heavy-tailed sample in the Q-Q plot, which spans the sample; tick labels
+// that do not overlap (each label's width at most 7 pixels a character);
+// the legend above the panels, outside them; --log; PNG by extension, any
+// other extension refused before the fits.
+TEST_F(VelmoraFitTest, FourPanelsKeepEveryExtremeWithReadableTicks) {
+    gsl_rng *rng = gsl_rng_alloc(gsl_rng_mt19937);
+    gsl_rng_set(rng, 21);
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += std::to_string(std::exp(3 * gsl_ran_ugaussian(rng))) + "\n";
+    gsl_rng_free(rng);
+    const std::string file = write("heavy.txt", text);
+    const char *script =
+        "import sys, xml.dom.minidom\n"
+        "d = xml.dom.minidom.parse(sys.argv[1]).documentElement\n"
+        "t = d.getElementsByTagName('text')\n"
+        "panels = [x.firstChild.data for x in t if x.getAttribute('class') == 'panel']\n"
+        "def clear(cls, along, size):\n"
+        "    ticks = [x for x in t if x.getAttribute('class') == cls]\n"
+        "    rows = {}\n"
+        "    for x in ticks:\n"
+        "        rows.setdefault(x.getAttribute('y' if along == 'x' else 'x'), []).append(x)\n"
+        "    for row in rows.values():\n"
+        "        pos = sorted((float(x.getAttribute(along)), size(x)) for x in row)\n"
+        "        if any(b[0] - a[0] < (a[1] + b[1]) / 2 for a, b in zip(pos, pos[1:])): return False\n"
+        "    return len(ticks) > 0\n"
+        "xs = clear('xtick', 'x', lambda x: 7 * len(x.firstChild.data))\n"
+        "ys = clear('ytick', 'y', lambda x: 14)\n"
+        "qq = [c for c in d.getElementsByTagName('circle') if c.getAttribute('clip-path') == 'url(#qq)']\n"
+        "cy = [float(c.getAttribute('cy')) for c in qq]\n"
+        "legend = [float(g.getElementsByTagName('text')[0].getAttribute('y')) for g in d.getElementsByTagName('g')]\n"
+        "print(len(panels), xs, ys, len(qq), min(cy) >= 467, max(cy) <= 743, max(legend) < 80)\n";
+    for (const std::vector<std::string> &extra : {std::vector<std::string>{}, {"--log"}}) {
+        const std::string svg = path("heavy.svg");
+        std::vector<std::string> args = {"-f", "lognormal,gamma,weibull", "-p", svg, file};
+        args.insert(args.begin(), extra.begin(), extra.end());
+        Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(run_program("rsvg-convert", {"-o", path("heavy.png"), svg}).status, 0);
+        // 3 fits x (2 x 50 extremes + the middle's 200) points in the Q-Q plot.
+        EXPECT_EQ(run_program("python3", {"-c", script, svg}).out, "4 True True 900 True True True\n")
+            << extra.size();
+    }
+    // The sample's maximum is drawn at the top of the Q-Q plot.
+    Outcome png = run({"-f", "lognormal", "-p", path("heavy.png"), file});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(slurp(path("heavy.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    Outcome pdf = run({"-p", path("heavy.pdf"), file});
+    EXPECT_EQ(pdf.status, 2);
+    EXPECT_EQ(pdf.out, "");
+    EXPECT_EQ(pdf.err, "velmora-fit: " + path("heavy.pdf") + ": the plot's file name must end in .svg or .png (SVG or PNG)\n");
+    EXPECT_FALSE(fs::exists(path("heavy.pdf")));
+    Outcome neg = run({"--log", "-p", path("neg.svg"), kData + "negative.txt"});
+    EXPECT_EQ(neg.status, 2);
+    EXPECT_EQ(neg.err, "velmora-fit: " + kData + "negative.txt: --log needs values > 0\n");
 }
 
 TEST_F(VelmoraFitTest, PlotOfASampleNoFamilyFitsStillRenders) {
@@ -1161,7 +1216,7 @@ TEST_F(VelmoraFitTest, HelpListsEveryFamilyWithItsParametersAndVersionPrintsOneL
     for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
         const vfit::Family &f = vfit::kFamilies[i];
         const std::string c = f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)");
-        const std::string params = std::string("b = ") + f.b_name + c;
+        const std::string params = f.b_name == nullptr ? std::string("no parameters") : std::string("b = ") + f.b_name + c;
         const std::string name = f.name;
         EXPECT_EQ(listed[i], "  " + name + std::string(width - name.size() + 2, ' ') + f.description + ": " + params);
     }
@@ -1289,7 +1344,7 @@ TEST(VelmoraFitConsole, LibraryLinesAreCapturedWhileTheFitRunsAndJudgeItsRow) {
                                 exp_lnpdf, exp_dev};
     ASSERT_TRUE(vfit::fit_families(sample, summary, {&rejected}, false, console, &rows));
     EXPECT_TRUE(rows[0].rejected);
-    EXPECT_EQ(rows[0].reason, "data must be >= 0.0");
+    EXPECT_EQ(rows[0].reason, "values must be >= 0");
 }
 
 // Verbose: the captured lines go on to the standard error.
@@ -1311,9 +1366,14 @@ TEST(VelmoraFitFamilies, EveryEntryIsComplete) {
         EXPECT_TRUE(f.fit != nullptr && f.pdf != nullptr && f.cdf != nullptr && f.sf != nullptr &&
                     f.lnpdf != nullptr && f.dev != nullptr)
             << f.name;
-        EXPECT_NE(f.b_name, nullptr) << f.name;
-        EXPECT_GE(f.k, 1) << f.name;
-        EXPECT_LE(f.k, f.c_name != nullptr ? 2 : 1) << f.name;
+        // Parameters named as many as they count; only the law on the circle has none.
+        EXPECT_EQ(f.k, f.b_name == nullptr ? 0 : f.c_name != nullptr ? 2 : 1) << f.name;
+        EXPECT_EQ(f.b_name == nullptr, std::strcmp(f.name, "uniform_circle") == 0) << f.name;
+        if (f.same_law_as != nullptr) {
+            EXPECT_TRUE(std::any_of(vfit::kFamilies, vfit::kFamilies + vfit::kFamilyCount,
+                                    [&](const vfit::Family &g) { return std::strcmp(g.name, f.same_law_as) == 0; }))
+                << f.name;
+        }
         for (const std::string &n : names) EXPECT_NE(n, f.name);
         names.push_back(f.name);
     }
@@ -1353,7 +1413,8 @@ TEST(VelmoraFitFamilies, DistributionFunctionsAreTheLowerTail) {
     vfit::LibraryConsole console;
     ASSERT_TRUE(console.open(false));
     std::vector<const vfit::Family *> all;
-    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) all.push_back(&vfit::kFamilies[i]);
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i)
+        if (!vfit::kFamilies[i].circular) all.push_back(&vfit::kFamilies[i]);  // (the grid is no sample of angles)
     std::vector<vfit::FitRow> rows;
     ASSERT_TRUE(vfit::fit_families(grid, vfit::summarise(grid), all, false, console, &rows));
     int ranked = 0;

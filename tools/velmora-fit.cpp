@@ -90,8 +90,10 @@ void usage(FILE *out) {
                  "                        uniform on the circle alone (without it von Mises and\n"
                  "                        uniform_circle are fitted only when named)\n"
                  "  -F, --format FORMAT   table (the default), csv or json\n"
-                 "  -p, --plot FILE.svg   draw the sample's histogram with the best three fits,\n"
-                 "                        and a Q-Q plot of the best fit\n"
+                 "  -p, --plot FILE       draw the best three fits in four panels: the histogram\n"
+                 "                        with the densities, the distribution functions, the\n"
+                 "                        Q-Q and the P-P plot (FILE.svg, or FILE.png)\n"
+                 "      --log             the plot's value axes on a log scale (values > 0)\n"
                  "      --bootstrap N     EDF p-values from N parametric bootstrap refits (on all\n"
                  "                        cores) in place of those for known parameters\n"
                  "      --seed S          the bootstrap's seed (default 1)\n"
@@ -191,7 +193,7 @@ bool parse_column(const char *text, int *column) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi, kStrict, kDecimalComma, kCircular };
+    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi, kStrict, kDecimalComma, kCircular, kLog };
     static const option kOptions[] = {
         {"family", required_argument, nullptr, 'f'},
         {"column", required_argument, nullptr, 'c'},
@@ -199,6 +201,7 @@ int main(int argc, char **argv) {
         {"strict", no_argument, nullptr, kStrict},
         {"decimal-comma", no_argument, nullptr, kDecimalComma},
         {"circular", no_argument, nullptr, kCircular},
+        {"log", no_argument, nullptr, kLog},
         {"format", required_argument, nullptr, 'F'},
         {"plot", required_argument, nullptr, 'p'},
         {"bootstrap", required_argument, nullptr, kBootstrap},
@@ -211,7 +214,7 @@ int main(int argc, char **argv) {
     };
     gsl_set_error_handler_off();
     std::vector<bool> chosen(kFamilyCount, false);
-    bool any_chosen = false, verbose = false, circular = false;
+    bool any_chosen = false, verbose = false, circular = false, log_scale = false;
     ReadOptions read_options;
     Format format = Format::kTable;
     std::string plot_path;
@@ -251,6 +254,9 @@ int main(int argc, char **argv) {
         case kCircular:
             circular = true;
             break;
+        case kLog:
+            log_scale = true;
+            break;
         case kDropNonfinite:
             read_options.drop_nonfinite = true;
             break;
@@ -270,6 +276,10 @@ int main(int argc, char **argv) {
             plot_path = optarg;
             if (plot_path.empty()) {
                 error("--plot needs a file name");
+                return kExitBadInput;
+            }
+            if (const char *why = plot_format_error(plot_path)) {
+                error("%s: %s (SVG or PNG)", plot_path.c_str(), why);
                 return kExitBadInput;
             }
             break;
@@ -351,6 +361,10 @@ int main(int argc, char **argv) {
 
     // Angles are fitted by the laws on the circle alone; those laws are
     // fitted to other samples only when named.
+    if (log_scale && !plot_path.empty() && !(*std::min_element(sample.values.begin(), sample.values.end()) > 0)) {
+        error("%s: --log needs values > 0", name);
+        return kExitBadInput;
+    }
     std::vector<const Family *> families;
     for (std::size_t i = 0; i < kFamilyCount; ++i)
         if (any_chosen ? chosen[i] : kFamilies[i].circular == circular) families.push_back(&kFamilies[i]);
@@ -390,7 +404,7 @@ int main(int argc, char **argv) {
         // functions, with its console captured as during the fits.
         bool plotted = false;
         Heard heard;
-        if (!console.run([&] { plotted = write_plot(plot_path, title, sample.values, rows, &plot_error); }, &heard)) {
+        if (!console.run([&] { plotted = write_plot(plot_path, title, sample.values, rows, log_scale, &plot_error); }, &heard)) {
             error("cannot keep the library's output: %s", std::strerror(errno));
             return kExitBadInput;
         }
