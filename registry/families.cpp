@@ -170,7 +170,24 @@ bool betasym_converged(const double *data, int num, const SampleSummary &, doubl
 // number without a word; the tool takes them only for samples of counts.
 const char *counts_only(const double *data, int num, const SampleSummary &) {
     for (int i = 0; i < num; ++i)
-        if (!(data[i] >= 0 && data[i] == std::floor(data[i]))) return "data must be whole numbers >= 0 (counts)";
+        if (!(data[i] >= 0 && data[i] == std::floor(data[i]))) return "values must be whole numbers >= 0 (counts)";
+    return nullptr;
+}
+
+// Every binomial law has a variance below its mean, every negative
+// binomial law one above it: counts spread otherwise have no finite
+// maximum-likelihood estimate (the number of trials, or of successes, runs
+// off to infinity, towards the Poisson law).
+const char *binomial_counts(const double *data, int num, const SampleSummary &s) {
+    if (const char *reason = counts_only(data, num, s)) return reason;
+    if (!(s.variance < s.mean))
+        return "no finite estimate: the variance is not below the mean, as a binomial law's is";
+    return nullptr;
+}
+const char *negbinom_counts(const double *data, int num, const SampleSummary &s) {
+    if (const char *reason = counts_only(data, num, s)) return reason;
+    if (!(s.variance > s.mean))
+        return "no finite estimate: the variance does not exceed the mean, as a negative binomial law's does";
     return nullptr;
 }
 
@@ -261,7 +278,7 @@ constexpr double kTwoPi = 6.283185307179586;
 // direction; angles given in another turn are to be brought there first.
 const char *angles_only(const double *data, int num, const SampleSummary &) {
     for (int i = 0; i < num; ++i)
-        if (!(data[i] >= 0 && data[i] <= kTwoPi)) return "data must be angles in radians in [0, 2 pi]";
+        if (!(data[i] >= 0 && data[i] <= kTwoPi)) return "values must be angles in radians in [0, 2 pi]";
     return nullptr;
 }
 
@@ -318,6 +335,25 @@ bool vonmises_converged(const double *data, int num, const SampleSummary &, doub
 }
 
 
+// ---- The uniform law on the circle --------------------------------------------
+
+// Density 1 / (2 pi) on [0, 2 pi], nothing to fit: the law of angles with no
+// preferred direction, against which a von Mises fit earns its two
+// parameters.  Its "fit" states the log-likelihood -n ln(2 pi) and the
+// chi-square per bin over the library's equal-count bins.
+constexpr double kLnTwoPi = 1.8378770664093453;
+
+double circle_pdf(double x, double, double) { return x >= 0 && x <= kTwoPi ? 1 / kTwoPi : 0.0; }
+double circle_lnpdf(double x, double, double) { return x >= 0 && x <= kTwoPi ? -kLnTwoPi : -INFINITY; }
+double circle_cdf(double x, double, double) { return x <= 0 ? 0.0 : x >= kTwoPi ? 1.0 : x / kTwoPi; }
+double circle_sf(double x, double, double) { return x <= 0 ? 1.0 : x >= kTwoPi ? 0.0 : (kTwoPi - x) / kTwoPi; }
+double circle_int(double x, double y, double b, double c) { return circle_cdf(y, b, c) - circle_cdf(x, b, c); }
+double circle_dev(double, double, const gsl_rng *r) { return kTwoPi * gsl_rng_uniform(r); }
+double circle_fit(const double *data, int num, double *b, double *c, double *logL) {
+    *b = *c = NAN;
+    return chi_sqr_adapt(data, num, 0, logL, NAN, NAN, circle_pdf, circle_lnpdf, circle_int);
+}
+
 }  // namespace
 
 // The order is the order ties are ranked in (normal before Rice, which gives
@@ -329,10 +365,10 @@ const Family kFamilies[] = {
     {"gamma",        "gamma",                                                     gamma_fit,        "scale",      "shape",     2,  gamma_pdf,        gamma_P,          gamma_Q,          gamma_lnpdf,        gamma_dev},
     {"chi",          "chi",                                                       chi_fit,          "dof",        nullptr,     1,  chi_pdf,          chi_P,            chi_Q,            chi_lnpdf,          chi_dev,        chi_converged},
     {"chisqr",       "chi-square",                                                chisqr_fit,       "dof",        nullptr,     1,  chisqr_pdf,       chisqr_P,         chisqr_Q,         chisqr_lnpdf,       chisqr_dev,     chisqr_converged},
-    {"chisqrgen",    "chi-square variate times a scale",                          chisqrgen_fit,    "dof",        "scale",     2,  chisqrgen_pdf,    chisqrgen_P,      chisqrgen_Q,      chisqrgen_lnpdf,    chisqrgen_dev,  chisqrgen_converged},
+    {"chisqrgen",    "chi-square variate times a scale",                          chisqrgen_fit,    "dof",        "scale",     2,  chisqrgen_pdf,    chisqrgen_P,      chisqrgen_Q,      chisqrgen_lnpdf,    chisqrgen_dev,  chisqrgen_converged, 0, nullptr, false, false, "gamma"},
     {"invchisqr",    "inverse chi-square",                                        invchisqr_fit,    "dof",        nullptr,     1,  invchisqr_pdf,    invchisqr_P,      invchisqr_Q,      invchisqr_lnpdf,    invchisqr_dev,  invchisqr_converged},
     {"normal",       "normal",                                                    normal_fit,       "mean",       "variance",  2,  normal_pdf,       normal_P,         normal_Q,         normal_lnpdf,       normal_dev},
-    {"rice",         "Rice, fitted as the normal law",                            rice_fit,         "mean",       "variance",  2,  rice_pdf,         rice_P,           rice_Q,           rice_lnpdf,         rice_dev},
+    {"rice",         "Rice, fitted as the normal law",                            rice_fit,         "mean",       "variance",  2,  rice_pdf,         rice_P,           rice_Q,           rice_lnpdf,         rice_dev,       nullptr,             0, nullptr, false, false, "normal"},
     {"lognormal",    "lognormal (mean mu, sd sigma of ln x)",                     lognormal_fit,    "mu",         "sigma",     2,  lognormal_pdf,    lognormal_P,      lognormal_Q,      lognormal_lnpdf,    lognormal_dev},
     {"laplace",      "Laplace (double exponential)",                              laplace_fit,      "location",   "scale",     2,  laplace_pdf,      laplace_P,        laplace_Q,        laplace_lnpdf,      laplace_dev},
     {"uniform",      "uniform on [lower, upper]",                                 uniform_fit,      "lower",      "upper",     2,  uniform_pdf,      uniform_P,        uniform_Q,        uniform_lnpdf,      uniform_dev},
@@ -350,9 +386,11 @@ const Family kFamilies[] = {
     {"betaprime",    "beta prime, x^(alpha-1) (1+x)^(-alpha-beta)",               betaprime_fit,    "alpha",      "beta",      2,  betaprime_pdf,    betaprime_P,      betaprime_Q,      betaprime_lnpdf,    betaprime_dev,  betaprime_converged},
     {"betasym",      "symmetric beta on [0, 1], alpha = beta = shape",            betasym_fit,      "shape",      nullptr,     1,  betasym_pdf,      betasym_P,        betasym_Q,        betasym_lnpdf,      betasym_dev,    betasym_converged},
     // Counts: pdf is the probability mass.  The negative binomial counts failures before the r-th success.
-    {"binomial",     "binomial (counts of successes in n trials)",                binomial_fit,     "trials",     "p",         2,  binomial_pdf,     binomial_P,       binomial_Q,       binomial_lnpdf,     binomial_dev,   binomial_converged,  0,  counts_only,  true},
-    {"negbinom",     "negative binomial (failures before the r-th success)",      negbinom_fit,     "successes",  "p",         2,  negbinom_mass,    negbinom_P,       negbinom_Q,       negbinom_lnpdf,     negbinom_dev,   negbinom_converged,  0,  counts_only,  true},
-    {"vonmises",     "von Mises on the circle, angles in radians",                vonmises_fit,     "direction",  "kappa",     2,  vonmises_pdf,     vonmises_P,       vonmises_Q,       vonmises_lnpdf,     vonmises_dev,   vonmises_converged,  0,  angles_only},
+    {"binomial",     "binomial (counts of successes in n trials)",                binomial_fit,     "trials",     "p",         2,  binomial_pdf,     binomial_P,       binomial_Q,       binomial_lnpdf,     binomial_dev,   binomial_converged,  0,  binomial_counts,  true},
+    {"negbinom",     "negative binomial (failures before the r-th success)",      negbinom_fit,     "successes",  "p",         2,  negbinom_mass,    negbinom_P,       negbinom_Q,       negbinom_lnpdf,     negbinom_dev,   negbinom_converged,  0,  negbinom_counts,  true},
+    // Angles (--circular).
+    {"vonmises",     "von Mises on the circle, angles in radians",                vonmises_fit,     "direction",  "kappa",     2,  vonmises_pdf,     vonmises_P,       vonmises_Q,       vonmises_lnpdf,     vonmises_dev,   vonmises_converged,  0,  angles_only,  false,  true},
+    {"uniform_circle", "uniform on the circle [0, 2 pi], no parameters",          circle_fit,       nullptr,      nullptr,     0,  circle_pdf,       circle_cdf,       circle_sf,        circle_lnpdf,       circle_dev,     nullptr,             0,  angles_only,  false,  true},
 };
 // clang-format on
 const std::size_t kFamilyCount = sizeof kFamilies / sizeof kFamilies[0];

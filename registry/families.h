@@ -1,4 +1,5 @@
-// The family registry: one entry per family of the library, in the order
+// The family registry: one entry per family of the library (and the
+// uniform law on the circle, which has no parameters to fit), in the order
 // ties are ranked, with what a host needs to fit and judge it (its parameter
 // names, its functions, the checks of its data and of its fit's
 // convergence).  velmora-fit and the Python package both read this table.
@@ -15,6 +16,7 @@ namespace vfit {
 struct SampleSummary {
     int n = 0;
     double min = 0.0, max = 0.0, mean = 0.0;
+    double variance = 0.0;  // with divisor n
     double mean_log = 0.0;  // mean of ln x over the values that are not 0 (zeros counted in n)
     int distinct = 0;       // number of distinct values, counted up to 3
 };
@@ -41,7 +43,7 @@ struct Family {
     const char *name;         // the library's prefix
     const char *description;  // the distribution, for --help
     FitFn fit;                // its standard fit
-    const char *b_name;       // what b is, as the rows name it
+    const char *b_name;       // what b is, as the rows name it; nullptr when the law has no parameters
     const char *c_name;       // what c is; nullptr when c is not a parameter
     int k;                    // free parameters (AIC, BIC, degrees of freedom of the test)
     DensityFn pdf, cdf;       // cdf is the library's X_P, P(X <= x): the tests, the plots
@@ -52,6 +54,13 @@ struct Family {
     int nbins = 0;            // bins of the fit's chi-square; 0: floor(sqrt(n)), the library's default
     DataCheckFn check = nullptr;
     bool discrete = false;    // pdf is a probability mass on the whole numbers
+    // A law on the circle, for samples of angles: ranked with --circular and
+    // then alone; without it fitted only when named.
+    bool circular = false;
+    // Another entry's name when this one is the same law in other
+    // parameters (its fit then gives that one's likelihood): the two are
+    // not ranked against each other.
+    const char *same_law_as = nullptr;
 };
 
 extern const Family kFamilies[];

@@ -201,11 +201,12 @@ TEST_F(VelmoraFitTest, TableStatesTheSampleAndTheExponentialFitFromItsFormula) {
     EXPECT_NE(r.out.find(summary), std::string::npos) << r.out;
 
     Table t = parse_table(r.out);
-    ASSERT_EQ(t.ranked.size(), 6u) << r.out;
-    // The sample's own law (gamma, shape 2.5, scale 1.5) ranks first, level
-    // with the scaled chi-square, the same family under other names.
+    ASSERT_EQ(t.ranked.size(), 5u) << r.out;
+    // The sample's own law (gamma, shape 2.5, scale 1.5) ranks first; the
+    // scaled chi-square, the same law in other parameters, is not ranked
+    // against it.
     EXPECT_EQ(t.order[0], "gamma");
-    EXPECT_EQ(t.order[1], "chisqrgen");
+    EXPECT_EQ(t.not_ranked["chisqrgen"].rfind("same law as gamma (dof=", 0), 0u) << r.out;
     // exp: mean = sample mean, logL = -n (ln mean + 1), k = 1.
     std::istringstream exp(t.ranked["exp"]);
     std::string params, se;
@@ -236,30 +237,30 @@ TEST_F(VelmoraFitTest, RowsThatCannotBeTrustedAreListedWithTheirReason) {
         std::vector<std::string> ranked;
         std::map<std::string, std::string> reasons;  // family -> start of its line
     };
-    const std::string similar = "data are too similar to fit to a gamma distribution";
+    const std::string similar = "values are too similar to fit";
     const std::string one_value = "no finite estimate: 1 distinct value cannot fix 2 parameters";
-    const std::string zero = "zero likelihood: a datum lies outside the support";
+    const std::string zero = "zero likelihood: a value lies on the edge of the support (0), where the density is 0";
     const Case cases[] = {
         {"single.txt", 0, {"chi", "chisqr", "exp", "invchisqr"}, {{"gamma", similar}, {"chisqrgen", one_value}}},
         {"equal.txt", 0, {"chi", "chisqr", "exp", "invchisqr"}, {{"gamma", similar}, {"chisqrgen", one_value}}},
         {"zeros.txt",
          0,
          {"exp"},
-         {{"gamma", "data must be > 0.0"},
+         {{"gamma", "values must be > 0"},
           {"chi", zero},
           {"chisqr", zero},
           {"chisqrgen", "did not converge"},
           {"invchisqr", zero}}},
-        {"pair.txt", 0, {"chi", "gamma", "chisqrgen", "chisqr", "exp", "invchisqr"}, {}},
+        {"pair.txt", 0, {"chi", "gamma", "chisqr", "exp", "invchisqr"}, {{"chisqrgen", "same law as gamma"}}},
         {"negative.txt",
          1,
          {},
-         {{"exp", "data must be >= 0.0"},
-          {"gamma", "data must be > 0.0"},
-          {"chi", "data must be >= 0.0"},
-          {"chisqr", "data must be >= 0.0"},
-          {"chisqrgen", "data must be >= 0.0"},
-          {"invchisqr", "data must be >= 0.0"}}},
+         {{"exp", "values must be >= 0"},
+          {"gamma", "values must be > 0"},
+          {"chi", "values must be >= 0"},
+          {"chisqr", "values must be >= 0"},
+          {"chisqrgen", "values must be >= 0"},
+          {"invchisqr", "values must be >= 0"}}},
     };
     for (const Case &c : cases) {
         Outcome r = run({"-f", kSix, kData + c.file});
@@ -313,7 +314,7 @@ TEST_F(VelmoraFitTest, NormalSampleRanksNormalFirstLevelWithRice) {
     Table t = parse_table(r.out);
     ASSERT_GE(t.order.size(), 2u) << r.out;
     EXPECT_EQ(t.order[0], "normal") << r.out;
-    EXPECT_EQ(t.order[1], "rice") << r.out;
+
     double sum = 0.0, ss = 0.0;
     for (double x : v) sum += x;
     const double mean = sum / v.size();
@@ -325,8 +326,11 @@ TEST_F(VelmoraFitTest, NormalSampleRanksNormalFirstLevelWithRice) {
     std::snprintf(params, sizeof params, "mean=%.6g (%.3g) variance=%.6g (%.3g) ", mean, std::sqrt(var / n), var,
                   var * std::sqrt(2 / n));
     EXPECT_EQ(t.ranked["normal"].rfind(params, 0), 0u) << t.ranked["normal"];
-    // Level: the same cells after the parameters, and a dAIC of 0.
-    EXPECT_EQ(t.ranked["rice"], t.ranked["normal"]);
+    // Rice is fitted as the normal law: the same law, not ranked against it.
+    char same[120];
+    std::snprintf(same, sizeof same, "same law as normal (mean=%.6g variance=%.6g, ", mean, var);
+    EXPECT_EQ(t.not_ranked["rice"].rfind(same, 0), 0u)
+        << t.not_ranked["rice"];
 }
 
 // Every family of the table has one record, with its parameters under their names.
@@ -340,10 +344,12 @@ TEST_F(VelmoraFitTest, JsonHasARecordForEveryFamily) {
     std::map<std::string, std::string> names;
     for (const std::string &line : lines_of(py.out))
         names[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
-    EXPECT_EQ(names.size(), vfit::kFamilyCount) << py.out;
+    // (The laws on the circle only when named, or with --circular.)
+    EXPECT_EQ(names.size(), vfit::kFamilyCount - 2) << py.out;
     for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
         const vfit::Family &f = vfit::kFamilies[i];
-        ASSERT_TRUE(names.count(f.name)) << f.name;
+        EXPECT_EQ(names.count(f.name), f.circular ? 0u : 1u) << f.name;
+        if (f.circular) continue;
         if (names[f.name] != "-") {
             EXPECT_EQ(names[f.name], std::string(f.b_name) + (f.c_name ? std::string(" ") + f.c_name : "")) << f.name;
         }
@@ -352,12 +358,15 @@ TEST_F(VelmoraFitTest, JsonHasARecordForEveryFamily) {
     // only counts, von Mises only angles; beta prime, whose fit prints its
     // starting values on every call, is ranked like the others.
     Table t = parse_table(run({kSample}).out);
-    EXPECT_EQ(t.not_ranked.size(), 5u) << run({kSample}).out;
-    EXPECT_EQ(t.not_ranked["beta"], "data must be >= 0.0 && <= 1.0");
-    EXPECT_EQ(t.not_ranked["betasym"], "data must be >= 0.0 && <= 1.0");
-    EXPECT_EQ(t.not_ranked["binomial"], "data must be whole numbers >= 0 (counts)");
-    EXPECT_EQ(t.not_ranked["negbinom"], "data must be whole numbers >= 0 (counts)");
-    EXPECT_EQ(t.not_ranked["vonmises"], "data must be angles in radians in [0, 2 pi]");
+    EXPECT_EQ(t.not_ranked.size(), 6u) << run({kSample}).out;
+    EXPECT_EQ(t.not_ranked["beta"], "values must lie in [0, 1]");
+    EXPECT_EQ(t.not_ranked["betasym"], "values must lie in [0, 1]");
+    EXPECT_EQ(t.not_ranked["binomial"], "values must be whole numbers >= 0 (counts)");
+    EXPECT_EQ(t.not_ranked["negbinom"], "values must be whole numbers >= 0 (counts)");
+    EXPECT_EQ(t.not_ranked["chisqrgen"].rfind("same law as gamma (", 0), 0u);
+    EXPECT_EQ(t.not_ranked["rice"].rfind("same law as normal (", 0), 0u);
+    EXPECT_EQ(parse_table(run({"-f", "vonmises", kSample}).out).not_ranked["vonmises"],
+              "values must be angles in radians in [0, 2 pi]");
     EXPECT_TRUE(t.ranked.count("betaprime"));
 }
 
@@ -399,11 +408,25 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
     // Less spread than its mean: binomial, with p = mean / n; the negative
     // binomial fit rejects such counts.
     const std::string binomial = write("binomial.txt", sample_text(2000, 3, binomial_20_03));
-    const Table tb = parse_table(run({binomial}).out);
-    ASSERT_TRUE(tb.ranked.count("binomial")) << run({binomial}).out;
-    EXPECT_LE(std::find(tb.order.begin(), tb.order.end(), "binomial") - tb.order.begin(), 2) << run({binomial}).out;
-    EXPECT_EQ(tb.not_ranked.at("negbinom").rfind("negbinom_fit: the variance of the rounded data does not exceed", 0), 0u)
-        << tb.not_ranked.at("negbinom");
+    const std::string table = run({binomial}).out;
+    const Table tb = parse_table(table);
+    ASSERT_TRUE(tb.ranked.count("binomial")) << table;
+    // Masses and densities in tables of their own, each ranked from 1 with
+    // its own dAIC and weights; the masses first.
+    EXPECT_EQ(tb.order[0], "binomial") << table;
+    EXPECT_NE(table.find("\n\nlaws on the whole numbers (probability masses), ranked among themselves:\nrank "),
+              std::string::npos) << table;
+    EXPECT_NE(table.find("\n\nlaws with densities, ranked among themselves:\nrank "), std::string::npos) << table;
+    const char *kinds =
+        "import json, sys\n"
+        "fits = [f for f in json.load(open(sys.argv[1]))['fits'] if f['ranked']]\n"
+        "for kind in ('masses', 'densities'):\n"
+        "    g = [f for f in fits if f['ranked_among'] == kind]\n"
+        "    print(kind, [f['rank'] for f in g] == list(range(1, len(g) + 1)), g[0]['dAIC'],\n"
+        "          abs(sum(f['weight'] for f in g) - 1) < 1e-12, g[0]['family'] if kind == 'masses' else len(g) > 3)\n";
+    EXPECT_EQ(python_on_output({"-F", "json", binomial}, kinds).out, "masses True 0 True binomial\ndensities True 0 True True\n");
+    EXPECT_EQ(tb.not_ranked.at("negbinom"),
+              "no finite estimate: the variance does not exceed the mean, as a negative binomial law's does");
     Outcome py = python_on_output({"-F", "json", binomial}, script);
     ASSERT_EQ(py.status, 0) << py.err;
     std::istringstream lines(py.out);
@@ -419,27 +442,23 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
     for (double x : v) sum += x;
     EXPECT_EQ(p, sum / v.size() / n);
 
-    // The plot draws the mass as steps over the histogram's bins, which for
-    // counts are centred on whole numbers: the steps' corners are the bars' edges.
+    // The plot draws the masses as sticks over the histogram's bars of
+    // width 1, centred on whole numbers: one stick in the middle of each bar.
     const std::string svg = path("binomial.svg");
     ASSERT_EQ(run({"-f", "binomial", "-p", svg, binomial}).status, 0);
-    const char *steps =
+    const char *sticks =
         "import sys, xml.dom.minidom\n"
         "d = xml.dom.minidom.parse(sys.argv[1]).documentElement\n"
         "bars = [r for r in d.getElementsByTagName('rect') if r.getAttribute('fill') == '#c8d3e0']\n"
-        "edges = [float(r.getAttribute('x')) for r in bars]\n"
-        "edges.append(edges[-1] + float(bars[-1].getAttribute('width')))\n"
-        "(line,) = d.getElementsByTagName('polyline')\n"
-        "pts = [tuple(map(float, p.split(','))) for p in line.getAttribute('points').split()]\n"
-        "corners = [edges[(i + 1) // 2] for i in range(len(pts))]\n"
-        "on_edges = all(abs(x - e) < 0.02 for (x, y), e in zip(pts, corners))\n"
-        "flat = all(pts[i][1] == pts[i + 1][1] for i in range(0, len(pts), 2))\n"
-        "print(len(bars), len(pts), on_edges, flat)\n";
-    Outcome st = run_program("python3", {"-c", steps, svg});
+        "mids = [float(r.getAttribute('x')) + float(r.getAttribute('width')) / 2 for r in bars]\n"
+        "st = [l for l in d.getElementsByTagName('line') if l.getAttribute('class') == 'stick']\n"
+        "xs = [float(l.getAttribute('x1')) for l in st]\n"
+        "print(len(bars), len(st), all(abs(x - m) < 0.02 for x, m in zip(xs, mids)))\n";
+    Outcome st = run_program("python3", {"-c", sticks, svg});
     const std::vector<double> counts = read_values(binomial);
     const int bars = static_cast<int>(*std::max_element(counts.begin(), counts.end()) -
                                       *std::min_element(counts.begin(), counts.end()) + 1);
-    EXPECT_EQ(st.out, std::to_string(bars) + " " + std::to_string(2 * bars) + " True True\n") << st.err;
+    EXPECT_EQ(st.out, std::to_string(bars) + " " + std::to_string(bars) + " True\n") << st.err;
 
     // More spread than its mean: the negative binomial; no binomial n holds it.
     const std::string negbinom = write("negbinom.txt", sample_text(2000, 4, negbinom_5_01));
@@ -450,7 +469,8 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
     EXPECT_NE(pn.out.find("negbinom True successes p 5 "), std::string::npos) << pn.out;
     // A whole number of successes has no standard error.
     EXPECT_EQ(tn.ranked.at("negbinom").rfind("successes=5 (-) p=0.09", 0), 0u) << tn.ranked.at("negbinom");
-    EXPECT_EQ(tn.not_ranked.at("binomial").rfind("did not converge", 0), 0u) << run({negbinom}).out;
+    EXPECT_EQ(tn.not_ranked.at("binomial"), "no finite estimate: the variance is not below the mean, as a binomial law's is")
+        << run({negbinom}).out;
 
     // With zeros among the counts the fit's equation has no root: it reports
     // its moment start mean^2 / (var - mean), rounded.
@@ -469,14 +489,31 @@ TEST_F(VelmoraFitTest, CountsRankTheDiscreteFamiliesThatFitThem) {
 
 TEST_F(VelmoraFitTest, AnglesRankVonMises) {
     const std::string angles = write("angles.txt", sample_text(2000, 6, vonmises_3_1));
-    const Table t = parse_table(run({angles}).out);
-    ASSERT_FALSE(t.order.empty());
-    EXPECT_EQ(t.order[0], "vonmises") << run({angles}).out;
+    // With --circular the laws on the circle alone are ranked: von Mises
+    // above the uniform on the circle, whose logL is -n ln(2 pi); a named
+    // law on the line is not ranked on angles.
+    const Table t = parse_table(run({"--circular", angles}).out);
+    EXPECT_EQ(t.order, (std::vector<std::string>{"vonmises", "uniform_circle"})) << run({"--circular", angles}).out;
+    EXPECT_EQ(t.not_ranked.size(), 0u);
+    std::istringstream uniform(t.ranked.at("uniform_circle"));
+    std::string no, parameters;
+    double logL_u = 0, k_u = -1, aic_u = 0;
+    uniform >> no >> parameters >> logL_u >> k_u >> aic_u;
+    EXPECT_EQ(no + " " + parameters, "no parameters");
+    EXPECT_NEAR(logL_u, -2000 * std::log(2 * M_PI), 1e-2);
+    EXPECT_EQ(k_u, 0);
+    EXPECT_NEAR(aic_u, 2 * 2000 * std::log(2 * M_PI), 1e-1);
+    const Table named = parse_table(run({"--circular", "-f", "vonmises,weibull,uniform", angles}).out);
+    EXPECT_EQ(named.order, std::vector<std::string>{"vonmises"});
+    EXPECT_EQ(named.not_ranked.at("weibull"), "not a law on the circle (--circular ranks von Mises and uniform_circle)");
+    // Without it von Mises is fitted only when named.
+    const Table line = parse_table(run({angles}).out);
+    EXPECT_EQ(line.ranked.count("vonmises") + line.not_ranked.count("vonmises"), 0u);
     const char *script =
         "import json, sys\n"
         "f = [f for f in json.load(open(sys.argv[1]))['fits'] if f['family'] == 'vonmises'][0]\n"
         "print(' '.join(f['parameters']), f['rank'], ' '.join(map(repr, f['parameters'].values())))\n";
-    Outcome py = python_on_output({"-F", "json", angles}, script);
+    Outcome py = python_on_output({"-F", "json", "--circular", angles}, script);
     ASSERT_EQ(py.status, 0) << py.err;
     std::istringstream fields(py.out);
     std::string b_name, c_name;
@@ -523,7 +560,7 @@ TEST_F(VelmoraFitTest, FallbacksAndFailuresOfTheNewtonFitsReadDidNotConverge) {
     Outcome r = run({offset});
     ASSERT_EQ(r.status, 0) << r.err;
     Table t = parse_table(r.out);
-    EXPECT_EQ(t.not_ranked["betaprime"].rfind("did not converge (", 0), 0u) << r.out;
+    EXPECT_EQ(t.not_ranked["betaprime"].rfind("did not converge; the values are far from zero compared with their spread (", 0), 0u) << r.out;
     EXPECT_TRUE(t.ranked.count("normal"));
     // Far from 0 for their spread, the data once made the Weibull sums x^k
     // overflow and the extreme value sums e^(-lambda x) underflow; both fits
@@ -557,20 +594,21 @@ TEST_F(VelmoraFitTest, FallbacksAndFailuresOfTheNewtonFitsReadDidNotConverge) {
     EXPECT_EQ(mirror.order, (std::vector<std::string>{"cauchy", "logistic"}));
 }
 
-// The library's messages in the rows, numbered or not.
-TEST_F(VelmoraFitTest, RejectedRowsQuoteTheLibrarysReason) {
+// The library's messages in the rows, numbered or not, in one style.
+TEST_F(VelmoraFitTest, RejectedRowsGiveTheLibrarysReasonInOneStyle) {
     struct Case {
         const char *file, *family, *reason;
     };
     const Case cases[] = {
-        {"single.txt", "cauchy", "cauchy_fit(): at least 2 data are needed for the starting values"},
-        {"single.txt", "beta", "beta_fit needs at least 2 data values"},
+        {"single.txt", "cauchy", "at least 2 values are needed"},  // "cauchy_fit(): at least 2 data are needed ..."
+        {"single.txt", "beta", "at least 2 values are needed"},    // "beta_fit needs at least 2 data values"
         {"single.txt", "EVD", "no finite estimate: 1 distinct value cannot fix 2 parameters"},
-        {"negative.txt", "pareto", "data must be > 0.0"},  // "min data = ...; Pareto distributed data must be > 0.0"
-        {"negative.txt", "lognormal", "data must be > 0.0"},
-        {"negative.txt", "recinvgauss", "data must be > 0"},
-        {"negative.txt", "betaprime", "data must be >= 0.0"},
-        {"zeros.txt", "invgauss", "data must be > 0.0"},
+        {"single.txt", "betasym", "values must lie in [0, 1]"},     // "data must be >= 0.0 && <= 1.0"
+        {"negative.txt", "pareto", "values must be > 0"},  // "min data = ...; Pareto distributed data must be > 0.0"
+        {"negative.txt", "lognormal", "values must be > 0"},
+        {"negative.txt", "recinvgauss", "values must be > 0"},       // "... data must be > 0"
+        {"negative.txt", "betaprime", "values must be >= 0"},
+        {"zeros.txt", "invgauss", "values must be > 0"},
     };
     for (const Case &c : cases) {
         Table t = parse_table(run({kData + c.file}).out);
@@ -588,9 +626,10 @@ TEST_F(VelmoraFitTest, HeaderBomCrlfCommentsAndAColumnReadTheSameSample) {
     };
     const Case cases[] = {
         {{kData + "plain.txt"}, ""},
-        {{kData + "header_bom_crlf.txt"}, ", header \"x\" skipped"},
-        {{"--column", "2", kData + "two_columns.csv"}, ", header \"id;hours\" skipped"},
-        {{"-c2", kData + "two_columns.csv"}, ", header \"id;hours\" skipped"},
+        {{kData + "header_bom_crlf.txt"}, ", column \"x\""},
+        {{"--column", "2", kData + "two_columns.csv"}, ", column \"hours\" (field 2), header \"id;hours\" skipped"},
+        {{"-c2", kData + "two_columns.csv"}, ", column \"hours\" (field 2), header \"id;hours\" skipped"},
+        {{"--column", "hours", kData + "two_columns.csv"}, ", column \"hours\" (field 2), header \"id;hours\" skipped"},
     };
     for (const Case &c : cases) {
         Outcome r = run(c.args);
@@ -614,21 +653,28 @@ TEST_F(VelmoraFitTest, FieldsAreSeparatedByCommasSemicolonsTabsAndSpaces) {
     Outcome beyond = run({"-c", "6", file});
     EXPECT_EQ(beyond.status, 2);
     EXPECT_EQ(beyond.err, "velmora-fit: " + file + ":2: 5 fields on the line, no field 6\n");
-    // Commas and semicolons each end a field, so fields can be empty.
+    // Commas and semicolons each end a field, so fields can be empty: an
+    // empty field is a missing value.
     const std::string gaps = write("gaps.csv", "1,,3\n");
     Outcome empty = run({"-c", "2", gaps});
     EXPECT_EQ(empty.status, 2);
-    EXPECT_EQ(empty.err, "velmora-fit: " + gaps + ":1: field 2 is empty\n");
+    EXPECT_EQ(empty.err, "velmora-fit: " + gaps + ": no numbers in the sample (1 missing value skipped)\n");
+    Outcome strict = run({"--strict", "-c", "2", gaps});
+    EXPECT_EQ(strict.err, "velmora-fit: " + gaps +
+                              ":1: field 2 is empty (a missing value; without --strict missing values are skipped)\n");
     EXPECT_EQ(run({"-c", "3", gaps}).status, 0);
-    // Decimal commas in a file of semicolon-separated fields split the
-    // numbers; the run says so.
+    // Decimal commas in a file of semicolon-separated fields would split
+    // the numbers: an error that says so, unless --decimal-comma reads them.
     const std::string european = write("european.csv", "id;x\n1;2,5\n2;3,25\n3;4\n");
     Outcome comma = run({"-c", "2", "-f", "exp", european});
-    EXPECT_EQ(comma.status, 0);
-    EXPECT_NE(comma.out.find("mean=3 "), std::string::npos) << comma.out;
-    EXPECT_EQ(comma.err, "velmora-fit: warning: " + european +
-                             ": 2 lines with semicolons and a comma between digits: commas separate values, "
-                             "decimals take a point (2.5, not 2,5)\n");
+    EXPECT_EQ(comma.status, 2);
+    EXPECT_EQ(comma.out, "");
+    EXPECT_EQ(comma.err, "velmora-fit: " + european +
+                             ":2: a comma between digits (\"2,5\") in fields separated by semicolons: decimal commas? "
+                             "(--decimal-comma reads 2,5 as 2.5)\n");
+    Outcome decimal = run({"-c", "2", "-f", "exp", "--decimal-comma", european});
+    EXPECT_EQ(decimal.status, 0) << decimal.err;
+    EXPECT_NE(decimal.out.find("mean=3.25 "), std::string::npos) << decimal.out;
 }
 
 TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
@@ -645,7 +691,12 @@ TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
         {"two columns of words", {"@"}, "x y\n1 5\n",
          "@:2: 2 fields on the line, expected one value (choose a field with --column N)"},
 
-        {"NaN", {"@"}, "1\n2\nnan\n", "@:3: not a finite number: \"nan\" (--drop-nonfinite skips such values)"},
+        {"NaN, a missing value, with --strict", {"--strict", "@"}, "1\n2\nnan\n",
+         "@:3: missing value \"nan\" (without --strict missing values are skipped)"},
+        {"an unclosed quote", {"@"}, "1\n\"2\n", "@:2: a quoted field is not closed on its line"},
+        {"text after a quote", {"@"}, "1\n\"2\"x\n", "@:2: text after the closing quote of a field: \"x\""},
+        {"an empty column name", {"--column", "", "@"}, "1\n",
+         "--column takes a field number from 1 or a name in the header, not \"\""},
         {"infinity", {"@"}, "1\n-inf\n", "@:2: not a finite number: \"-inf\" (--drop-nonfinite skips such values)"},
         {"overflow", {"@"}, "1\n1e400\n", "@:2: not a finite number: \"1e400\" (--drop-nonfinite skips such values)"},
         {"underflow", {"@"}, "1\n1e-400\n", "@:2: too close to 0 for a double: \"1e-400\""},
@@ -653,9 +704,11 @@ TEST_F(VelmoraFitTest, BadInputIsOneMessageNamingFileAndLineWithoutATable) {
         {"trailing garbage", {"@"}, "1\n3.5x\n", "@:2: not a number: \"3.5x\""},
         {"a second header", {"@"}, "x\n1\ny\n", "@:3: not a number: \"y\""},
         {"no values", {"@"}, "# nothing\n\n", "@: no numbers in the sample"},
-        {"only non-finite values dropped", {"--drop-nonfinite", "@"}, "nan\ninf\n",
+        {"only non-finite values dropped", {"--drop-nonfinite", "@"}, "-inf\ninf\n",
          "@: no numbers in the sample (2 non-finite values skipped)"},
-        {"column 0", {"--column", "0", "@"}, "1\n", "--column takes a field number from 1, not \"0\""},
+        {"only missing and non-finite values", {"--drop-nonfinite", "@"}, "NA\ninf\n",
+         "@: no numbers in the sample (1 missing value, 1 non-finite value skipped)"},
+        {"column 0", {"--column", "0", "@"}, "1\n", "--column takes a field number from 1 or a name in the header, not \"0\""},
         {"an unknown format", {"--format", "xml", "@"}, "1\n", "unknown format \"xml\" (formats: table, csv, json)"},
         {"no replicates", {"--bootstrap", "0", "@"}, "1\n",
          "--bootstrap takes a number of replicates from 1 to 1000000, not \"0\""},
@@ -697,7 +750,8 @@ TEST_F(VelmoraFitTest, UnknownFamilyIsBadUsageNamingTheKnownOnes) {
 TEST_F(VelmoraFitTest, DropNonfiniteSkipsThemAndSaysHowMany) {
     Outcome r = run({"--drop-nonfinite", kData + "nonfinite.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines_of(r.out)[0], "sample: " + kData + "nonfinite.txt, 3 non-finite values skipped");
+    // (nan is a missing value.)
+    EXPECT_EQ(lines_of(r.out)[0], "sample: " + kData + "nonfinite.txt, 1 missing value skipped, 2 non-finite values skipped");
     const std::string plain = run({kData + "plain.txt"}).out;
     EXPECT_EQ(r.out.substr(r.out.find('\n')), plain.substr(plain.find('\n')));
 }
@@ -735,7 +789,7 @@ TEST_F(VelmoraFitTest, LargeFilesReadAsPipesDo) {
     const std::size_t line_of_word = std::count(with_word.begin(), with_word.begin() + at, '\n') + 1;
     std::string bad = text;
     for (std::size_t nan_at : {bad.size() / 5, bad.size() / 2, bad.size() * 4 / 5})
-        bad.insert(bad.find('\n', nan_at) + 1, "nan\n");
+        bad.insert(bad.find('\n', nan_at) + 1, "inf\n");
     const std::string bad_file = write("bad.txt", with_word);
     Outcome r = run({bad_file});
     EXPECT_EQ(r.status, 2);
@@ -753,12 +807,101 @@ TEST_F(VelmoraFitTest, LargeFilesReadAsPipesDo) {
     EXPECT_EQ(lines_of(after_header.out)[0], "sample: <stdin>");
     const std::string nan_file = write("nan.txt", bad);
     Outcome first_nan = run({nan_file});
-    const std::size_t line_of_nan = std::count(bad.begin(), bad.begin() + bad.find("\nnan\n") + 1, '\n') + 1;
+    const std::size_t line_of_nan = std::count(bad.begin(), bad.begin() + bad.find("\ninf\n") + 1, '\n') + 1;
     EXPECT_EQ(first_nan.err, "velmora-fit: " + nan_file + ":" + std::to_string(line_of_nan) +
-                                 ": not a finite number: \"nan\" (--drop-nonfinite skips such values)\n");
+                                 ": not a finite number: \"inf\" (--drop-nonfinite skips such values)\n");
     Outcome dropped = run({"--drop-nonfinite", "-f", "exp", nan_file});
     EXPECT_EQ(dropped.out.substr(dropped.out.find('\n')), whole.out.substr(whole.out.find('\n')));
     EXPECT_NE(dropped.out.find(", 3 non-finite values skipped\n"), std::string::npos) << lines_of(dropped.out)[0];
+}
+
+// Each reading case on its fixture: the exact values read, the missing
+// values skipped and the column named, or the exact message.
+TEST(VelmoraFitReader, QuotesMissingValuesDecimalCommasAndColumnNames) {
+    struct Case {
+        const char *what, *file;
+        vfit::ReadOptions options;
+        std::vector<double> values;
+        long missing;
+        int column;
+        const char *column_name;
+        const char *error;  // after the file's name; "" for none
+    };
+    auto opts = [](int column, const char *name, bool strict = false, bool decimal_comma = false) {
+        vfit::ReadOptions o;
+        o.column = column;
+        o.column_name = name;
+        o.strict = strict;
+        o.decimal_comma = decimal_comma;
+        return o;
+    };
+    const Case cases[] = {
+        // Quoted fields hold separators, blanks and doubled quotes; a quoted number is a number.
+        {"quoted by number", "quoted.csv", opts(2, ""), {48.5, 51.5, 60}, 0, 2, "temperature, F", ""},
+        {"quoted by name", "quoted.csv", opts(0, "temperature, F"), {48.5, 51.5, 60}, 0, 2, "temperature, F", ""},
+        {"text is no number", "quoted.csv", opts(1, ""), {}, 0, 0, "", ":2: not a number: \"Little Rock\""},
+        {"an empty last field", "quoted.csv", opts(3, ""), {}, 0, 0, "", ":2: not a number: \"cold, \\\"\\\"dry\\\"\\\"\""},
+        {"no such name", "quoted.csv", opts(0, "temp"), {}, 0, 0, "",
+         ":1: the header names no column \"temp\" (its columns: \"city\", \"temperature, F\", \"note\")"},
+        {"a name without a header", "plain.txt", opts(0, "x"), {}, 0, 0, "",
+         ":1: no header names the columns, so there is no column \"x\" (choose a field with --column N)"},
+        // Empty fields and the missing markers are skipped and counted, or stop the reading.
+        {"missing skipped", "missing.csv", opts(0, "x"), {2.5, 4}, 7, 2, "x", ""},
+        {"missing strict", "missing.csv", opts(0, "x", true), {}, 0, 0, "",
+         ":3: missing value \"NA\" (without --strict missing values are skipped)"},
+        // A trailing separator opens no field.
+        {"trailing separators", "trailing.csv", opts(0, ""), {1.5, 2.5}, 0, 0, "x", ""},
+        // Decimal commas: read with the option, an error that says so without it.
+        {"decimal commas", "decimal_comma.csv", opts(0, "weight", false, true), {80.2, 75.5, -12.5}, 0, 2, "weight", ""},
+        {"decimal commas unasked", "decimal_comma.csv", opts(2, ""), {}, 0, 0, "",
+         ":2: a comma between digits (\"0,2\") in fields separated by semicolons: decimal commas? (--decimal-comma "
+         "reads 2,5 as 2.5)"},
+    };
+    for (const Case &c : cases) {
+        const std::string file = kData + c.file;
+        std::FILE *in = std::fopen(file.c_str(), "r");
+        ASSERT_NE(in, nullptr) << file;
+        vfit::Sample sample;
+        std::string error;
+        const bool ok = vfit::read_sample(in, file.c_str(), c.options, &sample, &error);
+        std::fclose(in);
+        if (*c.error != '\0') {
+            EXPECT_FALSE(ok) << c.what;
+            EXPECT_EQ(error, file + c.error) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.what << ": " << error;
+        EXPECT_EQ(sample.values, c.values) << c.what;
+        EXPECT_EQ(sample.missing, c.missing) << c.what;
+        EXPECT_EQ(sample.column, c.column) << c.what;
+        EXPECT_EQ(sample.column_name, c.column_name) << c.what;
+    }
+}
+
+// The tool names the column it read and says how many values it skipped.
+TEST_F(VelmoraFitTest, TableAndRecordsNameTheColumnAndTheSkippedValues) {
+    Outcome r = run({"-f", "exp", "--column", "x", kData + "missing.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out)[0],
+              "sample: " + kData + "missing.csv, column \"x\" (field 2), header \"id,x\" skipped, 7 missing values skipped");
+    EXPECT_EQ(r.err, "velmora-fit: " + kData + "missing.csv: 7 missing values skipped (--strict makes them an error)\n");
+    Outcome strict = run({"--strict", "-c", "x", kData + "missing.csv"});
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_EQ(strict.out, "");
+    Outcome unasked = run({"-c", "2", kData + "decimal_comma.csv"});
+    EXPECT_EQ(unasked.status, 2);
+    EXPECT_EQ(unasked.out, "");
+    const char *script =
+        "import json, sys\n"
+        "d = json.load(open(sys.argv[1]))\n"
+        "print(d['column'], d['field'], d['missing'], d['n'], d['mean'])\n";
+    Outcome py = python_on_output({"-F", "json", "-f", "exp", "--decimal-comma", "-c", "weight",
+                                   kData + "decimal_comma.csv"}, script);
+    EXPECT_EQ(py.out, "weight 2 0 3 47.73333333333333\n") << py.err;
+    const std::vector<std::string> csv = lines_of(run({"-F", "csv", "-f", "exp", "-c", "x", kData + "missing.csv"}).out);
+    ASSERT_EQ(csv.size(), 2u);
+    EXPECT_EQ(csv[0].substr(csv[0].size() - 13), ",column,field");
+    EXPECT_EQ(csv[1].substr(csv[1].size() - 4), ",x,2");
 }
 
 // ---- Formats ----------------------------------------------------------------------
@@ -795,7 +938,8 @@ TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
         in >> family >> ranked >> b >> c >> logL >> chi_per_bin >> bins >> aic >> chi2 >> cells >> dof >> p >> se >>
             ad >> ad_p;
         ASSERT_TRUE(fits.count(family)) << lines[i];
-        EXPECT_EQ(ranked, "True") << family;
+        // (The scaled chi-square is the gamma law: not ranked, no tests.)
+        EXPECT_EQ(ranked, family == "chisqrgen" ? "False" : "True") << family;
         double fb = 0, fc = 0, fl = 0, chi = 0;
         vtest::capture([&] { chi = fits.at(family)(v.data(), static_cast<int>(v.size()), &fb, &fc, &fl); });
         EXPECT_EQ(std::strtod(b.c_str(), nullptr), fb) << family;
@@ -807,6 +951,7 @@ TEST_F(VelmoraFitTest, JsonParsesAndItsNumbersAreTheLibrarysOwn) {
         EXPECT_EQ(std::strtod(chi_per_bin.c_str(), nullptr), chi) << family;
         const int k = c == "null" ? 1 : 2;
         EXPECT_EQ(std::strtod(aic.c_str(), nullptr), 2.0 * k - 2.0 * fl) << family;
+        if (family == "chisqrgen") continue;
         // Pearson's test, the standard error and the EDF statistics are the
         // library's routines at the fit's estimates.
         const vfit::Family &f = *table.at(family);
@@ -837,7 +982,7 @@ TEST_F(VelmoraFitTest, JsonWritesNonFiniteValuesAsNull) {
         "print(' '.join('%s:%s:%s:%s' % (f['family'], f['ranked'], f['logL'], f['reason']) for f in d['fits']))\n";
     Outcome py = python_on_output({"-F", "json", "-f", kSix, kData + "zeros.txt"}, script);
     ASSERT_EQ(py.status, 0) << py.err;
-    EXPECT_NE(py.out.find("gamma:False:None:data must be > 0.0"), std::string::npos) << py.out;
+    EXPECT_NE(py.out.find("gamma:False:None:values must be > 0"), std::string::npos) << py.out;
     EXPECT_NE(py.out.find("chi:False:None:zero likelihood"), std::string::npos) << py.out;
     EXPECT_EQ(py.out.rfind("exp:True:", 0), 0u) << py.out;
 }
@@ -894,14 +1039,14 @@ TEST_F(VelmoraFitTest, CsvHasOneHeaderAndOneRecordPerFamily) {
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 7u) << r.out;
     EXPECT_EQ(lines[0],
-              "family,ranked,rank,reason,b_name,b,se_b,c_name,c,se_c,cov_bc,logL,k,AIC,BIC,dAIC,weight,"
+              "family,ranked,rank,reason,b_name,b,se_b,c_name,c,se_c,cov_bc,logL,k,AIC,BIC,dAIC,weight,ranked_among,"
               "ks,ks_p,cvm,cvm_p,ad,ad_p,edf_p_replicates,chi2,cells,dof,p_value,chi_sqr_per_bin,bins,"
-              "n,min,max,mean");
+              "n,min,max,mean,column,field");
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 33) << lines[i];
-        EXPECT_EQ(lines[i].substr(lines[i].size() - 13), ",2,1.5,3,2.25") << lines[i];
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 36) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].size() - 15), ",2,1.5,3,2.25,,") << lines[i];
     }
-    EXPECT_EQ(lines[3].rfind("chisqrgen,true,3,,dof,", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[6].rfind("chisqrgen,false,,same law as gamma,dof,", 0), 0u) << lines[6];
     EXPECT_EQ(lines[1].rfind("chi,true,1,,dof,", 0), 0u) << lines[1];
 }
 
@@ -919,13 +1064,16 @@ TEST_F(VelmoraFitTest, PlotIsWellFormedSvgThatRendersAtItsStatedSize) {
         "print(d.tagName, d.getAttribute('width'), d.getAttribute('height'),\n"
         "      len(d.getElementsByTagName('polyline')), len(d.getElementsByTagName('circle')))\n"
         "print(texts)\n";
+    // Three densities, the empirical and three fitted distribution
+    // functions; every one of the 400 values in the Q-Q and the P-P plot of
+    // each of the three fits.
     Outcome py = run_program("python3", {"-c", script, svg});
     ASSERT_EQ(py.status, 0) << py.err;
     const std::vector<std::string> lines = lines_of(py.out);
     ASSERT_EQ(lines.size(), 2u) << py.out;
-    EXPECT_EQ(lines[0], "svg 960 420 3 200");  // three densities; 200 points in the Q-Q plot
-    for (const char *text : {"gamma  AIC = 1700.9", "chisqrgen  AIC = 1700.9", "chisqr  AIC = 1715.54", "density",
-                             "value", "sample quantile", "Q-Q plot, gamma"})
+    EXPECT_EQ(lines[0], "svg 1000 800 7 2400");
+    for (const char *text : {"gamma  AIC = 1700.9", "chisqr  AIC = 1715.54", "exp  AIC = 1854.37", "density",
+                             "value", "sample quantile", "Q-Q plot", "P-P plot", "distribution function"})
         EXPECT_NE(lines[1].find(text), std::string::npos) << text;
 
     Outcome conv = run_program("rsvg-convert", {"-o", png, svg});
@@ -937,8 +1085,8 @@ TEST_F(VelmoraFitTest, PlotIsWellFormedSvgThatRendersAtItsStatedSize) {
         return (unsigned char)p[at] << 24 | (unsigned char)p[at + 1] << 16 | (unsigned char)p[at + 2] << 8 |
                (unsigned char)p[at + 3];
     };
-    EXPECT_EQ(be32(16), 960u);
-    EXPECT_EQ(be32(20), 420u);
+    EXPECT_EQ(be32(16), 1000u);
+    EXPECT_EQ(be32(20), 800u);
 }
 
 // Far outliers would squeeze the sample into one bar: the histogram shows
@@ -951,8 +1099,64 @@ TEST_F(VelmoraFitTest, PlotOfAHeavyTailShowsTheBodyOfTheSample) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string doc = slurp(svg);
     EXPECT_NE(doc.find(">2 values lie outside the range shown</text>"), std::string::npos);
-    EXPECT_EQ(doc.find(">1e+06</text>"), std::string::npos);  // no tick out at the outliers
-    EXPECT_EQ(doc.find(">5e+05</text>"), std::string::npos);
+
+}
+
+// Rendered by rsvg-convert and read back: four panels; the extremes of a
+// heavy-tailed sample in the Q-Q plot, which spans the sample; tick labels
+// that do not overlap (each label's width at most 7 pixels a character);
+// the legend above the panels, outside them; --log; PNG by extension, any
+// other extension refused before the fits.
+TEST_F(VelmoraFitTest, FourPanelsKeepEveryExtremeWithReadableTicks) {
+    gsl_rng *rng = gsl_rng_alloc(gsl_rng_mt19937);
+    gsl_rng_set(rng, 21);
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += std::to_string(std::exp(3 * gsl_ran_ugaussian(rng))) + "\n";
+    gsl_rng_free(rng);
+    const std::string file = write("heavy.txt", text);
+    const char *script =
+        "import sys, xml.dom.minidom\n"
+        "d = xml.dom.minidom.parse(sys.argv[1]).documentElement\n"
+        "t = d.getElementsByTagName('text')\n"
+        "panels = [x.firstChild.data for x in t if x.getAttribute('class') == 'panel']\n"
+        "def clear(cls, along, size):\n"
+        "    ticks = [x for x in t if x.getAttribute('class') == cls]\n"
+        "    rows = {}\n"
+        "    for x in ticks:\n"
+        "        rows.setdefault(x.getAttribute('y' if along == 'x' else 'x'), []).append(x)\n"
+        "    for row in rows.values():\n"
+        "        pos = sorted((float(x.getAttribute(along)), size(x)) for x in row)\n"
+        "        if any(b[0] - a[0] < (a[1] + b[1]) / 2 for a, b in zip(pos, pos[1:])): return False\n"
+        "    return len(ticks) > 0\n"
+        "xs = clear('xtick', 'x', lambda x: 7 * len(x.firstChild.data))\n"
+        "ys = clear('ytick', 'y', lambda x: 14)\n"
+        "qq = [c for c in d.getElementsByTagName('circle') if c.getAttribute('clip-path') == 'url(#qq)']\n"
+        "cy = [float(c.getAttribute('cy')) for c in qq]\n"
+        "legend = [float(g.getElementsByTagName('text')[0].getAttribute('y')) for g in d.getElementsByTagName('g')]\n"
+        "print(len(panels), xs, ys, len(qq), min(cy) >= 467, max(cy) <= 743, max(legend) < 80)\n";
+    for (const std::vector<std::string> &extra : {std::vector<std::string>{}, {"--log"}}) {
+        const std::string svg = path("heavy.svg");
+        std::vector<std::string> args = {"-f", "lognormal,gamma,weibull", "-p", svg, file};
+        args.insert(args.begin(), extra.begin(), extra.end());
+        Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(run_program("rsvg-convert", {"-o", path("heavy.png"), svg}).status, 0);
+        // 3 fits x (2 x 50 extremes + the middle's 200) points in the Q-Q plot.
+        EXPECT_EQ(run_program("python3", {"-c", script, svg}).out, "4 True True 900 True True True\n")
+            << extra.size();
+    }
+    // The sample's maximum is drawn at the top of the Q-Q plot.
+    Outcome png = run({"-f", "lognormal", "-p", path("heavy.png"), file});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(slurp(path("heavy.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    Outcome pdf = run({"-p", path("heavy.pdf"), file});
+    EXPECT_EQ(pdf.status, 2);
+    EXPECT_EQ(pdf.out, "");
+    EXPECT_EQ(pdf.err, "velmora-fit: " + path("heavy.pdf") + ": the plot's file name must end in .svg or .png (SVG or PNG)\n");
+    EXPECT_FALSE(fs::exists(path("heavy.pdf")));
+    Outcome neg = run({"--log", "-p", path("neg.svg"), kData + "negative.txt"});
+    EXPECT_EQ(neg.status, 2);
+    EXPECT_EQ(neg.err, "velmora-fit: " + kData + "negative.txt: --log needs values > 0\n");
 }
 
 TEST_F(VelmoraFitTest, PlotOfASampleNoFamilyFitsStillRenders) {
@@ -1012,7 +1216,7 @@ TEST_F(VelmoraFitTest, HelpListsEveryFamilyWithItsParametersAndVersionPrintsOneL
     for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
         const vfit::Family &f = vfit::kFamilies[i];
         const std::string c = f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)");
-        const std::string params = std::string("b = ") + f.b_name + c;
+        const std::string params = f.b_name == nullptr ? std::string("no parameters") : std::string("b = ") + f.b_name + c;
         const std::string name = f.name;
         EXPECT_EQ(listed[i], "  " + name + std::string(width - name.size() + 2, ' ') + f.description + ": " + params);
     }
@@ -1119,7 +1323,7 @@ TEST(VelmoraFitConsole, LibraryLinesAreCapturedWhileTheFitRunsAndJudgeItsRow) {
     // Far more than a pipe holds, and none of it on the tool's own streams.
     g_bins = 20000;
     std::vector<vfit::FitRow> rows;
-    vtest::Console con = vtest::capture([&] { ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, console, &rows)); });
+    vtest::Console con = vtest::capture([&] { ASSERT_TRUE(vfit::fit_families(sample, summary, {&chatty}, false, console, &rows)); });
     EXPECT_EQ(con.out + con.err, "");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].ranked) << rows[0].reason;
@@ -1130,7 +1334,7 @@ TEST(VelmoraFitConsole, LibraryLinesAreCapturedWhileTheFitRunsAndJudgeItsRow) {
     // A failure line of the library: did not converge.
     const vfit::Family failing{"failing", "a test family", failing_fit, "b", "c", 2, exp_pdf, exp_cdf, exp_sdf,
                                exp_lnpdf, exp_dev};
-    ASSERT_TRUE(vfit::fit_families(sample, summary, {&failing}, console, &rows));
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&failing}, false, console, &rows));
     EXPECT_FALSE(rows[0].ranked);
     EXPECT_EQ(rows[0].reason, "did not converge");
     EXPECT_TRUE(std::isnan(rows[0].weight));
@@ -1138,9 +1342,9 @@ TEST(VelmoraFitConsole, LibraryLinesAreCapturedWhileTheFitRunsAndJudgeItsRow) {
     // Rejected for the data: the library's message.
     const vfit::Family rejected{"rejected", "a test family", rejected_fit, "b", "c", 2, exp_pdf, exp_cdf, exp_sdf,
                                 exp_lnpdf, exp_dev};
-    ASSERT_TRUE(vfit::fit_families(sample, summary, {&rejected}, console, &rows));
+    ASSERT_TRUE(vfit::fit_families(sample, summary, {&rejected}, false, console, &rows));
     EXPECT_TRUE(rows[0].rejected);
-    EXPECT_EQ(rows[0].reason, "data must be >= 0.0");
+    EXPECT_EQ(rows[0].reason, "values must be >= 0");
 }
 
 // Verbose: the captured lines go on to the standard error.
@@ -1162,9 +1366,14 @@ TEST(VelmoraFitFamilies, EveryEntryIsComplete) {
         EXPECT_TRUE(f.fit != nullptr && f.pdf != nullptr && f.cdf != nullptr && f.sf != nullptr &&
                     f.lnpdf != nullptr && f.dev != nullptr)
             << f.name;
-        EXPECT_NE(f.b_name, nullptr) << f.name;
-        EXPECT_GE(f.k, 1) << f.name;
-        EXPECT_LE(f.k, f.c_name != nullptr ? 2 : 1) << f.name;
+        // Parameters named as many as they count; only the law on the circle has none.
+        EXPECT_EQ(f.k, f.b_name == nullptr ? 0 : f.c_name != nullptr ? 2 : 1) << f.name;
+        EXPECT_EQ(f.b_name == nullptr, std::strcmp(f.name, "uniform_circle") == 0) << f.name;
+        if (f.same_law_as != nullptr) {
+            EXPECT_TRUE(std::any_of(vfit::kFamilies, vfit::kFamilies + vfit::kFamilyCount,
+                                    [&](const vfit::Family &g) { return std::strcmp(g.name, f.same_law_as) == 0; }))
+                << f.name;
+        }
         for (const std::string &n : names) EXPECT_NE(n, f.name);
         names.push_back(f.name);
     }
@@ -1204,9 +1413,10 @@ TEST(VelmoraFitFamilies, DistributionFunctionsAreTheLowerTail) {
     vfit::LibraryConsole console;
     ASSERT_TRUE(console.open(false));
     std::vector<const vfit::Family *> all;
-    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) all.push_back(&vfit::kFamilies[i]);
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i)
+        if (!vfit::kFamilies[i].circular) all.push_back(&vfit::kFamilies[i]);  // (the grid is no sample of angles)
     std::vector<vfit::FitRow> rows;
-    ASSERT_TRUE(vfit::fit_families(grid, vfit::summarise(grid), all, console, &rows));
+    ASSERT_TRUE(vfit::fit_families(grid, vfit::summarise(grid), all, false, console, &rows));
     int ranked = 0;
     for (const vfit::FitRow &r : rows) {
         if (!r.ranked) continue;

@@ -1,7 +1,10 @@
 #include "fitting.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <thread>
 
@@ -17,25 +20,70 @@ bool is_rejection(double result) {
     return false;
 }
 
-// "gamma distributed data must be > 0.0" (or "min data = -1; Pareto
-// distributed data must be > 0.0") reads "data must be > 0.0" in the row of
-// the family it names.
+// The library's messages about data a fit refuses, in the words of the
+// rows: "gamma distributed data must be > 0.0" (or "min data = -1; Pareto
+// distributed data must be > 0.0") reads "values must be > 0".
 std::string data_reason(const std::string &message) {
-    if (message.empty()) return "the library rejected the data";
-    const std::size_t at = message.find("data must be ");
-    if (at != std::string::npos) return message.substr(at);
+    if (message.empty()) return "the library rejected the values";
+    struct Words {
+        const char *said, *reason;
+    };
+    static const Words kWords[] = {
+        {"data must be >= 0.0 && <= 1.0", "values must lie in [0, 1]"},
+        {"data must be >= 0.0", "values must be >= 0"},
+        {"data must be > 0", "values must be > 0"},
+        {"data must be finite", "values must be finite"},
+        {"too similar to fit", "values are too similar to fit"},
+        {"at least 2 data", "at least 2 values are needed"},
+        {"variance of the rounded data does not exceed",
+         "no finite estimate: the variance does not exceed the mean, as a negative binomial law's does"},
+    };
+    for (const Words &w : kWords)
+        if (message.find(w.said) != std::string::npos) return w.reason;
     return message;
 }
 
-bool any_outside_support(const std::vector<double> &values, const FitRow &r) {
-    for (double x : values)
-        if (!(r.family->pdf(x, r.b, r.c) > 0.0)) return true;
-    return false;
+// Why a fit with finite parameters has no finite log-likelihood: the first
+// value where the density is not finite and positive, told apart by where
+// it lies -- on the support's edge (the density is positive just inside)
+// with an infinite or a zero density there, or outside the support.
+std::string likelihood_reason(const std::vector<double> &values, const FitRow &r) {
+    const Family &f = *r.family;
+    for (double x : values) {
+        const double p = f.pdf(x, r.b, r.c);
+        if (p > 0 && p < INFINITY) continue;
+        // Just inside an edge the density may still round to 0 (that of the
+        // inverse chi-square vanishes like exp(-1/x) at 0): steps of up to
+        // 1e-3 are tried at 0, the common edge, of 1e-9 x elsewhere.
+        bool edge = false;
+        for (double step : {0.0, 1e-12, 1e-9, 1e-6, 1e-3}) {
+            if (x != 0 && step > 1e-9) break;
+            const double d = step * std::max(std::fabs(x), 1.0);
+            const double up = step == 0 ? std::nextafter(x, INFINITY) : x + d;
+            const double down = step == 0 ? std::nextafter(x, -INFINITY) : x - d;
+            edge = edge || f.pdf(up, r.b, r.c) > 0 || f.pdf(down, r.b, r.c) > 0;
+        }
+        char at[40];
+        std::snprintf(at, sizeof at, "%.6g", x);
+        if (p == INFINITY)
+            return std::string("infinite likelihood: a value lies on the edge of the support (") + at +
+                   "), where the density is infinite";
+        if (edge)
+            return std::string("zero likelihood: a value lies on the edge of the support (") + at +
+                   "), where the density is 0";
+        return std::string("zero likelihood: a value lies outside the support (") + at + ")";
+    }
+    return "no finite estimate";
 }
+
+// Values this far from zero compared with their spread strain fits that
+// work on the values themselves (powers, exponentials, logarithms of ratios).
+constexpr double kFarFromZero = 100.0;
 
 void judge(const std::vector<double> &values, const SampleSummary &s, const Heard &heard, FitRow *r) {
     const Family &f = *r->family;
-    const bool params_finite = std::isfinite(r->b) && (f.c_name == nullptr || std::isfinite(r->c));
+    const bool params_finite =
+        (f.b_name == nullptr || std::isfinite(r->b)) && (f.c_name == nullptr || std::isfinite(r->c));
     auto failed = [&] {
         return heard.no_convergence || (params_finite && f.converged != nullptr &&
                                         !f.converged(values.data(), static_cast<int>(values.size()), s, r->b, r->c));
@@ -45,15 +93,17 @@ void judge(const std::vector<double> &values, const SampleSummary &s, const Hear
     if (r->rejected && !heard.no_convergence) {
         r->reason = data_reason(heard.message);
     } else if (params_finite && r->logL == -INFINITY) {
-        r->reason = "zero likelihood: a datum lies outside the support";
+        r->reason = likelihood_reason(values, *r);
     } else if (s.distinct < f.k) {
         // Rounding alone moves such estimates off infinity.
         r->reason = "no finite estimate: " + std::to_string(s.distinct) + " distinct value" +
                     (s.distinct == 1 ? "" : "s") + " cannot fix " + std::to_string(f.k) + " parameters";
     } else if (failed()) {
         r->reason = "did not converge";
-    } else if (params_finite && !std::isfinite(r->logL) && any_outside_support(values, *r)) {
-        r->reason = "zero likelihood: a datum lies outside the support";
+        if (std::fabs(s.mean) > kFarFromZero * std::sqrt(s.variance))
+            r->reason += "; the values are far from zero compared with their spread";
+    } else if (params_finite && !std::isfinite(r->logL)) {
+        r->reason = likelihood_reason(values, *r);
     } else if (!params_finite || !std::isfinite(r->logL)) {
         r->reason = "no finite estimate";
     } else {
@@ -91,11 +141,15 @@ SampleSummary summarise(const std::vector<double> &values) {
         for (double x : values) s.mean += x / s.n;
     }
     s.mean_log = sum_log / s.n;
+    double ss = 0.0;
+    for (double x : values) ss += (x - s.mean) * (x - s.mean);
+    s.variance = ss / s.n;
     return s;
 }
 
 bool fit_families(const std::vector<double> &values, const SampleSummary &summary,
-                  const std::vector<const Family *> &families, LibraryConsole &console, std::vector<FitRow> *rows) {
+                  const std::vector<const Family *> &families, bool circular, LibraryConsole &console,
+                  std::vector<FitRow> *rows) {
     rows->clear();
     const int n = static_cast<int>(values.size());
     for (const Family *f : families) {
@@ -103,7 +157,10 @@ bool fit_families(const std::vector<double> &values, const SampleSummary &summar
         r.family = f;
         double result = 0.0;
         Heard heard;
-        const char *unsuited = f->check != nullptr ? f->check(values.data(), n, summary) : nullptr;
+        const char *unsuited = circular && !f->circular
+                                   ? "not a law on the circle (--circular ranks von Mises and uniform_circle)"
+                                   : f->check != nullptr ? f->check(values.data(), n, summary)
+                                                         : nullptr;
         if (unsuited != nullptr) {
             result = kRejectionResults[0];
         } else if (!console.run([&] { result = f->fit(values.data(), n, &r.b, &r.c, &r.logL); }, &heard)) {
@@ -122,25 +179,41 @@ bool fit_families(const std::vector<double> &values, const SampleSummary &summar
         else
             judge(values, summary, heard, &r);
         r.daic = r.weight = NAN;
+        r.masses = f->discrete;
         rows->push_back(r);
     }
+    // A law fitted under a second name leaves the ranking to the first.
+    for (FitRow &r : *rows) {
+        if (!r.ranked || r.family->same_law_as == nullptr) continue;
+        for (const FitRow &twin : *rows)
+            if (twin.ranked && &twin != &r && std::strcmp(twin.family->name, r.family->same_law_as) == 0) {
+                r.ranked = false;
+                r.reason = std::string("same law as ") + r.family->same_law_as;
+            }
+    }
+    // Masses and densities are ranked apart, each with its own dAIC and
+    // weights: the masses first (ranked rows are there only for counts).
     std::stable_sort(rows->begin(), rows->end(), [](const FitRow &x, const FitRow &y) {
         if (x.ranked != y.ranked) return x.ranked;
-        return x.ranked && x.aic < y.aic;
+        if (!x.ranked) return false;
+        if (x.masses != y.masses) return x.masses;
+        return x.aic < y.aic;
     });
-    double best = NAN, total = 0.0;
-    for (FitRow &r : *rows)
-        if (r.ranked) {
-            if (std::isnan(best)) best = r.aic;
-            r.daic = r.aic - best;
-            total += std::exp(-0.5 * r.daic);
-        }
-    int rank = 0;
-    for (FitRow &r : *rows)
-        if (r.ranked) {
-            r.rank = ++rank;
-            r.weight = std::exp(-0.5 * r.daic) / total;
-        }
+    for (bool masses : {true, false}) {
+        double best = NAN, total = 0.0;
+        for (FitRow &r : *rows)
+            if (r.ranked && r.masses == masses) {
+                if (std::isnan(best)) best = r.aic;
+                r.daic = r.aic - best;
+                total += std::exp(-0.5 * r.daic);
+            }
+        int rank = 0;
+        for (FitRow &r : *rows)
+            if (r.ranked && r.masses == masses) {
+                r.rank = ++rank;
+                r.weight = std::exp(-0.5 * r.daic) / total;
+            }
+    }
     return true;
 }
 
@@ -154,12 +227,16 @@ constexpr int kReplicateChunk = 16;
 void infer_row(const std::vector<double> &values, FitRow *r) {
     const Family &f = *r->family;
     const int n = static_cast<int>(values.size());
-    const char *reason = nullptr;
-    double info[4];
-    fit_covariance(values.data(), n, r->b, r->c, f.k, f.lnpdf, info, r->cov, &reason);
-    r->se_b = std::sqrt(r->cov[0]);
-    r->se_c = f.k == 2 ? std::sqrt(r->cov[3]) : NAN;
-    r->se_reason = reason != nullptr ? reason : "";
+    if (f.k > 0) {
+        const char *reason = nullptr;
+        double info[4];
+        fit_covariance(values.data(), n, r->b, r->c, f.k, f.lnpdf, info, r->cov, &reason);
+        r->se_b = std::sqrt(r->cov[0]);
+        r->se_c = f.k == 2 ? std::sqrt(r->cov[3]) : NAN;
+        r->se_reason = reason != nullptr ? reason : "";
+    } else {
+        r->se_reason = "no parameters";
+    }
     edf_statistics(values.data(), n, r->b, r->c, f.cdf, f.sf, r->edf);
     r->edf_p[0] = ks_pvalue(r->edf[0], n);
     r->edf_p[1] = cvm_pvalue(r->edf[1], n);

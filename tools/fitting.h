@@ -17,7 +17,8 @@ struct FitRow {
     const Family *family = nullptr;
     bool rejected = false;   // the library refused the data: no estimates
     bool ranked = false;
-    int rank = 0;            // 1 for the best ranked fit; 0 when not ranked
+    bool masses = false;     // a law on the whole numbers, ranked among those alone
+    int rank = 0;            // 1 for the best ranked fit of its kind; 0 when not ranked
     std::string reason;      // why the fit is not ranked
     std::string lines;       // the library's console lines of the fit
     double b = 0.0, c = 0.0, logL = 0.0;
@@ -55,11 +56,14 @@ struct InferenceOptions {
 
 SampleSummary summarise(const std::vector<double> &values);
 
-// Fits each family to the sample; false (errno set) when the library's
-// console's lines could not be kept.  The rows come back ranked rows first, by
-// AIC (ties in the families' order), then the others in the families' order.
+// Fits each family to the sample (with `circular`, only the laws on the
+// circle); false (errno set) when the library's console's lines could not be
+// kept.  The rows come back ranked rows first -- the masses, then the
+// densities, each by AIC (ties in the families' order) with its own dAIC
+// and weights -- then the others in the families' order.
 bool fit_families(const std::vector<double> &values, const SampleSummary &summary,
-                  const std::vector<const Family *> &families, LibraryConsole &console, std::vector<FitRow> *rows);
+                  const std::vector<const Family *> &families, bool circular, LibraryConsole &console,
+                  std::vector<FitRow> *rows);
 
 // The standard errors, the EDF tests and Pearson's test of every ranked row,
 // on a pool of threads; the lines of the bootstrap's refits are captured on

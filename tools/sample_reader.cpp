@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,11 +20,11 @@ namespace vfit {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
-// Regular files from this size on are read whole; texts from this size on are
-// parsed by kMaxThreads threads, each taking a run of whole lines.
+// Regular files from this size on, and every pipe, are read in blocks of
+// kBlock bytes (or of the longest line) that up to kMaxThreads threads parse
+// at once; only the blocks being parsed are held, never the whole text.
 constexpr off_t kParallelBytes = 8 << 20;
 constexpr unsigned kMaxThreads = 4;
-// Pipes are read in blocks of this size (or of the longest line).
 constexpr std::size_t kBlock = 4 << 20;
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f'; }
@@ -37,39 +38,7 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-// Splits a line (comment removed) into its fields: commas and semicolons
-// separate fields that may be empty, runs of white space separate the others.
-void split_fields(std::string_view line, std::vector<std::string_view> *fields) {
-    fields->clear();
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = start;
-        while (end < line.size() && line[end] != ',' && line[end] != ';') ++end;
-        std::string_view piece = trim(line.substr(start, end - start));
-        if (piece.empty()) {
-            fields->push_back(piece);
-        } else {
-            std::size_t i = 0;
-            while (i < piece.size()) {
-                std::size_t j = i;
-                while (j < piece.size() && !is_blank(piece[j])) ++j;
-                fields->push_back(piece.substr(i, j - i));
-                while (j < piece.size() && is_blank(piece[j])) ++j;
-                i = j;
-            }
-        }
-        if (end >= line.size()) break;
-        start = end + 1;
-    }
-}
-
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-
-bool comma_between_digits(std::string_view s) {
-    for (std::size_t i = 1; i + 1 < s.size(); ++i)
-        if (s[i] == ',' && is_digit(s[i - 1]) && is_digit(s[i + 1])) return true;
-    return false;
-}
 
 enum class Parsed { kNumber, kNotANumber, kNonFinite, kTooSmall };
 
@@ -90,6 +59,54 @@ Parsed parse_value(std::string_view field, double *v) {
     }
     if (r.ec != std::errc()) return Parsed::kNotANumber;
     return std::isfinite(*v) ? Parsed::kNumber : Parsed::kNonFinite;
+}
+
+// The same for a field written with a decimal comma ("80,2"): the comma
+// becomes a point in a copy.  Numbers are short; a field too long to be one
+// is none.
+Parsed parse_decimal_comma(std::string_view field, double *v) {
+    const std::size_t comma = field.find(',');
+    if (comma == std::string_view::npos) return parse_value(field, v);
+    char buf[128];
+    if (field.size() >= sizeof buf || field.find(',', comma + 1) != std::string_view::npos) return Parsed::kNotANumber;
+    std::memcpy(buf, field.data(), field.size());
+    buf[comma] = '.';
+    return parse_value(std::string_view(buf, field.size()), v);
+}
+
+// One field of a line: its text within the quotes of a quoted field, with
+// doubled quotes still doubled (`escaped`).
+struct Field {
+    std::string_view text;
+    bool quoted = false;
+    bool escaped = false;
+};
+
+bool same_letters(std::string_view s, const char *word) {
+    std::size_t i = 0;
+    for (; i < s.size() && word[i] != '\0'; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != word[i]) return false;
+    return i == s.size() && word[i] == '\0';
+}
+
+// An empty field, or one of the markers that programs write for a missing
+// value.
+bool is_missing(const Field &f) {
+    if (f.text.empty()) return true;
+    for (const char *marker : {"na", "n/a", "nan", "null", "."})
+        if (same_letters(f.text, marker)) return true;
+    return false;
+}
+
+// The text of a field with its doubled quotes single again.
+std::string field_text(const Field &f) {
+    if (!f.escaped) return std::string(f.text);
+    std::string s;
+    for (std::size_t i = 0; i < f.text.size(); ++i) {
+        s += f.text[i];
+        if (f.text[i] == '"') ++i;
+    }
+    return s;
 }
 
 }  // namespace
@@ -126,6 +143,10 @@ public:
     // byte order mark may stand and a header may follow).
     LineReader(const ReadOptions &options, Sample *sample, bool at_start)
         : options_(options), sample_(sample), at_start_(at_start), seen_content_(!at_start) {}
+    // A reader of the lines after those `head` has read, into `part`.
+    LineReader(const LineReader &head, Sample *part) : LineReader(head.options_, part, false) {
+        header_commas_ = head.header_commas_;
+    }
 
     // Takes one line without its line end; false on bad input.
     bool line(std::string_view text) {
@@ -136,54 +157,73 @@ public:
         double v = 0.0;
         // Most lines are one plain value, which is then the first field and
         // can be no header: the number is all there is to read.
-        if (options_.column <= 1 && parse_value(content, &v) == Parsed::kNumber) {
-            seen_content_ = true;
+        if (options_.column <= 1 && seen_content_ && parse_value(content, &v) == Parsed::kNumber) {
             sample_->values.push_back(v);
             return true;
         }
-        content = trim(content.substr(0, content.find('#')));
-        if (content.empty()) return true;
-        split_fields(content, &fields_);
+        if (!split(content)) return false;
+        if (fields_.empty()) return true;  // a comment
+        // (A header whose fields commas separate tells that commas are no decimal marks.)
+        if (!options_.decimal_comma && !header_commas_ && semicolons_ && digit_comma_ != nullptr)
+            return fail("a comma between digits (" + quoted(std::string_view(digit_comma_ - 1, 3)) +
+                        ") in fields separated by semicolons: decimal commas? (--decimal-comma reads 2,5 as 2.5)");
         if (!seen_content_) {
             seen_content_ = true;
             if (is_header()) {
+                header_commas_ = commas_;
                 sample_->has_header = true;
                 sample_->header = std::string(trim(text));
-                return true;
+                return name_column();
             }
+            if (!options_.column_name.empty())
+                return fail("no header names the columns, so there is no column " + quoted(options_.column_name) +
+                            " (choose a field with --column N)");
+            sample_->column = options_.column;
         }
-        // A file of semicolon-separated fields with decimal commas ("1;2,5")
-        // reads 2 and 5: the lines that look so are counted for a warning.
-        if (content.find(';') != std::string_view::npos && comma_between_digits(content))
-            ++sample_->decimal_comma_lines;
-        std::string_view field;
+        const Field empty;
+        const Field *field = &empty;
         if (options_.column == 0) {
             if (fields_.size() > 1)
                 return fail(std::to_string(fields_.size()) +
                             " fields on the line, expected one value (choose a field with --column N" +
-                            (comma_between_digits(content) ? "; commas separate values, decimals take a point)"
-                                                           : ")"));
-            field = fields_[0];
+                            (comma_between_digits_ ? "; commas separate values, decimals take a point)" : ")"));
+            field = &fields_[0];
         } else {
-            if (fields_.size() < static_cast<std::size_t>(options_.column))
+            // A separator that ends the line opens no field, but the field
+            // chosen right after it is an empty one ("Boston," for field 2).
+            if (trailing_separator_ && fields_.size() + 1 == static_cast<std::size_t>(options_.column)) {
+            } else if (fields_.size() < static_cast<std::size_t>(options_.column))
                 return fail(std::to_string(fields_.size()) + (fields_.size() == 1 ? " field" : " fields") +
                             " on the line, no field " + std::to_string(options_.column));
-            field = fields_[static_cast<std::size_t>(options_.column) - 1];
-            if (field.empty()) return fail("field " + std::to_string(options_.column) + " is empty");
+            else
+                field = &fields_[static_cast<std::size_t>(options_.column) - 1];
         }
-        switch (parse_value(field, &v)) {
+        if (is_missing(*field)) {
+            if (options_.strict) {
+                if (field->text.empty())
+                    return fail(options_.column == 0 ? std::string("the field is empty (a missing value; without "
+                                                                   "--strict missing values are skipped)")
+                                                     : "field " + std::to_string(options_.column) +
+                                                           " is empty (a missing value; without --strict missing "
+                                                           "values are skipped)");
+                return fail("missing value " + quoted(field->text) + " (without --strict missing values are skipped)");
+            }
+            ++sample_->missing;
+            return true;
+        }
+        switch (field->escaped ? Parsed::kNotANumber : parse(field->text, &v)) {
         case Parsed::kNumber:
             break;
         case Parsed::kNotANumber:
-            return fail("not a number: " + quoted(field));
+            return fail("not a number: " + quoted(field->text));
         case Parsed::kTooSmall:
-            return fail("too close to 0 for a double: " + quoted(field));
+            return fail("too close to 0 for a double: " + quoted(field->text));
         case Parsed::kNonFinite:
             if (options_.drop_nonfinite) {
                 ++sample_->dropped;
                 return true;
             }
-            return fail("not a finite number: " + quoted(field) + " (--drop-nonfinite skips such values)");
+            return fail("not a finite number: " + quoted(field->text) + " (--drop-nonfinite skips such values)");
         }
         sample_->values.push_back(v);
         return true;
@@ -203,13 +243,122 @@ public:
     bool seen_content() const { return seen_content_; }
     long lineno() const { return lineno_; }
     const std::string &what() const { return what_; }
+    // The options with the column the header named found: those of the
+    // readers that take the lines after this one's.
+    const ReadOptions &options() const { return options_; }
 
 private:
-    bool is_header() const {
-        for (std::string_view f : fields_) {
-            double v;
-            if (!f.empty() && parse_value(f, &v) != Parsed::kNotANumber) return false;
+    Parsed parse(std::string_view text, double *v) const {
+        return options_.decimal_comma ? parse_decimal_comma(text, v) : parse_value(text, v);
+    }
+
+    bool is_separator(char ch) const { return ch == ';' || (ch == ',' && !options_.decimal_comma); }
+
+    // Splits a trimmed line into fields_: a separator (comma or semicolon)
+    // ends a field, which may be empty, and one that ends the line opens
+    // none; runs of blanks separate the fields between them; a field in
+    // double quotes runs to its closing quote; "#" outside quotes ends the
+    // line.  Notes whether the line has semicolon separators and where a
+    // comma separator stands between digits.
+    bool split(std::string_view line) {
+        fields_.clear();
+        semicolons_ = false;
+        digit_comma_ = nullptr;
+        comma_between_digits_ = false;
+        commas_ = false;
+        trailing_separator_ = false;
+        std::size_t i = 0;
+        const std::size_t n = line.size();
+        bool after_separator = false;
+        while (true) {
+            while (i < n && is_blank(line[i])) ++i;
+            if (i == n || line[i] == '#') {
+                trailing_separator_ = !fields_.empty() && i > 0 && after_separator;
+                return true;
+            }
+            Field f;
+            if (is_separator(line[i])) {
+                // An empty field before this separator.
+            } else if (line[i] == '"') {
+                std::size_t j = i + 1;
+                while (true) {
+                    if (j >= n) return fail("a quoted field is not closed on its line");
+                    if (line[j] == '"') {
+                        if (j + 1 < n && line[j + 1] == '"') {
+                            f.escaped = true;
+                            j += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    ++j;
+                }
+                f.text = line.substr(i + 1, j - i - 1);
+                f.quoted = true;
+                i = j + 1;
+                if (i < n && !is_blank(line[i]) && !is_separator(line[i]) && line[i] != '#')
+                    return fail("text after the closing quote of a field: " + quoted(line.substr(i)));
+            } else {
+                std::size_t j = i;
+                while (j < n && !is_blank(line[j]) && !is_separator(line[j]) && line[j] != '#') ++j;
+                f.text = line.substr(i, j - i);
+                i = j;
+            }
+            fields_.push_back(f);
+            while (i < n && is_blank(line[i])) ++i;
+            after_separator = i < n && is_separator(line[i]);
+            if (after_separator) {
+                if (line[i] == ';') {
+                    semicolons_ = true;
+                } else {
+                    commas_ = true;
+                }
+                if (line[i] == ',' && i > 0 && i + 1 < n && is_digit(line[i - 1]) && is_digit(line[i + 1])) {
+                    comma_between_digits_ = true;
+                    if (digit_comma_ == nullptr) digit_comma_ = line.data() + i;
+                }
+                ++i;
+            }
         }
+    }
+
+    // A header has no number among its fields and some text that is no
+    // missing value.
+    bool is_header() const {
+        bool text = false;
+        for (const Field &f : fields_) {
+            double v;
+            if (is_missing(f)) continue;
+            if (!f.escaped && parse(f.text, &v) != Parsed::kNotANumber) return false;
+            text = true;
+        }
+        return text;
+    }
+
+    // The column of the header: the one --column names, or the one being
+    // read; false when the header names no such column, or two.
+    bool name_column() {
+        if (!options_.column_name.empty()) {
+            std::string names;
+            int found = 0, count = 0;
+            for (std::size_t j = 0; j < fields_.size(); ++j) {
+                const std::string name = field_text(fields_[j]);
+                if (name == options_.column_name) {
+                    if (count++ == 0) found = static_cast<int>(j) + 1;
+                }
+                names += (j > 0 ? ", " : "") + quoted(name);
+            }
+            if (count == 0) return fail("the header names no column " + quoted(options_.column_name) + " (its columns: " + names + ")");
+            if (count > 1)
+                return fail("the header names " + std::to_string(count) + " columns " + quoted(options_.column_name) +
+                            " (choose one with --column N)");
+            options_.column = found;
+            options_.column_name.clear();
+        }
+        sample_->column = options_.column;
+        const std::size_t at = options_.column == 0 ? 0 : static_cast<std::size_t>(options_.column) - 1;
+        if ((options_.column > 0 || fields_.size() == 1) && at < fields_.size())
+            sample_->column_name = field_text(fields_[at]);
         return true;
     }
 
@@ -218,13 +367,18 @@ private:
         return false;
     }
 
-    const ReadOptions &options_;
+    ReadOptions options_;
     Sample *sample_;
     bool at_start_;
     bool seen_content_;
     long lineno_ = 0;
     std::string what_;
-    std::vector<std::string_view> fields_;
+    std::vector<Field> fields_;
+    bool semicolons_ = false, comma_between_digits_ = false;
+    bool trailing_separator_ = false;  // the line ends with a separator
+    bool commas_ = false;              // the line has comma separators
+    bool header_commas_ = false;       // the header had comma separators
+    const char *digit_comma_ = nullptr;  // a comma separator between digits
 };
 
 std::string line_error(const char *name, long lineno, const std::string &what) {
@@ -285,82 +439,6 @@ bool read_streaming(std::FILE *in, const char *name, const ReadOptions &options,
     return ok;
 }
 
-// Parses a whole text: the lines up to the first with content (the byte
-// order mark and the header are there) first, the rest in runs of whole
-// lines by threads of their own, joined in the text's order.
-bool parse_text(std::string_view text, const char *name, const ReadOptions &options, Sample *sample,
-                std::string *error);
-
-// Reads a regular file whole, by threads of their own, and parses it.
-bool read_parallel(std::FILE *in, const char *name, const ReadOptions &options, off_t size, Sample *sample,
-                   std::string *error) {
-    // The file from the descriptor's offset on (standard input may have been
-    // read from before the tool started), copied in kMaxThreads slices at
-    // once into a buffer left uninitialised so that each page is touched
-    // once; then whatever was appended since fstat.
-    const int fd = fileno(in);
-    const off_t start = lseek(fd, 0, SEEK_CUR);
-    if (start < 0) return read_streaming(in, name, options, sample, error);
-    std::size_t capacity = static_cast<std::size_t>(std::max<off_t>(size - start, 0)) + 1;
-    std::unique_ptr<char[]> data(new char[capacity]);
-    // Reads [from, to) of the file's part; returns the bytes read (fewer at the
-    // end of the file) or -1 with errno kept in *err.
-    auto read_range = [&](std::size_t from, std::size_t to, int *err) -> long {
-        std::size_t at = from;
-        while (at < to) {
-            const ssize_t got = pread(fd, data.get() + at, to - at, start + static_cast<off_t>(at));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                *err = errno;
-                return -1;
-            }
-            if (got == 0) break;
-            at += static_cast<std::size_t>(got);
-        }
-        return static_cast<long>(at - from);
-    };
-    const unsigned threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
-    const std::size_t want = capacity - 1;
-    auto slice_end = [&](unsigned k) { return k + 1 == threads ? want : want / threads * (k + 1); };
-    std::vector<long> got(threads, 0);
-    std::vector<int> errs(threads, 0);
-    {
-        std::vector<std::thread> pool;
-        auto read_slice = [&](unsigned k) { got[k] = read_range(want / threads * k, slice_end(k), &errs[k]); };
-        for (unsigned k = 1; k < threads; ++k) pool.emplace_back(read_slice, k);
-        read_slice(0);
-        for (std::thread &t : pool) t.join();
-    }
-    std::size_t have = 0;
-    for (unsigned k = 0; k < threads; ++k) {
-        if (got[k] < 0) {
-            errno = errs[k];
-            *error = read_error(name);
-            return false;
-        }
-        have += static_cast<std::size_t>(got[k]);
-        if (have < slice_end(k)) break;  // the file was cut short: what follows the gap is not the file
-    }
-    while (true) {  // the file grew
-        if (have == capacity) {
-            std::unique_ptr<char[]> more(new char[2 * capacity]);
-            std::memcpy(more.get(), data.get(), have);
-            data = std::move(more);
-            capacity *= 2;
-        }
-        int err = 0;
-        const long more = read_range(have, capacity, &err);
-        if (more < 0) {
-            errno = err;
-            *error = read_error(name);
-            return false;
-        }
-        have += static_cast<std::size_t>(more);
-        if (have < capacity) break;
-    }
-    return parse_text(std::string_view(data.get(), have), name, options, sample, error);
-}
-
 // Reads a pipe (or any stream of unknown size) in blocks of whole lines
 // while threads parse the blocks read before: the head of the input (up to
 // the first line with content, where the byte order mark and the header
@@ -368,15 +446,22 @@ bool read_parallel(std::FILE *in, const char *name, const ReadOptions &options, 
 // most kMaxThreads at once, into a part of the sample joined in the order of
 // the input.  The blocks' buffers are reused, so that the memory read into
 // is touched once.
-bool read_pipelined(std::FILE *in, const char *name, const ReadOptions &options, Sample *sample,
+//
+// The values of a regular file are reserved from the size of the file and
+// the values per byte of the blocks read so far, so that the sample grows
+// in one or two steps instead of by doubling (whose copies would hold
+// twice the values at once); `size` is 0 where the size is unknown.
+bool read_pipelined(std::FILE *in, const char *name, const ReadOptions &options, off_t size, Sample *sample,
                     std::string *error) {
     struct Block {
         std::vector<char> buf;
         Sample part;
         std::unique_ptr<LineReader> reader;
         std::thread worker;
+        std::size_t bytes = 0;
         bool ok = true;
     };
+    std::size_t joined_bytes = 0;  // of the text after the head
     const unsigned threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
     std::vector<Block> blocks(threads);
     LineReader head(options, sample, true);
@@ -392,9 +477,18 @@ bool read_pipelined(std::FILE *in, const char *name, const ReadOptions &options,
         }
         if (ok) {
             lineno += blk.reader->lineno();
-            sample->values.insert(sample->values.end(), blk.part.values.begin(), blk.part.values.end());
+            std::vector<double> &values = sample->values;
+            const std::size_t need = values.size() + blk.part.values.size();
+            joined_bytes += blk.bytes;
+            if (size > 0 && need > values.capacity()) {
+                const double per_byte = static_cast<double>(need) / static_cast<double>(joined_bytes);
+                const double rest = std::max(0.0, static_cast<double>(size) - static_cast<double>(joined_bytes));
+                values.reserve(need + static_cast<std::size_t>(1.02 * per_byte * rest) + 1024);
+            }
+            values.insert(values.end(), blk.part.values.begin(), blk.part.values.end());
             sample->dropped += blk.part.dropped;
-            sample->decimal_comma_lines += blk.part.decimal_comma_lines;
+            sample->missing += blk.part.missing;
+            blk.part = Sample();
         }
     };
     std::vector<char> carry;  // an unfinished last line, for the next block
@@ -446,74 +540,13 @@ bool read_pipelined(std::FILE *in, const char *name, const ReadOptions &options,
         if (!ok || text.empty()) continue;
         blk.part = Sample();
         blk.part.values.reserve(text.size() / 16);
-        blk.reader = std::make_unique<LineReader>(options, &blk.part, false);
+        blk.bytes = text.size();
+        blk.reader = std::make_unique<LineReader>(head, &blk.part);
         blk.worker = std::thread([&blk, text] { blk.ok = blk.reader->lines(text); });
     }
     // Every block still running is waited for, in the order of the input.
     for (unsigned k = 0; k < threads; ++k) join(blocks[(next + k) % threads]);
     return ok;
-}
-
-bool parse_text(std::string_view text, const char *name, const ReadOptions &options, Sample *sample,
-                std::string *error) {
-    const unsigned threads = text.size() < static_cast<std::size_t>(kParallelBytes)
-                                 ? 1u
-                                 : std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
-    LineReader head(options, sample, true);
-    std::size_t pos = 0;
-    while (pos < text.size() && !head.seen_content()) {
-        const std::size_t nl = text.find('\n', pos);
-        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-        if (!head.line(text.substr(pos, end - pos))) {
-            *error = line_error(name, head.lineno(), head.what());
-            return false;
-        }
-        pos = end + 1;
-    }
-    if (pos >= text.size()) return true;
-
-    std::vector<std::size_t> bounds(threads + 1, text.size());
-    bounds[0] = pos;
-    for (unsigned k = 1; k < threads; ++k) {
-        std::size_t b = std::max(bounds[k - 1], pos + (text.size() - pos) / threads * k);
-        const std::size_t nl = b == 0 ? 0 : text.find('\n', b - 1);  // the run starts after a newline
-        bounds[k] = nl == std::string_view::npos ? text.size() : std::max(bounds[k - 1], nl + 1);
-    }
-    std::vector<Sample> parts(threads);
-    std::vector<LineReader> readers;
-    readers.reserve(threads);
-    for (unsigned k = 0; k < threads; ++k) readers.emplace_back(options, &parts[k], false);
-    std::vector<char> ok(threads, 0);
-    // The first run's values become the sample's, with room reserved for
-    // all runs (reserved pages that stay unused are never touched).
-    parts[0].values.swap(sample->values);
-    parts[0].values.reserve(parts[0].values.size() + (text.size() - pos) / 16 + 1);
-    auto run = [&](unsigned k) {
-        const std::string_view run_text = text.substr(bounds[k], bounds[k + 1] - bounds[k]);
-        if (k > 0) parts[k].values.reserve(run_text.size() / 16);
-        ok[k] = readers[k].lines(run_text);
-    };
-    std::vector<std::thread> pool;
-    for (unsigned k = 1; k < threads; ++k) pool.emplace_back(run, k);
-    run(0);
-    for (std::thread &t : pool) t.join();
-
-    long lineno = head.lineno();
-    std::size_t total = 0;
-    for (unsigned k = 0; k < threads; ++k) total += parts[k].values.size();
-    parts[0].values.reserve(total);
-    for (unsigned k = 0; k < threads; ++k) {
-        if (!ok[k]) {
-            *error = line_error(name, lineno + readers[k].lineno(), readers[k].what());
-            return false;
-        }
-        lineno += readers[k].lineno();
-        if (k > 0) parts[0].values.insert(parts[0].values.end(), parts[k].values.begin(), parts[k].values.end());
-        sample->dropped += parts[k].dropped;
-        sample->decimal_comma_lines += parts[k].decimal_comma_lines;
-    }
-    sample->values.swap(parts[0].values);
-    return true;
 }
 
 }  // namespace
@@ -524,10 +557,10 @@ bool read_sample(std::FILE *in, const char *name, const ReadOptions &options, Sa
     const bool known = fstat(fileno(in), &st) == 0;
     bool ok;
     if (known && S_ISREG(st.st_mode))
-        ok = st.st_size >= kParallelBytes ? read_parallel(in, name, options, st.st_size, sample, error)
+        ok = st.st_size >= kParallelBytes ? read_pipelined(in, name, options, st.st_size, sample, error)
                                           : read_streaming(in, name, options, sample, error);
     else
-        ok = read_pipelined(in, name, options, sample, error);
+        ok = read_pipelined(in, name, options, 0, sample, error);
     if (!ok) return false;
     if (sample->values.size() > static_cast<std::size_t>(INT_MAX)) {
         *error = std::string(name) + ": too many values (at most " + std::to_string(INT_MAX) + ")";
@@ -535,7 +568,13 @@ bool read_sample(std::FILE *in, const char *name, const ReadOptions &options, Sa
     }
     if (sample->values.empty()) {
         *error = std::string(name) + ": no numbers in the sample";
-        if (sample->dropped > 0) *error += " (" + std::to_string(sample->dropped) + " non-finite values skipped)";
+        std::string skipped;
+        if (sample->missing > 0)
+            skipped = std::to_string(sample->missing) + (sample->missing == 1 ? " missing value" : " missing values");
+        if (sample->dropped > 0)
+            skipped += (skipped.empty() ? "" : ", ") + std::to_string(sample->dropped) +
+                       (sample->dropped == 1 ? " non-finite value" : " non-finite values");
+        if (!skipped.empty()) *error += " (" + skipped + " skipped)";
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
-// The picture of a fit: a histogram of the sample on the density scale with
-// the densities of the best ranked fits over it, and a Q-Q plot of the best.
+// The picture of a fit, four panels for the best three ranked fits: the
+// histogram with the densities (masses as sticks), the empirical and the
+// fitted distribution functions, the Q-Q plot and the P-P plot.
 #ifndef VELMORA_FIT_SVG_PLOT_H
 #define VELMORA_FIT_SVG_PLOT_H
 
@@ -10,14 +11,20 @@
 
 namespace vfit {
 
-constexpr int kPlotWidth = 960;
-constexpr int kPlotHeight = 420;
+constexpr int kPlotWidth = 1000;
+constexpr int kPlotHeight = 800;
 
-// Writes the SVG document (kPlotWidth x kPlotHeight pixels) to path; false
-// with *error set when the file cannot be written.  rows are the fits as
-// fit_families ranks them; none ranked gives the histogram alone.
+// Writes the figure (kPlotWidth x kPlotHeight pixels) to path, as SVG, or
+// as PNG for a name ending in ".png" (rendered by rsvg-convert); false with
+// *error set when the file cannot be written.  rows are the fits as
+// fit_families ranks them; none ranked gives the sample alone.  log_scale
+// puts the value axes on a log scale (for a sample of positive values).
 bool write_plot(const std::string &path, const std::string &title, const std::vector<double> &values,
-                const std::vector<FitRow> &rows, std::string *error);
+                const std::vector<FitRow> &rows, bool log_scale, std::string *error);
+
+// Why the plot cannot be written to path (its extension is neither .svg
+// nor .png), or nullptr.
+const char *plot_format_error(const std::string &path);
 
 // The p-quantile of a family by bisection on its distribution function,
 // bracketed from [lo, hi]; NaN when the function gives no bracket.

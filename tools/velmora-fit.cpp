@@ -72,17 +72,28 @@ void usage(FILE *out) {
                  "each with the chi-square over equal-count bins that the library computes.\n"
                  "\n"
                  "The sample is one value a line.  Fields are separated by commas, semicolons,\n"
-                 "tabs or spaces; \"#\" starts a comment; blank lines are skipped; a first line\n"
-                 "without a number is a header and is skipped.  A value that is not finite or\n"
-                 "does not fit a double is an error.\n"
+                 "tabs or spaces, and may be quoted (\"Little Rock\" is one field, \"1.5\" a\n"
+                 "number); \"#\" starts a comment; blank lines are skipped; a first line\n"
+                 "without a number is a header and is skipped.  Missing values (empty fields,\n"
+                 "NA, N/A, NaN, null, .) are skipped with a notice.  A value that is not finite\n"
+                 "or does not fit a double is an error.\n"
                  "\n"
                  "Options:\n"
                  "  -f, --family LIST     fit only these families (comma-separated, any case)\n"
-                 "  -c, --column N        take field N (from 1) of every line\n"
-                 "      --drop-nonfinite  skip values that are not finite (nan, inf, 1e400)\n"
+                 "  -c, --column N|NAME   take field N (from 1) of every line, or the field the\n"
+                 "                        header names NAME\n"
+                 "      --strict          stop at a missing value instead of skipping it\n"
+                 "      --decimal-comma   read 80,2 as 80.2 (fields then separated by semicolons,\n"
+                 "                        tabs or spaces)\n"
+                 "      --drop-nonfinite  skip values that are not finite (inf, 1e400)\n"
+                 "      --circular        the values are angles in radians: rank von Mises and the\n"
+                 "                        uniform on the circle alone (without it von Mises and\n"
+                 "                        uniform_circle are fitted only when named)\n"
                  "  -F, --format FORMAT   table (the default), csv or json\n"
-                 "  -p, --plot FILE.svg   draw the sample's histogram with the best three fits,\n"
-                 "                        and a Q-Q plot of the best fit\n"
+                 "  -p, --plot FILE       draw the best three fits in four panels: the histogram\n"
+                 "                        with the densities, the distribution functions, the\n"
+                 "                        Q-Q and the P-P plot (FILE.svg, or FILE.png)\n"
+                 "      --log             the plot's value axes on a log scale (values > 0)\n"
                  "      --bootstrap N     EDF p-values from N parametric bootstrap refits (on all\n"
                  "                        cores) in place of those for known parameters\n"
                  "      --seed S          the bootstrap's seed (default 1)\n"
@@ -98,8 +109,9 @@ void usage(FILE *out) {
         width = std::max(width, static_cast<int>(std::strlen(kFamilies[i].name)));
     for (std::size_t i = 0; i < kFamilyCount; ++i) {
         const Family &f = kFamilies[i];
-        std::string params = std::string("b = ") + f.b_name;
-        params += f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)");
+        std::string params = f.b_name == nullptr ? std::string("no parameters") : std::string("b = ") + f.b_name;
+        if (f.b_name != nullptr)
+            params += f.c_name != nullptr ? std::string(", c = ") + f.c_name : std::string(" (c unused)");
         std::fprintf(out, "  %-*s  %s: %s\n", width, f.name, f.description, params.c_str());
     }
     std::fprintf(out,
@@ -181,11 +193,15 @@ bool parse_column(const char *text, int *column) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi };
+    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi, kStrict, kDecimalComma, kCircular, kLog };
     static const option kOptions[] = {
         {"family", required_argument, nullptr, 'f'},
         {"column", required_argument, nullptr, 'c'},
         {"drop-nonfinite", no_argument, nullptr, kDropNonfinite},
+        {"strict", no_argument, nullptr, kStrict},
+        {"decimal-comma", no_argument, nullptr, kDecimalComma},
+        {"circular", no_argument, nullptr, kCircular},
+        {"log", no_argument, nullptr, kLog},
         {"format", required_argument, nullptr, 'F'},
         {"plot", required_argument, nullptr, 'p'},
         {"bootstrap", required_argument, nullptr, kBootstrap},
@@ -198,7 +214,7 @@ int main(int argc, char **argv) {
     };
     gsl_set_error_handler_off();
     std::vector<bool> chosen(kFamilyCount, false);
-    bool any_chosen = false, verbose = false;
+    bool any_chosen = false, verbose = false, circular = false, log_scale = false;
     ReadOptions read_options;
     Format format = Format::kTable;
     std::string plot_path;
@@ -213,10 +229,33 @@ int main(int argc, char **argv) {
             any_chosen = true;
             break;
         case 'c':
-            if (!parse_column(optarg, &read_options.column)) {
-                error("--column takes a field number from 1, not %s", quoted(optarg).c_str());
+            // A number chooses the field by its place, anything else by its name in the header.
+            read_options.column = 0;
+            read_options.column_name.clear();
+            if (optarg[0] != '\0' && std::strspn(optarg, "0123456789") == std::strlen(optarg)) {
+                if (!parse_column(optarg, &read_options.column)) {
+                    error("--column takes a field number from 1 or a name in the header, not %s",
+                          quoted(optarg).c_str());
+                    return kExitBadInput;
+                }
+            } else if (optarg[0] == '\0') {
+                error("--column takes a field number from 1 or a name in the header, not %s", quoted(optarg).c_str());
                 return kExitBadInput;
+            } else {
+                read_options.column_name = optarg;
             }
+            break;
+        case kStrict:
+            read_options.strict = true;
+            break;
+        case kDecimalComma:
+            read_options.decimal_comma = true;
+            break;
+        case kCircular:
+            circular = true;
+            break;
+        case kLog:
+            log_scale = true;
             break;
         case kDropNonfinite:
             read_options.drop_nonfinite = true;
@@ -237,6 +276,10 @@ int main(int argc, char **argv) {
             plot_path = optarg;
             if (plot_path.empty()) {
                 error("--plot needs a file name");
+                return kExitBadInput;
+            }
+            if (const char *why = plot_format_error(plot_path)) {
+                error("%s: %s (SVG or PNG)", plot_path.c_str(), why);
                 return kExitBadInput;
             }
             break;
@@ -310,17 +353,21 @@ int main(int argc, char **argv) {
         return kExitBadInput;
     }
 
-    if (sample.decimal_comma_lines > 0) {
+    if (sample.missing > 0) {
         std::fflush(stdout);
-        std::fprintf(stderr,
-                     "%s: warning: %s: %ld line%s with semicolons and a comma between digits: commas separate "
-                     "values, decimals take a point (2.5, not 2,5)\n",
-                     kProgram, name, sample.decimal_comma_lines, sample.decimal_comma_lines == 1 ? "" : "s");
+        std::fprintf(stderr, "%s: %s: %ld missing value%s skipped (--strict makes them an error)\n", kProgram, name,
+                     sample.missing, sample.missing == 1 ? "" : "s");
     }
 
+    // Angles are fitted by the laws on the circle alone; those laws are
+    // fitted to other samples only when named.
+    if (log_scale && !plot_path.empty() && !(*std::min_element(sample.values.begin(), sample.values.end()) > 0)) {
+        error("%s: --log needs values > 0", name);
+        return kExitBadInput;
+    }
     std::vector<const Family *> families;
     for (std::size_t i = 0; i < kFamilyCount; ++i)
-        if (!any_chosen || chosen[i]) families.push_back(&kFamilies[i]);
+        if (any_chosen ? chosen[i] : kFamilies[i].circular == circular) families.push_back(&kFamilies[i]);
 
     LibraryConsole console;
     if (!console.open(verbose)) {
@@ -329,7 +376,7 @@ int main(int argc, char **argv) {
     }
     const SampleInfo info{name, &sample, summarise(sample.values), inference, ci_level};
     std::vector<FitRow> rows;
-    if (!fit_families(sample.values, info.summary, families, console, &rows) ||
+    if (!fit_families(sample.values, info.summary, families, circular, console, &rows) ||
         !infer_fits(sample.values, inference, console, &rows)) {
         error("cannot keep the library's output: %s", std::strerror(errno));
         return kExitBadInput;
@@ -357,7 +404,7 @@ int main(int argc, char **argv) {
         // functions, with its console captured as during the fits.
         bool plotted = false;
         Heard heard;
-        if (!console.run([&] { plotted = write_plot(plot_path, title, sample.values, rows, &plot_error); }, &heard)) {
+        if (!console.run([&] { plotted = write_plot(plot_path, title, sample.values, rows, log_scale, &plot_error); }, &heard)) {
             error("cannot keep the library's output: %s", std::strerror(errno));
             return kExitBadInput;
         }
