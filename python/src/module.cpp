@@ -382,8 +382,8 @@ py::dict infer(int family, int nfree, const Array &data, double b, double c, int
     return row_dict(rows[0]);
 }
 
-py::list fit_all(const Array &data, const std::vector<int> &families, int bootstrap, unsigned long seed,
-                 int threads) {
+py::list fit_all(const Array &data, const std::vector<int> &families, bool circular, int bootstrap,
+                 unsigned long seed, int threads) {
     std::vector<double> values(data.data(), data.data() + data.size());
     std::vector<const vfit::Family *> chosen;
     for (int i : families) chosen.push_back(&family_at(i));
@@ -393,7 +393,7 @@ py::list fit_all(const Array &data, const std::vector<int> &families, int bootst
         py::gil_scoped_release release;
         vfit::LibraryConsole console;
         const vfit::SampleSummary summary = vfit::summarise(values);
-        ok = vfit::fit_families(values, summary, chosen, console, &rows) &&
+        ok = vfit::fit_families(values, summary, chosen, circular, console, &rows) &&
              vfit::infer_fits(values, inference_options(bootstrap, seed, threads), console, &rows);
     }
     if (!ok) throw std::bad_alloc();
@@ -407,14 +407,18 @@ py::list family_list() {
     for (std::size_t i = 0; i < vfit::kFamilyCount; ++i) {
         const vfit::Family &f = vfit::kFamilies[i];
         const Operations *ops = operations_of(f.name);
-        if (ops == nullptr) throw std::logic_error(std::string("no operations for the family ") + f.name);
+        // The tool's uniform law on the circle has no parameters and no
+        // functions of the library: it is no family of the package.
+        if (ops == nullptr) continue;
         py::dict d;
+        d["index"] = static_cast<int>(i);
         d["name"] = f.name;
         d["description"] = f.description;
         d["b_name"] = f.b_name;
         d["c_name"] = f.c_name != nullptr ? py::object(py::str(f.c_name)) : py::object(py::none());
         d["k"] = f.k;
         d["discrete"] = f.discrete;
+        d["circular"] = f.circular;
         d["has_logL"] = ops->logL != nullptr;
         out.append(d);
     }

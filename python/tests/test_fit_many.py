@@ -53,10 +53,11 @@ def test_a_sample_that_cannot_be_fitted():
 
 
 def test_fits_that_did_not_converge_warn_once():
-    spread = [0.0, 0.0, 10.0, 10.0, 0.0, 10.0]
-    xs = [np.array(spread), np.array([1.0, 2.0, 2.0, 3.0, 1.0]), np.array(spread)]
-    with pytest.warns(velmora.ConvergenceWarning, match=r"2 of 3 fits \(binomial.fit of samples 0, 2\)") as w:
-        res = velmora.fit_many(xs, velmora.binomial)
+    # One positive value: the inverse gamma iteration runs out and says so.
+    one = [0.0, 2.0]
+    xs = [np.array(one), np.array([1.0, 2.0, 2.5, 3.0, 1.5]), np.array(one)]
+    with pytest.warns(velmora.ConvergenceWarning, match=r"2 of 3 fits \(invgamma.fit of samples 0, 2\)") as w:
+        res = velmora.fit_many(xs, velmora.invgamma)
     assert len(w) == 1 and [r.converged for r in res] == [False, True, False]
 
 

@@ -168,8 +168,8 @@ def test_messages_arrive_in_the_result_and_not_on_the_descriptors(capfd):
     [
         (lambda: velmora.gamma.fit([1.0, -1.0, 2.0]), "gamma distributed data must be > 0.0"),
         (lambda: velmora.exp.fit([1.0, -1.0]), "exponentially distributed data must be >= 0.0"),
-        (lambda: velmora.binomial.fit([1.0, 2.5]), "data must be whole numbers >= 0 (counts)"),
-        (lambda: velmora.vonmises.fit([1.0, 7.0]), "data must be angles in radians in [0, 2 pi]"),
+        (lambda: velmora.binomial.fit([1.0, 2.5]), "values must be whole numbers >= 0 (counts)"),
+        (lambda: velmora.vonmises.fit([1.0, 7.0]), "values must be angles in radians in [0, 2 pi]"),
         (lambda: velmora.gamma.fit([1.0, np.nan]), "data[1] = nan is not finite"),
         (lambda: velmora.gamma.fit([1.0, np.inf]), "data[1] = inf is not finite"),
         (lambda: velmora.gamma.fit([]), "the sample is empty"),
@@ -222,9 +222,6 @@ def test_the_fits_that_end_the_process_raise_first(capfd, call, text):
 @pytest.mark.parametrize(
     "family, data",
     [
-        # A sample more spread than any binomial: the search keeps its start,
-        # without a word; the registry's check finds no maximum there.
-        ("binomial", [0.0, 0.0, 0.0, 10.0, 10.0, 10.0, 0.0, 10.0]),
         # One positive value: the inverse gamma iteration runs out and says so.
         ("invgamma", [0.0, 2.0]),
     ],
@@ -233,3 +230,9 @@ def test_a_fit_that_did_not_converge_warns(family, data):
     with pytest.warns(velmora.ConvergenceWarning):
         res = getattr(velmora, family).fit(data)
     assert res.converged is False
+
+
+def test_counts_more_spread_than_any_binomial_have_no_estimate():
+    # No binomial law has a variance above its mean: no finite estimate.
+    with pytest.raises(ValueError, match="no finite estimate"):
+        velmora.binomial.fit([0.0, 0.0, 0.0, 10.0, 10.0, 10.0, 0.0, 10.0])

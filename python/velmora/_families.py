@@ -84,6 +84,7 @@ class Family:
         self.c_name = d["c_name"]
         self.k = d["k"]
         self.discrete = d["discrete"]
+        self.circular = d["circular"]
         self.variants = {}
 
     def __repr__(self):
@@ -257,13 +258,14 @@ def _fit_method(v):
 
 def _build():
     families = []
-    for i, d in enumerate(_velmora.families()):
-        f = Family(i, d)
+    for d in _velmora.families():
+        f = Family(d["index"], d)
         families.append(f)
     by_name = {f.name: f for f in families}
     for j, d in enumerate(_velmora.variants()):
         v = Variant(j, d)
-        by_name[v.family].variants[v.name] = v
+        if v.family in by_name:  # (not the tool's parameterless uniform law on the circle)
+            by_name[v.family].variants[v.name] = v
     # Each family gets its own class, with exactly its operations and fits.
     objects = []
     for f in families:

@@ -8,14 +8,19 @@ from ._families import family as _family
 from ._result import FitResult, FitTable, RankedFit
 
 
-def fit_all(data, families=None, bootstrap=0, seed=1, threads=None):
-    """Fits the families (all, or those named) to the sample and ranks them
-    by AIC, as velmora-fit does: the ranked fits first, with dAIC, the Akaike
-    weight and the p-value of Pearson's chi-square test, then the fits that
-    are not ranked with the reason.  The EDF p-values are for known
-    parameters, or from a parametric bootstrap of `bootstrap` refits."""
+def fit_all(data, families=None, bootstrap=0, seed=1, threads=None, circular=False):
+    """Fits the families (those named, or as velmora-fit does: every family
+    for values on the line, von Mises for angles with circular=True) to the
+    sample and ranks them by AIC, as velmora-fit does: the ranked fits first,
+    with dAIC, the Akaike weight and the p-value of Pearson's chi-square
+    test, then the fits that are not ranked with the reason.  The EDF
+    p-values are for known parameters, or from a parametric bootstrap of
+    `bootstrap` refits."""
     data = _checks.sample(data)
-    chosen = FAMILIES if families is None else [_family(f) for f in families]
+    if families is None:
+        chosen = [f for f in FAMILIES if f.circular == bool(circular)]
+    else:
+        chosen = [_family(f) for f in families]
     if not chosen:
         raise ValueError("no families to fit")
     if len(data) == 0:
@@ -26,7 +31,9 @@ def fit_all(data, families=None, bootstrap=0, seed=1, threads=None):
     bootstrap = _checks.count(bootstrap, "bootstrap")
     if bootstrap < 0:
         raise ValueError("bootstrap must be >= 0")
-    rows = _velmora.fit_all(data, [f.index for f in chosen], bootstrap, _checks.seed(seed), _checks.threads(threads))
+    rows = _velmora.fit_all(
+        data, [f.index for f in chosen], bool(circular), bootstrap, _checks.seed(seed), _checks.threads(threads)
+    )
     return FitTable(RankedFit(_family(r["family"]), r, len(data)) for r in rows)
 
 
