@@ -6,10 +6,13 @@
 // is P(x < X <= y).
 //
 // The fit starts from the moment estimates (the variance is pi^2 s^2 / 3)
-// and solves the two likelihood equations by Newton-Raphson.
+// and solves the two likelihood equations by Newton-Raphson, evaluating them
+// with one exponential per datum (logistic_equations.h).
 #include <cmath>
 
 #include "goodness_of_fit.h"
+#include "lane_sums.h"
+#include "logistic_equations.h"
 #include "newton2d.h"
 #include "velmora.h"
 
@@ -90,11 +93,84 @@ void mnewt_logisticML(int max_iter, const double *data, int num, double *params,
         [data, num](const double *p, double *fval, double **jac) { evallogisticML(data, num, p, fval, jac); });
 }
 
+// ---- The equations as the fit evaluates them ----------------------------------
+
+namespace {
+
+constexpr int kPasses = 100;
+constexpr double kTol = 1e-9;
+
+// The five terms of a datum x, for W data side by side.
+template <int W>
+struct ScoreTerms {
+    typedef typename velmora::Lanes<W>::D D;
+    double mu, inv_s;
+    VELMORA_LANES_INLINE void operator()(D x, D *t) const {
+        const D d = mu - x;
+        const D z = d * inv_s;
+        const D e = velmora::lane_exp<W>(-velmora::lanes_abs<W>(z));
+        const D q = 1.0 / (1.0 + e);
+        const D tanh_half = velmora::lanes_with_sign_of<W>((1.0 - e) * q, z);
+        const D inv_h = (e + e) * q * q;
+        t[0] = tanh_half;
+        t[1] = tanh_half * d;
+        t[2] = inv_h;
+        t[3] = d * inv_h;
+        t[4] = (d * d) * inv_h;
+    }
+};
+
+template <int W>
+VELMORA_LANES_INLINE void score_sums(const double *data, int num, double mu, double s, double *sums) {
+    velmora::lane_sums<W, 5>(data, num > 0 ? static_cast<std::size_t>(num) : 0, ScoreTerms<W>{mu, 1 / s}, sums);
+}
+void score_sums_1(const double *data, int num, double mu, double s, double *sums) {
+    score_sums<1>(data, num, mu, s, sums);
+}
+void score_sums_2(const double *data, int num, double mu, double s, double *sums) {
+    score_sums<2>(data, num, mu, s, sums);
+}
+VELMORA_LANES_AVX2 void score_sums_4(const double *data, int num, double mu, double s, double *sums) {
+    score_sums<4>(data, num, mu, s, sums);
+}
+
+}  // namespace
+
+void velmora::logistic_score_sums(int width, const double *data, int num, double mu, double s, double *sums) {
+    if (width == 0) width = four_lanes_supported() ? 4 : 2;
+    if (width == 4)
+        score_sums_4(data, num, mu, s, sums);
+    else if (width == 2)
+        score_sums_2(data, num, mu, s, sums);
+    else
+        score_sums_1(data, num, mu, s, sums);
+}
+
+void velmora::logistic_fit_equations(const double *data, int num, const double *params, double *fval,
+                                     double **jac) {
+    const double mu = params[0], s = params[1];
+    const double n = static_cast<double>(num);
+    double sums[5];
+    logistic_score_sums(0, data, num, mu, s, sums);
+    const double f0 = sums[0], f1 = sums[1], j00 = sums[2], j01 = sums[3], j11 = sums[4];
+    fval[0] = f0;
+    fval[1] = f1 - s * n;
+    jac[0][0] = j00 / s;
+    jac[0][1] = -j01 / (s * s);
+    jac[1][0] = (s * f0 + j01) / s;
+    jac[1][1] = -j11 / (s * s) - n;
+}
+
+velmora::NewtonOutcome velmora::logistic_ml_iteration(const double *data, int num, double *params) {
+    return newton2d_counted(kPasses, params, kTol, kTol, NonPositiveParams::kKeep,
+                            [data, num](const double *p, double *fval, double **jac) {
+                                logistic_fit_equations(data, num, p, fval, jac);
+                            });
+}
+
 // ---- Fit --------------------------------------------------------------------
 
 double logistic_fit(const double *data, int num, double *b, double *c, double *logL) {
-    constexpr int kPasses = 100;
-    constexpr double kTol = 1e-9;
     double sum = 0.0;
     for (int i = 0; i < num; ++i) sum += data[i];
     const double mean = sum / num;
@@ -102,7 +178,7 @@ double logistic_fit(const double *data, int num, double *b, double *c, double *l
     for (int i = 0; i < num; ++i) ss += (data[i] - mean) * (data[i] - mean);
     double params[2] = {mean, std::sqrt(3.0 * ss / (num * kPi * kPi))};
     // Whatever the iteration leaves is the estimate, converged or not.
-    mnewt_logisticML(kPasses, data, num, params, kTol, kTol);
+    velmora::logistic_ml_iteration(data, num, params);
     *b = params[0];
     *c = params[1];
     return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], logistic_int,

@@ -5,18 +5,24 @@
 // density whose value at x = mu is mu / (2 pi)); the interval probability
 // integrates the density numerically.  Variates come from the rejection
 // method of Best and Fisher (1979), in two variants.
+//
+// The fit takes the mean direction and the concentration by two Newton
+// iterations (vonmises_equations.h); after the pass that sums the angles'
+// cosines and sines, the direction's steps need no further pass over the
+// data.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include <gsl/gsl_randist.h>
 #include <gsl/gsl_rng.h>
 
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "lane_sums.h"
 #include "numeric_support.h"
 #include "scratch.h"
+#include "vonmises_equations.h"
 #include "velmora.h"
 
 using velmora::BesselI;
@@ -210,43 +216,6 @@ void evalvonmisesML_EHP(double R, double kappa, int n, double *f, double *df) {
 
 namespace {
 
-// The sums over the sample of sin(x - mu) and cos(x - mu) at one mu, with
-// every cos(x_i - mu) kept.  The last mu is remembered by its bit pattern:
-// asking again for the same mu (an iteration that no longer moves, or the
-// final direction) reuses the sums and the kept values instead of another
-// pass over the data.
-class DirectionSums {
-public:
-    DirectionSums(const double *data, int num)
-        : data_(data), num_(num), cos_(num > 0 ? static_cast<std::size_t>(num) : 0) {}
-
-    void at(double mu) {
-        if (valid_ && std::memcmp(&mu, &mu_, sizeof mu) == 0) return;
-        double s = 0.0, c = 0.0;
-        for (int i = 0; i < num_; ++i) {
-            const double d = data_[i] - mu;
-            const double cd = std::cos(d);
-            s += std::sin(d);
-            c += cd;
-            cos_[i] = cd;
-        }
-        sin_sum_ = s;
-        cos_sum_ = c;
-        mu_ = mu;
-        valid_ = true;
-    }
-    double sin_sum() const { return sin_sum_; }
-    double cos_sum() const { return cos_sum_; }
-    const double *cos_values() const { return cos_.get(); }
-
-private:
-    const double *data_;
-    int num_;
-    velmora::Scratch<double> cos_;
-    double mu_ = 0.0, sin_sum_ = 0.0, cos_sum_ = 0.0;
-    bool valid_ = false;
-};
-
 // Starting concentration for the mean resultant length A (Best and Fisher's
 // approximation to the inverse of I1/I0).
 double kappa_start(double A) {
@@ -255,66 +224,101 @@ double kappa_start(double A) {
     return 1 / (mycube(A) - 4 * (A * A) + 3 * A);
 }
 
-constexpr int kNewtonSteps = 1000;
-constexpr double kNewtonTol = 1e-11;
+// The three terms of an angle x, for W of them side by side.
+template <int W>
+struct AngleTerms {
+    typedef typename velmora::Lanes<W>::D D;
+    VELMORA_LANES_INLINE void operator()(D x, D *t) const {
+        t[0] = x;
+        velmora::lane_sincos<W>(x, &t[2], &t[1]);
+    }
+};
+
+template <int W>
+VELMORA_LANES_INLINE void angle_sums(const double *data, int num, double *sums) {
+    velmora::lane_sums<W, 3>(data, num > 0 ? static_cast<std::size_t>(num) : 0, AngleTerms<W>{}, sums);
+}
+void angle_sums_1(const double *data, int num, double *sums) { angle_sums<1>(data, num, sums); }
+void angle_sums_2(const double *data, int num, double *sums) { angle_sums<2>(data, num, sums); }
+VELMORA_LANES_AVX2 void angle_sums_4(const double *data, int num, double *sums) { angle_sums<4>(data, num, sums); }
+
+// sum cos(x_i - mu) from the angle sums.
+double cos_sum(double C, double S, double mu) { return C * std::cos(mu) + S * std::sin(mu); }
+
+constexpr int kSteps = 1000;
+constexpr double kTol = 1e-11;
 
 }  // namespace
 
-double vonmises_fit(const double *data, int num, double *b, double *c, double *logL) {
-    double sum = 0.0, C = 0.0, S = 0.0;
-    for (int i = 0; i < num; ++i) {
-        sum += data[i];
-        C += std::cos(data[i]);
-        S += std::sin(data[i]);
-    }
-    const double m = sum / num;
-    double d = std::atan2(S, C);
-    if (d < 0) d += kTwoPi;
-    if (std::fabs((m - d) / m) > 50.0) std::printf("% f % f % f % f\n", C, S, d, m);
+void velmora::vonmises_angle_sums(int width, const double *data, int num, double *sums) {
+    if (width == 0) width = four_lanes_supported() ? 4 : 2;
+    if (width == 4)
+        angle_sums_4(data, num, sums);
+    else if (width == 2)
+        angle_sums_2(data, num, sums);
+    else
+        angle_sums_1(data, num, sums);
+}
+
+velmora::VonMisesIteration velmora::vonmises_ml_iteration(const double *data, int num, double *cos_d) {
+    VonMisesIteration it;
+    double sums[3];
+    vonmises_angle_sums(0, data, num, sums);
+    it.sum = sums[0];
+    const double C = it.C = sums[1], S = it.S = sums[2];
 
     // Mean direction: Newton on sum sin(x - mu) = 0 from the arithmetic mean.
-    DirectionSums sums(data, num);
-    double mu = m;
-    for (int j = 0; j < kNewtonSteps; ++j) {
-        sums.at(mu);
-        const double fs = sums.sin_sum();
-        const double fd = -sums.cos_sum();
+    double mu = it.sum / num;
+    int j = 0;
+    for (; j < kSteps; ++j) {
+        const double sn = std::sin(mu), cs = std::cos(mu);
+        const double fs = S * cs - C * sn;
+        const double fd = -(C * cs + S * sn);
         const double step = fs / fd;
-        if (j > 3 && (std::fabs(fs) < kNewtonTol || std::fabs(step) < kNewtonTol)) break;
+        if (j > 3 && (std::fabs(fs) < kTol || std::fabs(step) < kTol)) break;
         mu = mu - step;
     }
-    // The equation also vanishes at the antipode of the mean direction, where
-    // the likelihood is smallest; an iteration that ends there is turned round.
-    sums.at(mu);
-    if (sums.cos_sum() < 0) mu = mu + kPi;
-    mu = wrap_both(mu);
-    *b = mu;
+    it.direction_steps = j;
+    if (cos_sum(C, S, mu) < 0) mu = mu + kPi;
+    it.mu = mu = wrap_both(mu);
 
+    // Concentration: Newton on n I1(kappa) - R I0(kappa) = 0.
     const double R = std::sqrt(mysquare(S) + mysquare(C));
-    sums.at(mu);
-    double T = sums.cos_sum();
+    double T = 0.0;
+    for (int i = 0; i < num; ++i) {
+        cos_d[i] = std::cos(data[i] - mu);
+        T += cos_d[i];
+    }
     if (T < 0) T = T + kPi;
-    const double A = T / num;
-    const double kappa0 = kappa_start(A);
-    *c = kappa0;
-
+    const double kappa0 = it.kappa0 = kappa_start(T / num);
     double kappa = kappa0;
-    int j = 0;
-    for (; j < kNewtonSteps; ++j) {
+    for (j = 0; j < kSteps; ++j) {
         double f, df;
         evalvonmisesML_EHP(R, kappa, num, &f, &df);
         const double step = f / df;
-        if (j > 3 && (std::fabs(f) < kNewtonTol || std::fabs(step) < kNewtonTol)) break;
+        if (j > 3 && (std::fabs(f) < kTol || std::fabs(step) < kTol)) break;
         kappa = kappa - step;
         if (kappa < kEps) kappa = kEps;
     }
-    if (j == kNewtonSteps) kappa = kappa0;
-    *c = kappa;
+    it.concentration_steps = j;
+    it.kappa = j == kSteps ? kappa0 : kappa;
+    return it;
+}
 
+double vonmises_fit(const double *data, int num, double *b, double *c, double *logL) {
+    velmora::Scratch<double> cos_d(num > 0 ? static_cast<std::size_t>(num) : 0);
+    const velmora::VonMisesIteration it = velmora::vonmises_ml_iteration(data, num, cos_d.get());
+    const double m = it.sum / num;
+    double d = std::atan2(it.S, it.C);
+    if (d < 0) d += kTwoPi;
+    if (std::fabs((m - d) / m) > 50.0) std::printf("% f % f % f % f\n", it.C, it.S, d, m);
+    *b = it.mu;
+    *c = it.kappa0;
+    *c = it.kappa;
     // The goodness of fit; the log density of each datum comes from the
     // cos(x_i - mu) already formed at the final direction.
-    const double chi = velmora::adaptive_chi_square(data, num, 0, mu, kappa, vonmises_int);
-    const VonMisesLogDensity lnpdf(mu, kappa);
-    *logL = velmora::log_likelihood([&lnpdf](double cos_d) { return lnpdf.from_cos(cos_d); }, sums.cos_values(), num);
+    const double chi = velmora::adaptive_chi_square(data, num, 0, it.mu, it.kappa, vonmises_int);
+    const VonMisesLogDensity lnpdf(it.mu, it.kappa);
+    *logL = velmora::log_likelihood([&lnpdf](double cos_x) { return lnpdf.from_cos(cos_x); }, cos_d.get(), num);
     return chi;
 }

@@ -35,6 +35,11 @@ Console expect_adaptive_goodness_of_fit(const std::vector<double> &v, double b, 
 void expect_adaptive_goodness_of_fit(const FitResult &r, const std::vector<double> &v, dist_pdf_fn pdf,
                                      dist_pdf_fn lnpdf, dist_int_fn int_fn, const std::string &fit_lines = "");
 
+// The fit of v, run on four threads at once, gives every thread the bits of
+// the result and the out-parameters that one call alone gives.  (The fit
+// must print nothing on v.)
+void expect_same_fit_in_threads(FitFn fit, const std::vector<double> &v);
+
 // The histogram fit shape, and one call of it with b and logL preset to the
 // sentinel and c as given.
 using HistFitFn = double (*)(const double *xbin, const double *counts, int nbins, double *b, double *c,
