@@ -5,21 +5,21 @@
 // discrete families) plus the selection of the edges of the equal-count bins.
 // The bin probabilities are not part of the floor.
 //
-// For each family and size the floor and the fit run side by side on the
-// same sample of the family's own law, and the run ends with a table of
-// their ratio, velmora/floor:
+// For each family and size the floor and the fit run by turns on the same
+// sample of the family's own law, and the run ends with a table of their
+// ratio, velmora/floor, from the fastest run of each:
 //
 //   floor_bench [--floor_max_n=10000000] [benchmark options]
 //
 // Sizes run from 10^4 to 10^6 by default, by factors of 10 up to
-// --floor_max_n.  With --benchmark_repetitions the table takes the median
-// of the repetitions.
+// --floor_max_n.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <gsl/gsl_rng.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -341,56 +341,59 @@ void select_edges(const std::vector<double> &x, std::vector<std::size_t> &ranks,
     velmora::order_statistics(x.data(), num, ranks.data(), nb + 1, edges.data());
 }
 
-void run_floor(benchmark::State &state, const Family *f) {
+// One iteration runs the floor and then the fit on the same sample, each
+// timed on its own; the counters are the fastest of each over the
+// iterations, which a busy machine disturbs least, and their ratio.
+void run_pair(benchmark::State &state, const Family *f) {
     const Sample &s = sample_of(*f, state.range(0));
     const int n = static_cast<int>(s.n);
     std::vector<std::size_t> ranks;
     std::vector<double> edges;
+    double floor_s = INFINITY, fit_s = INFINITY;
+    Quiet quiet;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         double logL = f->floor(s.x.data(), n, s.b, s.c);
         select_edges(s.x, ranks, edges);
         benchmark::DoNotOptimize(logL);
         benchmark::DoNotOptimize(edges.data());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void run_fit(benchmark::State &state, const Family *f) {
-    const Sample &s = sample_of(*f, state.range(0));
-    const int n = static_cast<int>(s.n);
-    Quiet quiet;
-    for (auto _ : state) {
-        double b = 0, c = 0, logL = 0;
+        const auto t1 = std::chrono::steady_clock::now();
+        double b = 0, c = 0;
         double chi = f->fit(s.x.data(), n, &b, &c, &logL);
         benchmark::DoNotOptimize(chi);
+        const auto t2 = std::chrono::steady_clock::now();
+        floor_s = std::min(floor_s, std::chrono::duration<double>(t1 - t0).count());
+        fit_s = std::min(fit_s, std::chrono::duration<double>(t2 - t1).count());
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["floor_ms"] = floor_s * 1e3;
+    state.counters["fit_ms"] = fit_s * 1e3;
+    state.counters["fit/floor"] = fit_s / floor_s;
 }
 
-// The console report, and the times it saw: name -> real times in ms.
+// The console report, and the fastest floor and fit it saw for each family
+// and size (over the repetitions, if there are several).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(isatty(1) ? OO_Color : OO_None) {}
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            const double ms = r.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            times_[r.run_name.function_name + "/" + r.run_name.args].push_back(ms);
+            Best &b = best_[r.run_name.function_name + "/" + r.run_name.args];
+            b.floor_ms = std::min(b.floor_ms, r.counters.at("floor_ms").value);
+            b.fit_ms = std::min(b.fit_ms, r.counters.at("fit_ms").value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // The median of what was seen for name, or NaN.
-    double median(const std::string &name) const {
-        auto it = times_.find(name);
-        if (it == times_.end()) return NAN;
-        std::vector<double> t = it->second;
-        std::sort(t.begin(), t.end());
-        const std::size_t m = t.size() / 2;
-        return t.size() % 2 ? t[m] : 0.5 * (t[m - 1] + t[m]);
+    struct Best {
+        double floor_ms = INFINITY, fit_ms = INFINITY;
+    };
+    const Best *best(const std::string &name) const {
+        auto it = best_.find(name);
+        return it == best_.end() ? nullptr : &it->second;
     }
 
 private:
-    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, Best> best_;
 };
 
 }  // namespace
@@ -407,11 +410,10 @@ int main(int argc, char **argv) {
     std::vector<long> sizes;
     for (long n = 10000; n <= max_n; n *= 10) sizes.push_back(n);
     for (const Family &f : kFamilies)
-        for (long n : sizes) {
-            const std::string name = f.name;
-            benchmark::RegisterBenchmark(("floor/" + name).c_str(), run_floor, &f)->Arg(n)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("fit/" + name).c_str(), run_fit, &f)->Arg(n)->Unit(benchmark::kMillisecond);
-        }
+        for (long n : sizes)
+            benchmark::RegisterBenchmark((std::string("floor_and_fit/") + f.name).c_str(), run_pair, &f)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond);
     int nargs = static_cast<int>(args.size());
     benchmark::Initialize(&nargs, args.data());
     if (benchmark::ReportUnrecognizedArguments(nargs, args.data())) return 1;
@@ -421,11 +423,9 @@ int main(int argc, char **argv) {
     std::printf("\n%-12s %9s %10s %10s %11s\n", "family", "n", "fit ms", "floor ms", "fit/floor");
     for (const Family &f : kFamilies)
         for (long n : sizes) {
-            const std::string arg = std::to_string(n);
-            const double fit = reporter.median(std::string("fit/") + f.name + "/" + arg);
-            const double floor = reporter.median(std::string("floor/") + f.name + "/" + arg);
-            if (std::isnan(fit) || std::isnan(floor)) continue;
-            std::printf("%-12s %9ld %10.3f %10.3f %10.2fx\n", f.name, n, fit, floor, fit / floor);
+            const RatioReporter::Best *b = reporter.best(std::string("floor_and_fit/") + f.name + "/" + std::to_string(n));
+            if (b == nullptr) continue;
+            std::printf("%-12s %9ld %10.3f %10.3f %10.2fx\n", f.name, n, b->fit_ms, b->floor_ms, b->fit_ms / b->floor_ms);
         }
     benchmark::Shutdown();
     return 0;

@@ -20,11 +20,17 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
+// The density e / ((1 + e) ((1 + e) c)), e = exp((x - b)/c).
+inline double density(double x, double b, double c) {
+    const double e = std::exp((x - b) / c);
+    return e / ((1 + e) * ((1 + e) * c));
+}
+
 // The log density, the logarithm of the density itself.
 struct LogisticLogDensity {
     double b, c;
     LogisticLogDensity(double b_, double c_) : b(b_), c(c_) {}
-    double operator()(double x) const { return std::log(logistic_pdf(x, b, c)); }
+    double operator()(double x) const { return std::log(density(x, b, c)); }
 };
 
 }  // namespace
@@ -36,10 +42,7 @@ double logistic_dev(double b, double c, const gsl_rng *r) {
     return b + c * std::log(u / (1 - u));
 }
 
-double logistic_pdf(double x, double b, double c) {
-    const double e = std::exp((x - b) / c);
-    return e / ((1 + e) * ((1 + e) * c));
-}
+double logistic_pdf(double x, double b, double c) { return density(x, b, c); }
 
 double logistic_lnpdf(double x, double b, double c) { return LogisticLogDensity(b, c)(x); }
 
@@ -101,13 +104,16 @@ constexpr int kPasses = 100;
 constexpr double kTol = 1e-9;
 
 // The five terms of a datum x, for W data side by side.
+struct ScoreAt {
+    double mu, inv_s;
+};
 template <int W>
 struct ScoreTerms {
     typedef typename velmora::Lanes<W>::D D;
-    double mu, inv_s;
+    ScoreAt at;
     VELMORA_LANES_INLINE void operator()(D x, D *t) const {
-        const D d = mu - x;
-        const D z = d * inv_s;
+        const D d = at.mu - x;
+        const D z = d * at.inv_s;
         const D e = velmora::lane_exp<W>(-velmora::lanes_abs<W>(z));
         const D q = 1.0 / (1.0 + e);
         const D tanh_half = velmora::lanes_with_sign_of<W>((1.0 - e) * q, z);
@@ -120,30 +126,11 @@ struct ScoreTerms {
     }
 };
 
-template <int W>
-VELMORA_LANES_INLINE void score_sums(const double *data, int num, double mu, double s, double *sums) {
-    velmora::lane_sums<W, 5>(data, num > 0 ? static_cast<std::size_t>(num) : 0, ScoreTerms<W>{mu, 1 / s}, sums);
-}
-void score_sums_1(const double *data, int num, double mu, double s, double *sums) {
-    score_sums<1>(data, num, mu, s, sums);
-}
-void score_sums_2(const double *data, int num, double mu, double s, double *sums) {
-    score_sums<2>(data, num, mu, s, sums);
-}
-VELMORA_LANES_AVX2 void score_sums_4(const double *data, int num, double mu, double s, double *sums) {
-    score_sums<4>(data, num, mu, s, sums);
-}
-
 }  // namespace
 
 void velmora::logistic_score_sums(int width, const double *data, int num, double mu, double s, double *sums) {
-    if (width == 0) width = four_lanes_supported() ? 4 : 2;
-    if (width == 4)
-        score_sums_4(data, num, mu, s, sums);
-    else if (width == 2)
-        score_sums_2(data, num, mu, s, sums);
-    else
-        score_sums_1(data, num, mu, s, sums);
+    lane_sums_in_width<5, ScoreTerms>(width, data, num > 0 ? static_cast<std::size_t>(num) : 0, ScoreAt{mu, 1 / s},
+                                      sums);
 }
 
 void velmora::logistic_fit_equations(const double *data, int num, const double *params, double *fval,

@@ -78,6 +78,28 @@ double wrap_both(double a) {
     return a;
 }
 
+// vonmises_pdf prepared for one (mu, kappa): the factor 2 pi I0(kappa) (or
+// 2 pi e^-kappa I0(kappa) above kScaledBessel) is formed once, the other
+// operations are vonmises_pdf's, so that every value is the same.
+struct VonMisesDensity {
+    double mu, kappa, norm = 0.0;
+    bool uniform, scaled;
+    VonMisesDensity(double b, double c) : mu(b), kappa(c), uniform(c <= kUniform), scaled(c > kScaledBessel) {
+        if (!uniform) norm = scaled ? kTwoPi * velmora::sf_bessel_I0_scaled(c) : kTwoPi * BesselI0(c);
+    }
+    double operator()(double x) const {
+        if (uniform) return kInvTwoPi;
+        if (scaled) return std::exp(std::cos(x - mu) * kappa - kappa) / norm;
+        return std::exp(std::cos(x - mu) * kappa) / norm;
+    }
+};
+
+// vonmises_int at the prepared density *context: its Romberg integral.
+double density_at(double x, const void *context) { return (*static_cast<const VonMisesDensity *>(context))(x); }
+double interval(double x, double y, const void *context) {
+    return velmora::integrate_romberg(density_at, context, x, y);
+}
+
 // The log density, prepared for one (mu, kappa): ln I0(kappa) is taken once.
 //   cos(x - mu) kappa - ln(2 pi) - ln I0(kappa).
 struct VonMisesLogDensity {
@@ -225,22 +247,16 @@ double kappa_start(double A) {
 }
 
 // The three terms of an angle x, for W of them side by side.
+struct AngleAt {};
 template <int W>
 struct AngleTerms {
     typedef typename velmora::Lanes<W>::D D;
+    AngleAt at;
     VELMORA_LANES_INLINE void operator()(D x, D *t) const {
         t[0] = x;
         velmora::lane_sincos<W>(x, &t[2], &t[1]);
     }
 };
-
-template <int W>
-VELMORA_LANES_INLINE void angle_sums(const double *data, int num, double *sums) {
-    velmora::lane_sums<W, 3>(data, num > 0 ? static_cast<std::size_t>(num) : 0, AngleTerms<W>{}, sums);
-}
-void angle_sums_1(const double *data, int num, double *sums) { angle_sums<1>(data, num, sums); }
-void angle_sums_2(const double *data, int num, double *sums) { angle_sums<2>(data, num, sums); }
-VELMORA_LANES_AVX2 void angle_sums_4(const double *data, int num, double *sums) { angle_sums<4>(data, num, sums); }
 
 // sum cos(x_i - mu) from the angle sums.
 double cos_sum(double C, double S, double mu) { return C * std::cos(mu) + S * std::sin(mu); }
@@ -251,13 +267,7 @@ constexpr double kTol = 1e-11;
 }  // namespace
 
 void velmora::vonmises_angle_sums(int width, const double *data, int num, double *sums) {
-    if (width == 0) width = four_lanes_supported() ? 4 : 2;
-    if (width == 4)
-        angle_sums_4(data, num, sums);
-    else if (width == 2)
-        angle_sums_2(data, num, sums);
-    else
-        angle_sums_1(data, num, sums);
+    lane_sums_in_width<3, AngleTerms>(width, data, num > 0 ? static_cast<std::size_t>(num) : 0, AngleAt{}, sums);
 }
 
 velmora::VonMisesIteration velmora::vonmises_ml_iteration(const double *data, int num, double *cos_d) {
@@ -315,9 +325,12 @@ double vonmises_fit(const double *data, int num, double *b, double *c, double *l
     *b = it.mu;
     *c = it.kappa0;
     *c = it.kappa;
-    // The goodness of fit; the log density of each datum comes from the
+    // The goodness of fit, with the density's factor taken once for all the
+    // bins' integrals; the log density of each datum comes from the
     // cos(x_i - mu) already formed at the final direction.
-    const double chi = velmora::adaptive_chi_square(data, num, 0, it.mu, it.kappa, vonmises_int);
+    const VonMisesDensity pdf(it.mu, it.kappa);
+    const double chi =
+        velmora::adaptive_chi_square(velmora::adaptive_bins(data, num, nullptr, 0, nullptr), num, interval, &pdf);
     const VonMisesLogDensity lnpdf(it.mu, it.kappa);
     *logL = velmora::log_likelihood([&lnpdf](double cos_x) { return lnpdf.from_cos(cos_x); }, cos_d.get(), num);
     return chi;

@@ -191,13 +191,16 @@ int mnewt_hist_weibullML(const double *xbin, const double *counts, int nbins, in
 namespace {
 
 // The four terms of a kept logarithm ly, for W of them side by side.
+struct ScaledAt {
+    double k, lv_max;
+};
 template <int W>
 struct ScaledTerms {
     typedef typename velmora::Lanes<W>::D D;
-    double k, lv_max;
+    ScaledAt at;
     VELMORA_LANES_INLINE void operator()(D ly, D *t) const {
-        const D lv = ly + lv_max;
-        const D r = velmora::lane_exp<W>(k * ly);
+        const D lv = ly + at.lv_max;
+        const D r = velmora::lane_exp<W>(at.k * ly);
         const D r_lv = r * lv;
         t[0] = lv;
         t[1] = r;
@@ -206,22 +209,9 @@ struct ScaledTerms {
     }
 };
 
-template <int W>
-VELMORA_LANES_INLINE void scaled_sums(const double *ly, std::size_t count, double k, double lv_max, double *sums) {
-    velmora::lane_sums<W, 4>(ly, count, ScaledTerms<W>{k, lv_max}, sums);
-}
-void scaled_sums_1(const double *ly, std::size_t count, double k, double lv_max, double *sums) {
-    scaled_sums<1>(ly, count, k, lv_max, sums);
-}
-void scaled_sums_2(const double *ly, std::size_t count, double k, double lv_max, double *sums) {
-    scaled_sums<2>(ly, count, k, lv_max, sums);
-}
-VELMORA_LANES_AVX2 void scaled_sums_4(const double *ly, std::size_t count, double k, double lv_max, double *sums) {
-    scaled_sums<4>(ly, count, k, lv_max, sums);
-}
-
-// ln(x/x_max) of every non-zero datum, in order, for a sample whose values
-// are all finite and not all 0; otherwise empty (usable() false).
+// ln(x/x_max) of every non-zero datum, in order (the logarithms taken in
+// lanes), for a sample whose values are all finite and not all 0; otherwise
+// empty (usable() false).
 class KeptLogs {
 public:
     KeptLogs(const double *data, int num) : ly_(static_cast<std::size_t>(num)) {
@@ -233,7 +223,8 @@ public:
         usable_ = finite && x_max_ > 0.0;
         if (!usable_) return;
         for (int i = 0; i < num; ++i)
-            if (data[i] != 0.0) ly_[count_++] = std::log(data[i] / x_max_);
+            if (data[i] != 0.0) ly_[count_++] = data[i] / x_max_;
+        velmora::lane_logs_in_width(0, ly_.get(), count_);
     }
     bool usable() const { return usable_; }
     const double *ly() const { return ly_.get(); }
@@ -270,13 +261,7 @@ void scaled_equations(const KeptLogs &logs, double n, const double *params, doub
 
 void velmora::weibull_scaled_sums(int width, const double *ly, std::size_t count, double k, double lv_max,
                                   double *sums) {
-    if (width == 0) width = four_lanes_supported() ? 4 : 2;
-    if (width == 4)
-        scaled_sums_4(ly, count, k, lv_max, sums);
-    else if (width == 2)
-        scaled_sums_2(ly, count, k, lv_max, sums);
-    else
-        scaled_sums_1(ly, count, k, lv_max, sums);
+    lane_sums_in_width<4, ScaledTerms>(width, ly, count, ScaledAt{k, lv_max}, sums);
 }
 
 velmora::NewtonOutcome velmora::weibull_ml_iteration(const double *data, int num, double *params) {
@@ -312,6 +297,12 @@ void start_params(const velmora::QuantileStart &s, double floor, double *params)
     params[1] = s.second < 0 ? floor : s.second;
 }
 
+// weibull_int at the estimates *context.
+double interval(double x, double y, const void *context) {
+    const velmora::QuantileStart *est = static_cast<const velmora::QuantileStart *>(context);
+    return weibull_int(x, y, est->first, est->second);
+}
+
 // The estimates: the solver's root when it converged, else the quantile
 // starting values as computed, before any replacement.
 velmora::QuantileStart estimates(int converged, const double *params, const velmora::QuantileStart &s) {
@@ -325,15 +316,22 @@ double weibull_fit(const double *data, int num, double *b, double *c, double *lo
     if (num < 1) return velmora::report_invalid_data(kNoData);
     for (int i = 0; i < num; ++i)
         if (data[i] < 0) return velmora::report_invalid_data(kNegativeData);
-    const velmora::QuantileStart start = velmora::weibull_quantile_start(data, num);
+    // The two order statistics of the start are selected with the edges of
+    // the goodness of fit's bins.
+    std::size_t ranks[2];
+    double at[2];
+    velmora::weibull_start_ranks(num, ranks);
+    const velmora::AdaptiveBins bins = velmora::adaptive_bins(data, num, ranks, 2, at);
+    const velmora::QuantileStart start = velmora::weibull_start_from(at);
     double params[2];
     start_params(start, kSampleTol, params);
     const int converged = velmora::weibull_ml_iteration(data, num, params).converged;
     const velmora::QuantileStart est = estimates(converged, params, start);
     *b = est.first;
     *c = est.second;
-    return velmora::chi_sqr_adapt_fit(data, num, logL, est.first, est.second, weibull_int,
-                                      WeibullLogDensity(est.first, est.second));
+    const double chi = velmora::adaptive_chi_square(bins, num, interval, &est);
+    *logL = velmora::log_likelihood(WeibullLogDensity(est.first, est.second), data, num);
+    return chi;
 }
 
 double weibull_histfit(const double *xbin, const double *counts, int nbins, double *b, double *c, double *logL) {

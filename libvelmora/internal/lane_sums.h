@@ -9,9 +9,10 @@
 // multiply-add, no reassociation), so all widths give the same bits; the
 // widest the processor supports is chosen at run time.
 //
-// lane_exp and lane_sincos are the exponential, sine and cosine the terms
-// use: plain arithmetic that runs in every width, within about one unit in
-// the last place of std::exp, std::sin and std::cos.
+// lane_exp, lane_log and lane_sincos are the exponential, logarithm, sine
+// and cosine the passes use: plain arithmetic that runs in every width,
+// within about one unit in the last place of std::exp, std::log, std::sin
+// and std::cos.
 #ifndef VELMORA_INTERNAL_LANE_SUMS_H
 #define VELMORA_INTERNAL_LANE_SUMS_H
 
@@ -101,10 +102,51 @@ VELMORA_LANES_INLINE typename Lanes<W>::D lane_exp(typename Lanes<W>::D x) {
     p = p * r + 0.5;
     p = p * r + 1.0;
     p = p * r + 1.0;
-    // 2^k as 2^k1 2^k2, both factors normal for every k of the clamped range.
-    const I k1 = k >> 1, k2 = k - k1;
-    const D s1 = (D)((U)(k1 + 1023) << 52), s2 = (D)((U)(k2 + 1023) << 52);
+    // 2^k as 2^k1 2^k2, k1 = floor(k/2), both factors normal for every k of
+    // the clamped range.  (k + 2048 >= 0 there, so that k1 + 1024 comes from
+    // a logical shift, which every width has.)
+    const I k1_plus_1024 = (I)((U)(k + 2048) >> 1);
+    const D s1 = (D)((U)(k1_plus_1024 - 1) << 52), s2 = (D)((U)(k - k1_plus_1024 + 2047) << 52);
     return p * s1 * s2;
+}
+
+// ln x.  x = 2^e m with sqrt(1/2) <= m < sqrt(2) (below the normal range
+// after a scaling by 2^52); ln m = 2 atanh(s) with s = (m - 1)/(m + 1),
+// |s| <= 0.1716, by its series to the term in s^21, whose remainder is below
+// 2^-60 of the result; then e ln 2 in the two parts of lane_exp.  0 gives
+// -infinity, infinity itself, a negative x or a NaN gives NaN.
+template <int W>
+VELMORA_LANES_INLINE typename Lanes<W>::D lane_log(typename Lanes<W>::D x) {
+    typedef typename Lanes<W>::D D;
+    typedef typename Lanes<W>::I I;
+    typedef typename Lanes<W>::U U;
+    const I tiny = x < 0x1p-1022;
+    const D y = tiny ? x * 0x1p52 : x;
+    const U bits = (U)y;
+    // e = floor(log2(y / sqrt(1/2))) from the exponent field, by a logical
+    // shift of the bits moved up by 2^63.
+    const I e = (I)((bits + 0x8000000000000000ull - 0x3fe6a09e667f3bcdull) >> 52) - 2048;
+    const D m = (D)(bits - ((U)e << 52));
+    // e as a double, exactly: 1.5 * 2^52 + e has e in its low bits.
+    const D ed = ((D)((U)e + 0x4338000000000000ull) - 0x1.8p52) - (tiny ? lanes_splat<D>(52.0) : lanes_splat<D>(0.0));
+    const D sd = (m - 1.0) / (m + 1.0);
+    const D z = sd * sd;
+    D p = lanes_splat<D>(0x1.8618618618618p-5);  // 1/21
+    p = p * z + 0x1.af286bca1af28p-5;             // 1/19
+    p = p * z + 0x1.e1e1e1e1e1e1ep-5;
+    p = p * z + 0x1.1111111111111p-4;
+    p = p * z + 0x1.3b13b13b13b14p-4;
+    p = p * z + 0x1.745d1745d1746p-4;
+    p = p * z + 0x1.c71c71c71c71cp-4;
+    p = p * z + 0x1.2492492492492p-3;
+    p = p * z + 0x1.999999999999ap-3;
+    p = p * z + 0x1.5555555555555p-2;  // 1/3
+    const D two_s = sd + sd;
+    const D lo = ed * 0x1.a39ef35793c76p-33 + (two_s * z) * p;
+    const D hi = ed * 0x1.62e42fee00000p-1 + two_s;
+    D r = hi + lo;
+    r = x > 0.0 ? r : (x == 0.0 ? lanes_splat<D>(-INFINITY) : lanes_splat<D>(NAN));
+    return x == INFINITY ? lanes_splat<D>(INFINITY) : r;
 }
 
 // sin x and cos x.  x = q pi/2 + r with q whole and |r| <= pi/4 (pi/2 in
@@ -170,14 +212,20 @@ template <int W, int N, class Term>
 VELMORA_LANES_INLINE void lane_sums(const double *x, std::size_t n, const Term &term, double *out) {
     typedef typename Lanes<W>::D D;
     constexpr int G = kLanes / W;
+    // (The loops over k and g are unrolled, so that the accumulators stay
+    // in registers.)
     D acc[N][G];
+#pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
+#pragma GCC unroll 8
         for (int g = 0; g < G; ++g) acc[k][g] = D{};
     std::size_t i = 0;
     for (; i + kLanes <= n; i += kLanes)
+#pragma GCC unroll 8
         for (int g = 0; g < G; ++g) {
             D t[N];
             term(lanes_load<D>(x + i + g * W), t);
+#pragma GCC unroll 8
             for (int k = 0; k < N; ++k) acc[k][g] += t[k];
         }
     if (i < n) {
@@ -203,6 +251,68 @@ VELMORA_LANES_INLINE void lane_sums(const double *x, std::size_t n, const Term &
 
 // Whether this processor runs the four-lane code.
 inline bool four_lanes_supported() { return __builtin_cpu_supports("avx2"); }
+
+// y[i] = ln y[i] for i < n: groups of W, then what is left one by one
+// (which gives the same bits).
+template <int W>
+VELMORA_LANES_INLINE void lane_logs(double *y, std::size_t n) {
+    typedef typename Lanes<W>::D D;
+    std::size_t i = 0;
+    for (; i + W <= n; i += W) {
+        const D v = lane_log<W>(lanes_load<D>(y + i));
+        std::memcpy(y + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) y[i] = lane_log<1>(typename Lanes<1>::D{y[i]})[0];
+}
+
+// Kernel::run<W>(args...) compiled for each width, and the choice among
+// them: width 1, 2 or 4 (4 only where four_lanes_supported()), or, for width
+// 0, the widest this processor runs.
+template <class Kernel, class... Args>
+VELMORA_LANES_AVX2 void run_in_four_lanes(Args... args) {
+    Kernel::template run<4>(args...);
+}
+template <class Kernel, class... Args>
+void run_in_two_lanes(Args... args) {
+    Kernel::template run<2>(args...);
+}
+template <class Kernel, class... Args>
+void run_in_one_lane(Args... args) {
+    Kernel::template run<1>(args...);
+}
+template <class Kernel, class... Args>
+void run_in_lanes(int width, Args... args) {
+    if (width == 0) width = four_lanes_supported() ? 4 : 2;
+    if (width == 4)
+        run_in_four_lanes<Kernel>(args...);
+    else if (width == 2)
+        run_in_two_lanes<Kernel>(args...);
+    else
+        run_in_one_lane<Kernel>(args...);
+}
+
+template <int N, template <int> class Terms>
+struct SumsKernel {
+    template <int W, class Params>
+    static VELMORA_LANES_INLINE void run(const double *x, std::size_t n, Params params, double *out) {
+        lane_sums<W, N>(x, n, Terms<W>{params}, out);
+    }
+};
+struct LogsKernel {
+    template <int W>
+    static VELMORA_LANES_INLINE void run(double *y, std::size_t n) {
+        lane_logs<W>(y, n);
+    }
+};
+
+// lane_sums with the terms Terms<W>{params}, in the given width.
+template <int N, template <int> class Terms, class Params>
+void lane_sums_in_width(int width, const double *x, std::size_t n, const Params &params, double *out) {
+    run_in_lanes<SumsKernel<N, Terms>>(width, x, n, params, out);
+}
+
+// lane_logs in the given width.
+inline void lane_logs_in_width(int width, double *y, std::size_t n) { run_in_lanes<LogsKernel>(width, y, n); }
 
 }  // namespace velmora
 
