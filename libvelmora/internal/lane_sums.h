@@ -21,11 +21,6 @@
 #include <cstdint>
 #include <cstring>
 
-// The vectors of four doubles never cross a call boundary that is not
-// inlined, so the note about their calling convention does not apply, here
-// or in the terms that the modules which include this header write.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #define VELMORA_LANES_INLINE __attribute__((always_inline)) inline
 #define VELMORA_LANES_AVX2 __attribute__((target("avx2")))
 

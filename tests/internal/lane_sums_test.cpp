@@ -1,5 +1,5 @@
-// The lane arithmetic of the fits' passes: its exponential, sine and cosine
-// against the standard library's, the sums' handling of the last, partial
+// The lane arithmetic of the fits' passes: its exponential, logarithm, sine
+// and cosine against the standard library's, the sums' handling of the last, partial
 // group, and the same bits in every width.
 #include "lane_sums.h"
 
@@ -28,6 +28,7 @@ double ulps(double a, double b) {
 bool same_value(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
 
 double one_exp(double x) { return velmora::lane_exp<1>(One{x})[0]; }
+double one_log(double x) { return velmora::lane_log<1>(One{x})[0]; }
 void one_sincos(double x, double *s, double *c) {
     One vs, vc;
     velmora::lane_sincos<1>(One{x}, &vs, &vc);
@@ -67,6 +68,27 @@ TEST(LaneSums, ExponentialWithinAnUlp) {
                  {1e300, INFINITY}, {INFINITY, INFINITY}};
     for (const auto &t : exact) EXPECT_EQ(one_exp(t.x), t.e) << t.x;
     EXPECT_TRUE(std::isnan(one_exp(NAN)));
+}
+
+TEST(LaneSums, LogarithmWithinTwoUlps) {
+    std::mt19937_64 g(8);
+    // x = 2^u, from below the normal range to beyond 1.
+    for (double lowest : {-1.0, -60.0, -1074.0}) {
+        std::uniform_real_distribution<double> u(lowest, 4.0);
+        double worst = 0;
+        for (int i = 0; i < 200000; ++i) {
+            const double x = std::exp2(u(g));
+            worst = std::fmax(worst, ulps(one_log(x), std::log(x)));
+        }
+        EXPECT_LE(worst, 2.0) << lowest;
+    }
+    const struct {
+        double x, ln;
+    } exact[] = {{1.0, 0.0}, {0.0, -INFINITY}, {-0.0, -INFINITY}, {INFINITY, INFINITY}};
+    for (const auto &t : exact) EXPECT_EQ(one_log(t.x), t.ln) << t.x;
+    for (double x : {-1.0, -double(INFINITY), double(NAN)}) EXPECT_TRUE(std::isnan(one_log(x))) << x;
+    EXPECT_EQ(one_log(4.9406564584124654e-324), std::log(4.9406564584124654e-324));
+    EXPECT_EQ(one_log(1.7976931348623157e308), std::log(1.7976931348623157e308));
 }
 
 TEST(LaneSums, SineAndCosineWithinTwoUlps) {
@@ -128,9 +150,14 @@ TEST(LaneSums, EveryWidthGivesTheSameBits) {
             velmora::logistic_score_sums(w, x.data(), n, 0.3, 1.7, s.data());
             velmora::weibull_scaled_sums(w, ly.data(), ly.size(), 2.3, 0.4, s.data() + 5);
             velmora::vonmises_angle_sums(w, x.data(), n, s.data() + 9);
+            std::vector<double> logs = x;
+            for (double &v : logs) v = std::fabs(v);
+            velmora::lane_logs_in_width(w, logs.data(), logs.size());
+            s.insert(s.end(), logs.begin(), logs.end());
             got.push_back(s);
         }
         for (std::size_t j = 1; j < got.size(); ++j)
-            EXPECT_EQ(std::memcmp(got[0].data(), got[j].data(), 12 * sizeof(double)), 0) << n << " width " << j;
+            EXPECT_EQ(std::memcmp(got[0].data(), got[j].data(), got[0].size() * sizeof(double)), 0)
+                << n << " width " << j;
     }
 }
