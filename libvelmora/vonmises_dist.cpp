@@ -318,20 +318,23 @@ velmora::VonMisesIteration velmora::vonmises_ml_iteration(const double *data, in
 double vonmises_fit(const double *data, int num, double *b, double *c, double *logL) {
     velmora::Scratch<double> cos_d(num > 0 ? static_cast<std::size_t>(num) : 0);
     const velmora::VonMisesIteration it = velmora::vonmises_ml_iteration(data, num, cos_d.get());
-    const double m = it.sum / num;
-    double d = std::atan2(it.S, it.C);
+    const double C = it.C, S = it.S, m = it.sum / num;
+    double d = std::atan2(S, C);
     if (d < 0) d += kTwoPi;
-    if (std::fabs((m - d) / m) > 50.0) std::printf("% f % f % f % f\n", it.C, it.S, d, m);
-    *b = it.mu;
+    if (std::fabs((m - d) / m) > 50.0) std::printf("% f % f % f % f\n", C, S, d, m);
+    const double mu = it.mu;
+    *b = mu;
     *c = it.kappa0;
-    *c = it.kappa;
+    const double kappa = it.kappa;
+    *c = kappa;
+
     // The goodness of fit, with the density's factor taken once for all the
     // bins' integrals; the log density of each datum comes from the
     // cos(x_i - mu) already formed at the final direction.
-    const VonMisesDensity pdf(it.mu, it.kappa);
+    const VonMisesDensity pdf(mu, kappa);
     const double chi =
         velmora::adaptive_chi_square(velmora::adaptive_bins(data, num, nullptr, 0, nullptr), num, interval, &pdf);
-    const VonMisesLogDensity lnpdf(it.mu, it.kappa);
+    const VonMisesLogDensity lnpdf(mu, kappa);
     *logL = velmora::log_likelihood([&lnpdf](double cos_x) { return lnpdf.from_cos(cos_x); }, cos_d.get(), num);
     return chi;
 }

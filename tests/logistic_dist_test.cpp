@@ -186,6 +186,17 @@ TEST(LogisticFitIteration, FarOutlierKeepsTheEquationsFinite) {
     vtest::expect_adaptive_goodness_of_fit(r, v, logistic_pdf, logistic_lnpdf, logistic_int);
 }
 
+TEST(LogisticFitIteration, OneValueGivesNaNAsWritten) {
+    // No spread: the moment scale is 0, every z is 0/0.
+    const std::vector<double> v = {3.0};
+    double p[2];
+    written_fit(v, p);
+    const vtest::FitResult r = vtest::run_fit(logistic_fit, v);
+    EXPECT_TRUE(std::isnan(p[0]) && std::isnan(p[1]));
+    EXPECT_TRUE(std::isnan(r.b) && std::isnan(r.c));
+    vtest::expect_adaptive_goodness_of_fit(r, v, logistic_pdf, logistic_lnpdf, logistic_int);
+}
+
 TEST(LogisticFitIteration, SameBitsInEveryThread) {
     vtest::expect_same_fit_in_threads(logistic_fit, vtest::logistic_samples()[0].x);
 }

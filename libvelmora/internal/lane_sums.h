@@ -72,15 +72,16 @@ VELMORA_LANES_INLINE typename Lanes<W>::D lanes_with_sign_of(typename Lanes<W>::
 template <int W>
 VELMORA_LANES_INLINE typename Lanes<W>::D lane_exp(typename Lanes<W>::D x) {
     typedef typename Lanes<W>::D D;
-    typedef typename Lanes<W>::I I;
     typedef typename Lanes<W>::U U;
     x = x < -746.0 ? lanes_splat<D>(-746.0) : x;
     x = x > 710.0 ? lanes_splat<D>(710.0) : x;
     // Adding 1.5 * 2^52 rounds x / ln 2 to a whole number k, which the
     // low bits of the sum then hold.
+    // (The integer work is in unsigned lanes, modulo 2^64, so that the
+    // garbage a NaN leaves there is defined as well.)
     const D shift = lanes_splat<D>(0x1.8p52);
     D kd = x * 0x1.71547652b82fep+0 + shift;
-    const I k = (I)kd - (I)shift;
+    const U k = (U)kd - (U)shift;
     kd = kd - shift;
     const D r = (x - kd * 0x1.62e42fee00000p-1) - kd * 0x1.a39ef35793c76p-33;
     D p = lanes_splat<D>(0x1.6124613a86d09p-33);  // 1/13!
@@ -100,8 +101,8 @@ VELMORA_LANES_INLINE typename Lanes<W>::D lane_exp(typename Lanes<W>::D x) {
     // 2^k as 2^k1 2^k2, k1 = floor(k/2), both factors normal for every k of
     // the clamped range.  (k + 2048 >= 0 there, so that k1 + 1024 comes from
     // a logical shift, which every width has.)
-    const I k1_plus_1024 = (I)((U)(k + 2048) >> 1);
-    const D s1 = (D)((U)(k1_plus_1024 - 1) << 52), s2 = (D)((U)(k - k1_plus_1024 + 2047) << 52);
+    const U k1_plus_1024 = (k + 2048) >> 1;
+    const D s1 = (D)((k1_plus_1024 - 1) << 52), s2 = (D)((k - k1_plus_1024 + 2047) << 52);
     return p * s1 * s2;
 }
 
@@ -120,10 +121,11 @@ VELMORA_LANES_INLINE typename Lanes<W>::D lane_log(typename Lanes<W>::D x) {
     const U bits = (U)y;
     // e = floor(log2(y / sqrt(1/2))) from the exponent field, by a logical
     // shift of the bits moved up by 2^63.
-    const I e = (I)((bits + 0x8000000000000000ull - 0x3fe6a09e667f3bcdull) >> 52) - 2048;
-    const D m = (D)(bits - ((U)e << 52));
+    // (All modulo 2^64, in unsigned lanes.)
+    const U e = ((bits + 0x8000000000000000ull - 0x3fe6a09e667f3bcdull) >> 52) - 2048;
+    const D m = (D)(bits - (e << 52));
     // e as a double, exactly: 1.5 * 2^52 + e has e in its low bits.
-    const D ed = ((D)((U)e + 0x4338000000000000ull) - 0x1.8p52) - (tiny ? lanes_splat<D>(52.0) : lanes_splat<D>(0.0));
+    const D ed = ((D)(e + 0x4338000000000000ull) - 0x1.8p52) - (tiny ? lanes_splat<D>(52.0) : lanes_splat<D>(0.0));
     const D sd = (m - 1.0) / (m + 1.0);
     const D z = sd * sd;
     D p = lanes_splat<D>(0x1.8618618618618p-5);  // 1/21
@@ -161,7 +163,7 @@ VELMORA_LANES_INLINE void lane_sincos(typename Lanes<W>::D x, typename Lanes<W>:
     typedef typename Lanes<W>::U U;
     const D shift = lanes_splat<D>(0x1.8p52);
     D qd = x * 0x1.45f306dc9c883p-1 + shift;  // x 2/pi, rounded to a whole number
-    const I q = (I)qd - (I)shift;
+    const U q = (U)qd - (U)shift;               // modulo 2^64, as in lane_exp
     qd = qd - shift;
     const D r = ((x - qd * 0x1.921fb54400000p+0) - qd * 0x1.0b4611a600000p-34) - qd * 0x1.3198a2e037073p-69;
     const D z = r * r;
@@ -187,8 +189,8 @@ VELMORA_LANES_INLINE void lane_sincos(typename Lanes<W>::D x, typename Lanes<W>:
     // Odd quadrants swap the two; the signs follow bits 1 of q and of q + 1.
     const I odd = (q & 1) != 0;
     D sx = odd ? c : s, cx = odd ? s : c;
-    sx = (D)((U)sx ^ ((U)(q & 2) << 62));
-    cx = (D)((U)cx ^ ((U)((q + 1) & 2) << 62));
+    sx = (D)((U)sx ^ ((q & 2) << 62));
+    cx = (D)((U)cx ^ (((q + 1) & 2) << 62));
     const I outside = !(lanes_abs<W>(x) <= kLaneSinCosLimit);
     for (int j = 0; j < W; ++j)
         if (outside[j]) {

@@ -67,7 +67,9 @@ TEST(LaneSums, ExponentialWithinAnUlp) {
     } exact[] = {{0.0, 1.0}, {-0.0, 1.0}, {-746.0, 0.0}, {-1e300, 0.0}, {-INFINITY, 0.0}, {710.0, INFINITY},
                  {1e300, INFINITY}, {INFINITY, INFINITY}};
     for (const auto &t : exact) EXPECT_EQ(one_exp(t.x), t.e) << t.x;
-    EXPECT_TRUE(std::isnan(one_exp(NAN)));
+    // NaNs of either sign, and one that arithmetic makes (0 times infinity).
+    const volatile double zero = 0.0;
+    for (double x : {double(NAN), -double(NAN), zero * double(INFINITY)}) EXPECT_TRUE(std::isnan(one_exp(x)));
 }
 
 TEST(LaneSums, LogarithmWithinTwoUlps) {
@@ -86,7 +88,7 @@ TEST(LaneSums, LogarithmWithinTwoUlps) {
         double x, ln;
     } exact[] = {{1.0, 0.0}, {0.0, -INFINITY}, {-0.0, -INFINITY}, {INFINITY, INFINITY}};
     for (const auto &t : exact) EXPECT_EQ(one_log(t.x), t.ln) << t.x;
-    for (double x : {-1.0, -double(INFINITY), double(NAN)}) EXPECT_TRUE(std::isnan(one_log(x))) << x;
+    for (double x : {-1.0, -double(INFINITY), double(NAN), -double(NAN)}) EXPECT_TRUE(std::isnan(one_log(x))) << x;
     EXPECT_EQ(one_log(4.9406564584124654e-324), std::log(4.9406564584124654e-324));
     EXPECT_EQ(one_log(1.7976931348623157e308), std::log(1.7976931348623157e308));
 }
@@ -105,7 +107,7 @@ TEST(LaneSums, SineAndCosineWithinTwoUlps) {
         EXPECT_LE(worst, range <= 7 ? 1.0 : 2.0) << range;
     }
     // Beyond the limit, and where x is not finite, they are the library's own.
-    for (double x : {std::nextafter(1e5, INFINITY), -3e5, 1e300, double(INFINITY), double(NAN)}) {
+    for (double x : {std::nextafter(1e5, INFINITY), -3e5, 1e300, double(INFINITY), double(NAN), -double(NAN)}) {
         double s, c;
         one_sincos(x, &s, &c);
         EXPECT_TRUE(same_value(s, std::sin(x))) << x;
@@ -144,6 +146,7 @@ TEST(LaneSums, EveryWidthGivesTheSameBits) {
             x[3] = 2e5;  // past the polynomial sine's limit
             x[5] = -0.0;
         }
+        if (n == 13) x[11] = -double(NAN);
         std::vector<std::vector<double>> got;
         for (int w : widths()) {
             std::vector<double> s(12);
