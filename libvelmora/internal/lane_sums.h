@@ -63,6 +63,49 @@ VELMORA_LANES_INLINE typename Lanes<W>::D lanes_with_sign_of(typename Lanes<W>::
     return (typename Lanes<W>::D)(((U)magnitude & ~sign) | ((U)s & sign));
 }
 
+// c[0] + x (c[1] + x (c[2] + ... + x c[N-1])), by Horner's rule.
+template <class D, std::size_t N>
+VELMORA_LANES_INLINE D lanes_horner(D x, const double (&c)[N]) {
+    D p = lanes_splat<D>(c[N - 1]);
+#pragma GCC unroll 32
+    for (std::size_t k = 1; k < N; ++k) p = p * x + c[N - 1 - k];
+    return p;
+}
+
+// The coefficients of the polynomials below: 1/k! for k = 0 .. 13; 1/3,
+// 1/5, ..., 1/21; (-1)^k / (2k + 3)! for k = 0 .. 7; (-1)^(k+1) / (2k + 2)!
+// for k = 0 .. 8.
+constexpr double kExpTaylor[] = {1.0,
+                                 1.0,
+                                 0.5,
+                                 0x1.5555555555555p-3,
+                                 0x1.5555555555555p-5,
+                                 0x1.1111111111111p-7,
+                                 0x1.6c16c16c16c17p-10,
+                                 0x1.a01a01a01a01ap-13,
+                                 0x1.a01a01a01a01ap-16,
+                                 0x1.71de3a556c734p-19,
+                                 0x1.27e4fb7789f5cp-22,
+                                 0x1.ae64567f544e4p-26,
+                                 0x1.1eed8eff8d898p-29,
+                                 0x1.6124613a86d09p-33};
+constexpr double kAtanhSeries[] = {0x1.5555555555555p-2, 0x1.999999999999ap-3, 0x1.2492492492492p-3,
+                                   0x1.c71c71c71c71cp-4, 0x1.745d1745d1746p-4, 0x1.3b13b13b13b14p-4,
+                                   0x1.1111111111111p-4, 0x1.e1e1e1e1e1e1ep-5, 0x1.af286bca1af28p-5,
+                                   0x1.8618618618618p-5};
+constexpr double kSinTaylor[] = {-0x1.5555555555555p-3, 0x1.1111111111111p-7,  -0x1.a01a01a01a01ap-13,
+                                 0x1.71de3a556c734p-19, -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33,
+                                 -0x1.ae7f3e733b81fp-41, 0x1.952c77030ad4ap-49};
+constexpr double kCosTaylor[] = {-0.5,
+                                 0x1.5555555555555p-5,
+                                 -0x1.6c16c16c16c17p-10,
+                                 0x1.a01a01a01a01ap-16,
+                                 -0x1.27e4fb7789f5cp-22,
+                                 0x1.1eed8eff8d898p-29,
+                                 -0x1.93974a8c07c9dp-37,
+                                 0x1.ae7f3e733b81fp-45,
+                                 -0x1.6827863b97d97p-53};
+
 // e^x.  x = k ln 2 + r with k whole and |r| <= ln 2 / 2 (Cody and Waite's
 // two-part ln 2, whose leading part has 33 bits, so that k times it is exact
 // for every k that occurs); e^r by its Taylor polynomial to degree 13, whose
@@ -84,20 +127,7 @@ VELMORA_LANES_INLINE typename Lanes<W>::D lane_exp(typename Lanes<W>::D x) {
     const U k = (U)kd - (U)shift;
     kd = kd - shift;
     const D r = (x - kd * 0x1.62e42fee00000p-1) - kd * 0x1.a39ef35793c76p-33;
-    D p = lanes_splat<D>(0x1.6124613a86d09p-33);  // 1/13!
-    p = p * r + 0x1.1eed8eff8d898p-29;             // 1/12!
-    p = p * r + 0x1.ae64567f544e4p-26;
-    p = p * r + 0x1.27e4fb7789f5cp-22;
-    p = p * r + 0x1.71de3a556c734p-19;
-    p = p * r + 0x1.a01a01a01a01ap-16;
-    p = p * r + 0x1.a01a01a01a01ap-13;
-    p = p * r + 0x1.6c16c16c16c17p-10;
-    p = p * r + 0x1.1111111111111p-7;
-    p = p * r + 0x1.5555555555555p-5;
-    p = p * r + 0x1.5555555555555p-3;  // 1/3!
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    const D p = lanes_horner(r, kExpTaylor);
     // 2^k as 2^k1 2^k2, k1 = floor(k/2), both factors normal for every k of
     // the clamped range.  (k + 2048 >= 0 there, so that k1 + 1024 comes from
     // a logical shift, which every width has.)
@@ -128,16 +158,7 @@ VELMORA_LANES_INLINE typename Lanes<W>::D lane_log(typename Lanes<W>::D x) {
     const D ed = ((D)(e + 0x4338000000000000ull) - 0x1.8p52) - (tiny ? lanes_splat<D>(52.0) : lanes_splat<D>(0.0));
     const D sd = (m - 1.0) / (m + 1.0);
     const D z = sd * sd;
-    D p = lanes_splat<D>(0x1.8618618618618p-5);  // 1/21
-    p = p * z + 0x1.af286bca1af28p-5;             // 1/19
-    p = p * z + 0x1.e1e1e1e1e1e1ep-5;
-    p = p * z + 0x1.1111111111111p-4;
-    p = p * z + 0x1.3b13b13b13b14p-4;
-    p = p * z + 0x1.745d1745d1746p-4;
-    p = p * z + 0x1.c71c71c71c71cp-4;
-    p = p * z + 0x1.2492492492492p-3;
-    p = p * z + 0x1.999999999999ap-3;
-    p = p * z + 0x1.5555555555555p-2;  // 1/3
+    const D p = lanes_horner(z, kAtanhSeries);
     const D two_s = sd + sd;
     const D lo = ed * 0x1.a39ef35793c76p-33 + (two_s * z) * p;
     const D hi = ed * 0x1.62e42fee00000p-1 + two_s;
@@ -167,24 +188,9 @@ VELMORA_LANES_INLINE void lane_sincos(typename Lanes<W>::D x, typename Lanes<W>:
     qd = qd - shift;
     const D r = ((x - qd * 0x1.921fb54400000p+0) - qd * 0x1.0b4611a600000p-34) - qd * 0x1.3198a2e037073p-69;
     const D z = r * r;
-    D ps = lanes_splat<D>(0x1.952c77030ad4ap-49);  // 1/17!
-    ps = ps * z - 0x1.ae7f3e733b81fp-41;            // 1/15!
-    ps = ps * z + 0x1.6124613a86d09p-33;
-    ps = ps * z - 0x1.ae64567f544e4p-26;
-    ps = ps * z + 0x1.71de3a556c734p-19;
-    ps = ps * z - 0x1.a01a01a01a01ap-13;
-    ps = ps * z + 0x1.1111111111111p-7;
-    ps = ps * z - 0x1.5555555555555p-3;  // 1/3!
+    const D ps = lanes_horner(z, kSinTaylor);
     const D s = r + (r * z) * ps;
-    D pc = lanes_splat<D>(-0x1.6827863b97d97p-53);  // -1/18!
-    pc = pc * z + 0x1.ae7f3e733b81fp-45;             // 1/16!
-    pc = pc * z - 0x1.93974a8c07c9dp-37;
-    pc = pc * z + 0x1.1eed8eff8d898p-29;
-    pc = pc * z - 0x1.27e4fb7789f5cp-22;
-    pc = pc * z + 0x1.a01a01a01a01ap-16;
-    pc = pc * z - 0x1.6c16c16c16c17p-10;
-    pc = pc * z + 0x1.5555555555555p-5;  // 1/4!
-    pc = pc * z - 0.5;
+    const D pc = lanes_horner(z, kCosTaylor);
     const D c = 1.0 + z * pc;
     // Odd quadrants swap the two; the signs follow bits 1 of q and of q + 1.
     const I odd = (q & 1) != 0;
