@@ -132,13 +132,11 @@ TEST(LogisticSolver, RunsTheNewtonPasses) {
 
 TEST(LogisticFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(logistic_dev, kLoc, kScale, 4000, 21);
-    const int n = static_cast<int>(v.size());
     const vtest::FitResult r = vtest::expect_maximum_likelihood_fit(
         {logistic_fit, logistic_pdf, logistic_lnpdf, logistic_int}, v, kLoc, kScale, 0.05, 0.05,
         [&](double m, double s) { return loglik(v, m, s); }, 0.0, 1.0);
     const double b = r.b, c = r.c;
     // The fit's root is the solver's from the moment start.
-    ASSERT_EQ(n, static_cast<int>(v.size()));
     double p[2];
     written_fit(v, p);
     EXPECT_NEAR(b, p[0], 1e-12 * std::fabs(p[0]));

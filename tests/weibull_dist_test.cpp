@@ -265,13 +265,11 @@ TEST(WeibullSolvers, EquationTestIsStrict) {
 
 TEST(WeibullFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 4000, 31);
-    const int n = static_cast<int>(v.size());
     const vtest::FitResult r = vtest::expect_maximum_likelihood_fit(
         {weibull_fit, weibull_pdf, weibull_lnpdf, weibull_int}, v, kScale, kShape, 0.05, 0.05,
         [&](double l, double k) { return loglik(v, l, k); }, 1.0, 1.0);
     const double b = r.b, c = r.c;
     // The fit's root is the exported solver's from the same start.
-    ASSERT_EQ(n, static_cast<int>(v.size()));
     double p[2];
     ASSERT_EQ(written_fit(v, p), 1);
     EXPECT_NEAR(b, p[0], 1e-12 * p[0]);
