@@ -1,5 +1,5 @@
 // The logistic fit: two moment passes, then Newton passes over the data with
-// cosh, sinh and tanh per datum.
+// one exponential per datum, in four lanes.
 #include "fit_bench.h"
 
 static const int registered = vbench::register_fit_benchmarks(

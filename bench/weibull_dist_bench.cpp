@@ -1,5 +1,6 @@
-// The Weibull fit: two order statistics for the start and one pass for ln x,
-// then Newton passes over the data with two powers and a logarithm per datum.
+// The Weibull fit: the start's two order statistics, selected with the edges
+// of the bins, one pass for ln(x/x_max), then Newton passes over those
+// logarithms with one exponential per datum, in four lanes.
 #include "fit_bench.h"
 
 static const int registered = vbench::register_fit_benchmarks(

@@ -6,11 +6,14 @@
 // is P(x < X <= y).
 //
 // The fit starts from the moment estimates (the variance is pi^2 s^2 / 3)
-// and solves the two likelihood equations by Newton-Raphson.
+// and solves the two likelihood equations by Newton-Raphson, evaluating them
+// with one exponential per datum (logistic_equations.h).
 #include <cmath>
 
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "lane_sums.h"
+#include "logistic_equations.h"
 #include "newton2d.h"
 #include "scratch.h"
 #include "tail_inverse.h"
@@ -128,11 +131,68 @@ void mnewt_logisticML(int max_iter, const double *data, int num, double *params,
 }
 VELMORA_ALLOCATION_GUARD()
 
+// ---- The equations as the fit evaluates them ----------------------------------
+
+namespace {
+
+constexpr int kPasses = 100;
+constexpr double kTol = 1e-9;
+
+// The five terms of a datum x, for W data side by side.
+struct ScoreAt {
+    double mu, inv_s;
+};
+template <int W>
+struct ScoreTerms {
+    typedef typename velmora::Lanes<W>::D D;
+    ScoreAt at;
+    VELMORA_LANES_INLINE void operator()(D x, D *t) const {
+        const D d = at.mu - x;
+        const D z = d * at.inv_s;
+        const D e = velmora::lane_exp<W>(-velmora::lanes_abs<W>(z));
+        const D q = 1.0 / (1.0 + e);
+        const D tanh_half = velmora::lanes_with_sign_of<W>((1.0 - e) * q, z);
+        const D inv_h = (e + e) * q * q;
+        t[0] = tanh_half;
+        t[1] = tanh_half * d;
+        t[2] = inv_h;
+        t[3] = d * inv_h;
+        t[4] = (d * d) * inv_h;
+    }
+};
+
+}  // namespace
+
+void velmora::logistic_score_sums(int width, const double *data, int num, double mu, double s, double *sums) {
+    lane_sums_in_width<5, ScoreTerms>(width, data, num > 0 ? static_cast<std::size_t>(num) : 0, ScoreAt{mu, 1 / s},
+                                      sums);
+}
+
+void velmora::logistic_fit_equations(const double *data, int num, const double *params, double *fval,
+                                     double **jac) {
+    const double mu = params[0], s = params[1];
+    const double n = static_cast<double>(num);
+    double sums[5];
+    logistic_score_sums(0, data, num, mu, s, sums);
+    const double f0 = sums[0], f1 = sums[1], j00 = sums[2], j01 = sums[3], j11 = sums[4];
+    fval[0] = f0;
+    fval[1] = f1 - s * n;
+    jac[0][0] = j00 / s;
+    jac[0][1] = -j01 / (s * s);
+    jac[1][0] = (s * f0 + j01) / s;
+    jac[1][1] = -j11 / (s * s) - n;
+}
+
+velmora::NewtonOutcome velmora::logistic_ml_iteration(const double *data, int num, double *params) {
+    return newton2d_counted(kPasses, params, kTol, kTol, NonPositiveParams::kKeep,
+                            [data, num](const double *p, double *fval, double **jac) {
+                                logistic_fit_equations(data, num, p, fval, jac);
+                            });
+}
+
 // ---- Fit --------------------------------------------------------------------
 
 double logistic_fit(const double *data, int num, double *b, double *c, double *logL) try {
-    constexpr int kPasses = 100;
-    constexpr double kTol = 1e-9;
     double sum = 0.0;
     for (int i = 0; i < num; ++i) sum += data[i];
     const double mean = sum / num;
@@ -140,7 +200,7 @@ double logistic_fit(const double *data, int num, double *b, double *c, double *l
     for (int i = 0; i < num; ++i) ss += (data[i] - mean) * (data[i] - mean);
     double params[2] = {mean, std::sqrt(3.0 * ss / (num * kPi * kPi))};
     // Whatever the iteration leaves is the estimate, converged or not.
-    logistic_newton(kPasses, data, num, params, kTol, kTol);
+    velmora::logistic_ml_iteration(data, num, params);
     *b = params[0];
     *c = params[1];
     return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], logistic_int,

@@ -1,5 +1,6 @@
 // Descriptive statistics of a sample, and the goodness-of-fit and
 // log-likelihood routines that every fit of the library ends with.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,14 +35,35 @@ int adaptive_bin_count(int num, int nbins) {
 
 // The edges of the n equal-count bins of a sample: the values a sorted copy
 // holds at positions 0, n, 2n, ..., (n - 1) n and num - 1.  Only these are
-// needed, so the sample is not sorted whole.
-Scratch<double> bin_edges(const double *data, int num, int n) {
-    const std::size_t nn = static_cast<std::size_t>(n);
-    Scratch<std::size_t> ranks(nn + 1);
-    for (std::size_t i = 0; i < nn; ++i) ranks[i] = i * nn;
-    ranks[nn] = static_cast<std::size_t>(num) - 1;
-    Scratch<double> edges(nn + 1);
-    velmora::order_statistics(data, static_cast<std::size_t>(num), ranks.get(), nn + 1, edges.get());
+// needed, so the sample is not sorted whole.  The values at the positions
+// extra[0 .. nextra-1] (each < num) are selected with them, into at.
+Scratch<double> bin_edges(const double *data, int num, int n, const std::size_t *extra = nullptr,
+                          std::size_t nextra = 0, double *at = nullptr) {
+    const std::size_t nn = static_cast<std::size_t>(n), nedges = nn + 1, nranks = nedges + nextra;
+    auto edge_rank = [&](std::size_t i) { return i < nn ? i * nn : static_cast<std::size_t>(num) - 1; };
+    // The extra positions in ascending order, merged into the ascending
+    // edge positions; slot[i] is where the i-th value goes (from nedges on:
+    // the extra ones).
+    Scratch<std::size_t> order(nextra), ranks(nranks), slot(nranks);
+    for (std::size_t j = 0; j < nextra; ++j) order[j] = j;
+    std::sort(order.get(), order.get() + nextra, [&](std::size_t a, std::size_t b) { return extra[a] < extra[b]; });
+    for (std::size_t i = 0, e = 0, j = 0; i < nranks; ++i) {
+        if (j < nextra && (e == nedges || extra[order[j]] < edge_rank(e))) {
+            ranks[i] = extra[order[j]];
+            slot[i] = nedges + order[j++];
+        } else {
+            ranks[i] = edge_rank(e);
+            slot[i] = e++;
+        }
+    }
+    Scratch<double> values(nranks), edges(nedges);
+    velmora::order_statistics(data, static_cast<std::size_t>(num), ranks.get(), nranks, values.get());
+    for (std::size_t i = 0; i < nranks; ++i) {
+        if (slot[i] < nedges)
+            edges[slot[i]] = values[i];
+        else
+            at[slot[i] - nedges] = values[i];
+    }
     return edges;
 }
 
@@ -196,6 +218,19 @@ double velmora::adaptive_chi_square_at_edges(const double *edges, int num, int n
         }
         return last_p;
     });
+}
+
+velmora::AdaptiveBins velmora::adaptive_bins(const double *data, int num, const std::size_t *ranks, std::size_t nranks,
+                                             double *at) {
+    const int n = adaptive_bin_count(num, 0);
+    if (n == 0) return {0, Scratch<double>(0)};
+    return {n, bin_edges(data, num, n, ranks, nranks, at)};
+}
+
+double velmora::adaptive_chi_square(const AdaptiveBins &bins, int num, BinProbability prob, const void *context) {
+    if (bins.n == 0) return NAN;
+    return binned_chi_square_at(bins.edges.get(), num, bins.n,
+                                [prob, context](double lo, double hi) { return prob(lo, hi, context); });
 }
 
 double dist_logL(dist_pdf_fn lnpdf, double b, double c, const double *data, int num) {

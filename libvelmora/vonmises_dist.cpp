@@ -8,6 +8,11 @@
 // relative precision in both tails.  The interval probability integrates the
 // density numerically.  Variates come from the rejection method of Best and
 // Fisher (1979), in two variants.
+//
+// The fit takes the mean direction and the concentration by two Newton
+// iterations (vonmises_equations.h); after the pass that sums the angles'
+// cosines and sines, the direction's steps need no further pass over the
+// data.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +27,10 @@
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "gsl_screened.h"
+#include "lane_sums.h"
 #include "numeric_support.h"
 #include "scratch.h"
+#include "vonmises_equations.h"
 #include "velmora.h"
 
 using velmora::BesselI;
@@ -80,6 +87,28 @@ double wrap_both(double a) {
     while (a < 0) a += kTwoPi;
     while (a > kTwoPi) a -= kTwoPi;
     return a;
+}
+
+// vonmises_pdf prepared for one (mu, kappa): the factor 2 pi I0(kappa) (or
+// 2 pi e^-kappa I0(kappa) above kScaledBessel) is formed once, the other
+// operations are vonmises_pdf's, so that every value is the same.
+struct VonMisesDensity {
+    double mu, kappa, norm = 0.0;
+    bool uniform, scaled;
+    VonMisesDensity(double b, double c) : mu(b), kappa(c), uniform(c <= kUniform), scaled(c > kScaledBessel) {
+        if (!uniform) norm = scaled ? kTwoPi * velmora::sf_bessel_I0_scaled(c) : kTwoPi * BesselI0(c);
+    }
+    double operator()(double x) const {
+        if (uniform) return kInvTwoPi;
+        if (scaled) return std::exp(std::cos(x - mu) * kappa - kappa) / norm;
+        return std::exp(std::cos(x - mu) * kappa) / norm;
+    }
+};
+
+// vonmises_int at the prepared density *context: its Romberg integral.
+double density_at(double x, const void *context) { return (*static_cast<const VonMisesDensity *>(context))(x); }
+double interval(double x, double y, const void *context) {
+    return velmora::integrate_romberg(density_at, context, x, y);
 }
 
 // The log density, prepared for one (mu, kappa): ln I0(kappa) is taken once.
@@ -232,43 +261,6 @@ void evalvonmisesML_EHP(double R, double kappa, int n, double *f, double *df) {
 
 namespace {
 
-// The sums over the sample of sin(x - mu) and cos(x - mu) at one mu, with
-// every cos(x_i - mu) kept.  The last mu is remembered by its bit pattern:
-// asking again for the same mu (an iteration that no longer moves, or the
-// final direction) reuses the sums and the kept values instead of another
-// pass over the data.
-class DirectionSums {
-public:
-    DirectionSums(const double *data, int num)
-        : data_(data), num_(num), cos_(num > 0 ? static_cast<std::size_t>(num) : 0) {}
-
-    void at(double mu) {
-        if (valid_ && std::memcmp(&mu, &mu_, sizeof mu) == 0) return;
-        double s = 0.0, c = 0.0;
-        for (int i = 0; i < num_; ++i) {
-            const double d = data_[i] - mu;
-            const double cd = std::cos(d);
-            s += std::sin(d);
-            c += cd;
-            cos_[i] = cd;
-        }
-        sin_sum_ = s;
-        cos_sum_ = c;
-        mu_ = mu;
-        valid_ = true;
-    }
-    double sin_sum() const { return sin_sum_; }
-    double cos_sum() const { return cos_sum_; }
-    const double *cos_values() const { return cos_.get(); }
-
-private:
-    const double *data_;
-    int num_;
-    velmora::Scratch<double> cos_;
-    double mu_ = 0.0, sin_sum_ = 0.0, cos_sum_ = 0.0;
-    bool valid_ = false;
-};
-
 // Starting concentration for the mean resultant length A (Best and Fisher's
 // approximation to the inverse of I1/I0).
 double kappa_start(double A) {
@@ -277,70 +269,99 @@ double kappa_start(double A) {
     return 1 / (mycube(A) - 4 * (A * A) + 3 * A);
 }
 
-constexpr int kNewtonSteps = 1000;
-constexpr double kNewtonTol = 1e-11;
+// The three terms of an angle x, for W of them side by side.
+struct AngleAt {};
+template <int W>
+struct AngleTerms {
+    typedef typename velmora::Lanes<W>::D D;
+    AngleAt at;
+    VELMORA_LANES_INLINE void operator()(D x, D *t) const {
+        t[0] = x;
+        velmora::lane_sincos<W>(x, &t[2], &t[1]);
+    }
+};
+
+// sum cos(x_i - mu) from the angle sums.
+double cos_sum(double C, double S, double mu) { return C * std::cos(mu) + S * std::sin(mu); }
+
+constexpr int kSteps = 1000;
+constexpr double kTol = 1e-11;
 
 }  // namespace
 
-double vonmises_fit(const double *data, int num, double *b, double *c, double *logL) try {
-    double sum = 0.0, C = 0.0, S = 0.0;
-    for (int i = 0; i < num; ++i) {
-        sum += data[i];
-        C += std::cos(data[i]);
-        S += std::sin(data[i]);
-    }
-    const double m = sum / num;
-    double d = std::atan2(S, C);
-    if (d < 0) d += kTwoPi;
-    if (std::fabs((m - d) / m) > 50.0) velmora::out_printf("% f % f % f % f\n", C, S, d, m);
+void velmora::vonmises_angle_sums(int width, const double *data, int num, double *sums) {
+    lane_sums_in_width<3, AngleTerms>(width, data, num > 0 ? static_cast<std::size_t>(num) : 0, AngleAt{}, sums);
+}
+
+velmora::VonMisesIteration velmora::vonmises_ml_iteration(const double *data, int num, double *cos_d) {
+    VonMisesIteration it;
+    double sums[3];
+    vonmises_angle_sums(0, data, num, sums);
+    it.sum = sums[0];
+    const double C = it.C = sums[1], S = it.S = sums[2];
 
     // Mean direction: Newton on sum sin(x - mu) = 0 from the arithmetic mean.
-    DirectionSums sums(data, num);
-    double mu = m;
-    for (int j = 0; j < kNewtonSteps; ++j) {
-        sums.at(mu);
-        const double fs = sums.sin_sum();
-        const double fd = -sums.cos_sum();
+    double mu = it.sum / num;
+    int j = 0;
+    for (; j < kSteps; ++j) {
+        const double sn = std::sin(mu), cs = std::cos(mu);
+        const double fs = S * cs - C * sn;
+        const double fd = -(C * cs + S * sn);
         const double step = fs / fd;
-        if (j > 3 && (std::fabs(fs) < kNewtonTol || std::fabs(step) < kNewtonTol)) break;
+        if (j > 3 && (std::fabs(fs) < kTol || std::fabs(step) < kTol)) break;
         mu = mu - step;
     }
-    // The equation also vanishes at the antipode of the mean direction, where
-    // the likelihood is smallest; an iteration that ends there is turned round.
-    sums.at(mu);
-    if (sums.cos_sum() < 0) mu = mu + kPi;
-    mu = wrap_both(mu);
-    *b = mu;
+    it.direction_steps = j;
+    if (cos_sum(C, S, mu) < 0) mu = mu + kPi;
+    it.mu = mu = wrap_both(mu);
 
+    // Concentration: Newton on n I1(kappa) - R I0(kappa) = 0.
     const double R = std::sqrt(mysquare(S) + mysquare(C));
-    sums.at(mu);
-    double T = sums.cos_sum();
+    double T = 0.0;
+    for (int i = 0; i < num; ++i) {
+        cos_d[i] = std::cos(data[i] - mu);
+        T += cos_d[i];
+    }
     if (T < 0) T = T + kPi;
-    const double A = T / num;
-    const double kappa0 = kappa_start(A);
-    *c = kappa0;
-
+    const double kappa0 = it.kappa0 = kappa_start(T / num);
     double kappa = kappa0;
-    int j = 0;
-    for (; j < kNewtonSteps; ++j) {
+    for (j = 0; j < kSteps; ++j) {
         double f, df;
         evalvonmisesML_EHP(R, kappa, num, &f, &df);
         const double step = f / df;
-        if (j > 3 && (std::fabs(f) < kNewtonTol || std::fabs(step) < kNewtonTol)) break;
+        if (j > 3 && (std::fabs(f) < kTol || std::fabs(step) < kTol)) break;
         kappa = kappa - step;
         if (kappa < kEps) kappa = kEps;
     }
-    if (j == kNewtonSteps) kappa = kappa0;
+    it.concentration_steps = j;
+    it.kappa = j == kSteps ? kappa0 : kappa;
+    return it;
+}
+
+double vonmises_fit(const double *data, int num, double *b, double *c, double *logL) try {
+    velmora::Scratch<double> cos_d(num > 0 ? static_cast<std::size_t>(num) : 0);
+    const velmora::VonMisesIteration it = velmora::vonmises_ml_iteration(data, num, cos_d.get());
+    const double C = it.C, S = it.S, m = it.sum / num;
+    double d = std::atan2(S, C);
+    if (d < 0) d += kTwoPi;
+    if (std::fabs((m - d) / m) > 50.0) velmora::out_printf("% f % f % f % f\n", C, S, d, m);
+    const double mu = it.mu;
+    *b = mu;
+    *c = it.kappa0;
+    const double kappa = it.kappa;
     *c = kappa;
 
     // Equal angles give A = 1 and an infinite concentration.
     if (!std::isfinite(mu) || !std::isfinite(kappa)) return velmora::report_unfitted("vonmises_fit");
-    // The goodness of fit; the log density of each datum comes from the
+    // The goodness of fit, with the density's factor taken once for all the
+    // bins' integrals; the log density of each datum comes from the
     // cos(x_i - mu) already formed at the final direction.
-    const double chi = velmora::adaptive_chi_square(data, num, 0, mu, kappa, vonmises_int);
+    const VonMisesDensity pdf(mu, kappa);
+    const double chi =
+        velmora::adaptive_chi_square(velmora::adaptive_bins(data, num, nullptr, 0, nullptr), num, interval, &pdf);
     const VonMisesLogDensity lnpdf(mu, kappa);
     const double l =
-        velmora::log_likelihood([&lnpdf](double cos_d) { return lnpdf.from_cos(cos_d); }, sums.cos_values(), num);
+        velmora::log_likelihood([&lnpdf](double cos_x) { return lnpdf.from_cos(cos_x); }, cos_d.get(), num);
     if (!velmora::usable_logL(l)) return velmora::report_unfitted_logL("vonmises_fit", l);
     *logL = l;
     return chi;

@@ -9,19 +9,23 @@
 // and the median m satisfies ln(m/lambda) = ln(ln 2)/k) and solve the
 // likelihood equations by Newton-Raphson: the scale equation
 // lambda = (mean of x^k)^(1/k) and the derivative of the log-likelihood in k.
-// The histogram fit weights every bin position by its count.
+// The histogram fit weights every bin position by its count.  The sample
+// fit evaluates the same equations with one exponential per datum
+// (weibull_equations.h).
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
 
 #include "fit_support.h"
 #include "goodness_of_fit.h"
+#include "lane_sums.h"
 #include "newton2d.h"
 #include "numeric_support.h"
 #include "quantile_starts.h"
 #include "scratch.h"
 #include "tail_inverse.h"
 #include "velmora.h"
+#include "weibull_equations.h"
 
 using velmora::mysquare;
 
@@ -225,6 +229,103 @@ int mnewt_hist_weibullML(const double *xbin, const double *counts, int nbins, in
 }
 VELMORA_ALLOCATION_GUARD(0)
 
+// ---- The equations as the sample fit evaluates them -----------------------------
+
+namespace {
+
+// The four terms of a kept logarithm ly, for W of them side by side.
+struct ScaledAt {
+    double k, lv_max;
+};
+template <int W>
+struct ScaledTerms {
+    typedef typename velmora::Lanes<W>::D D;
+    ScaledAt at;
+    VELMORA_LANES_INLINE void operator()(D ly, D *t) const {
+        const D lv = ly + at.lv_max;
+        const D r = velmora::lane_exp<W>(at.k * ly);
+        const D r_lv = r * lv;
+        t[0] = lv;
+        t[1] = r;
+        t[2] = r_lv;
+        t[3] = r_lv * lv;
+    }
+};
+
+// ln(x/x_max) of every non-zero datum, in order (the logarithms taken in
+// lanes), for a sample whose values are all finite and not all 0; otherwise
+// empty (usable() false).
+class KeptLogs {
+public:
+    KeptLogs(const double *data, int num) : ly_(static_cast<std::size_t>(num)) {
+        bool finite = true;
+        for (int i = 0; i < num; ++i) {
+            finite = finite && std::isfinite(data[i]);
+            if (data[i] > x_max_) x_max_ = data[i];
+        }
+        usable_ = finite && x_max_ > 0.0;
+        if (!usable_) return;
+        for (int i = 0; i < num; ++i)
+            if (data[i] != 0.0) ly_[count_++] = data[i] / x_max_;
+        velmora::lane_logs_in_width(0, ly_.get(), count_);
+    }
+    bool usable() const { return usable_; }
+    const double *ly() const { return ly_.get(); }
+    std::size_t count() const { return count_; }
+    double x_max() const { return x_max_; }
+
+private:
+    velmora::Scratch<double> ly_;
+    std::size_t count_ = 0;
+    double x_max_ = 0.0;
+    bool usable_ = false;
+};
+
+// evalweibullML's fval and jac from the scaled sums (n counts every datum).
+void scaled_equations(const KeptLogs &logs, double n, const double *params, double *fval, double **jac) {
+    const double lambda = params[0], k = params[1];
+    const double lv_max = std::log(logs.x_max() / lambda);
+    double sums[4];
+    velmora::weibull_scaled_sums(0, logs.ly(), logs.count(), k, lv_max, sums);
+    const double t0 = sums[0], r0 = sums[1], r1 = sums[2], r2 = sums[3];
+    const double scale = std::exp(k * lv_max);  // v_max^k = e^K
+    const double u0 = scale * r0, u1 = scale * r1, u2 = scale * r2;
+    const double m_root = logs.x_max() * std::pow(r0 / n, 1 / k);  // M^(1/k)
+    const double log_u0_n = k * lv_max + std::log(r0 / n);         // ln(U0/n)
+    fval[0] = lambda - m_root;
+    jac[0][0] = 1.0;
+    jac[0][1] = m_root * (log_u0_n / mysquare(k) - r1 / (k * r0));
+    fval[1] = n / k + t0 - u1;
+    jac[1][0] = k * u1 / lambda + (u0 / lambda - n / lambda);
+    jac[1][1] = -n / mysquare(k) - u2;
+}
+
+}  // namespace
+
+void velmora::weibull_scaled_sums(int width, const double *ly, std::size_t count, double k, double lv_max,
+                                  double *sums) {
+    lane_sums_in_width<4, ScaledTerms>(width, ly, count, ScaledAt{k, lv_max}, sums);
+}
+
+velmora::NewtonOutcome velmora::weibull_ml_iteration(const double *data, int num, double *params) {
+    const double n = static_cast<double>(num);
+    const KeptLogs logs(data, num);
+    if (logs.usable())
+        return newton2d_counted(kSamplePasses, params, kSampleTol, kSampleTol, NonPositiveParams::kResetToTolStep,
+                                [&logs, n](const double *p, double *fval, double **jac) {
+                                    scaled_equations(logs, n, p, fval, jac);
+                                });
+    // ln x of every datum is taken once for all passes; zeros are never read.
+    Scratch<double> log_x(static_cast<std::size_t>(num));
+    for (int i = 0; i < num; ++i) log_x[i] = data[i] == 0.0 ? 0.0 : std::log(data[i]);
+    const double *lx = log_x.get();
+    return newton2d_counted(kSamplePasses, params, kSampleTol, kSampleTol, NonPositiveParams::kResetToTolStep,
+                            [&](const double *p, double *fval, double **jac) {
+                                weibull_equations(
+                                    data, num, unit_weight, [lx](int i) { return lx[i]; }, n, p, fval, jac);
+                            });
+}
+
 // ---- Fits -------------------------------------------------------------------
 
 namespace {
@@ -237,6 +338,12 @@ const char kNoBins[] = "\n ERROR: weibull_histfit(): no bins to fit ";
 void start_params(const velmora::QuantileStart &s, double floor, double *params) {
     params[0] = s.first < 0 ? floor : s.first;
     params[1] = s.second < 0 ? floor : s.second;
+}
+
+// weibull_int at the estimates *context.
+double interval(double x, double y, const void *context) {
+    const velmora::QuantileStart *est = static_cast<const velmora::QuantileStart *>(context);
+    return weibull_int(x, y, est->first, est->second);
 }
 
 // The estimates: the solver's root when it converged, else the quantile
@@ -252,29 +359,28 @@ double weibull_fit(const double *data, int num, double *b, double *c, double *lo
     if (num < 1) return velmora::report_invalid_data(kNoData);
     for (int i = 0; i < num; ++i)
         if (data[i] < 0) return velmora::report_invalid_data(kNegativeData);
-    const velmora::QuantileStart start = velmora::weibull_quantile_start(data, num);
+    // The two order statistics of the start are selected with the edges of
+    // the goodness of fit's bins.
+    std::size_t ranks[2];
+    double at[2];
+    velmora::weibull_start_ranks(num, ranks);
+    const velmora::AdaptiveBins bins = velmora::adaptive_bins(data, num, ranks, 2, at);
+    const velmora::QuantileStart start = velmora::weibull_start_from(at);
     double params[2];
     start_params(start, kSampleTol, params);
-    // ln x of every datum is taken once for all passes; zeros are never read.
-    velmora::Scratch<double> log_x(static_cast<std::size_t>(num));
-    for (int i = 0; i < num; ++i) log_x[i] = data[i] == 0.0 ? 0.0 : std::log(data[i]);
-    const double *lx = log_x.get();
-    const double n = static_cast<double>(num);
-    const int converged =
-        weibull_newton(kSamplePasses, params, kSampleTol, kSampleTol, [&](const double *p, double *fval, double **jac) {
-            weibull_equations(
-                data, num, unit_weight, [lx](int i) { return lx[i]; }, n, p, fval, jac);
-        });
+    const int converged = velmora::weibull_ml_iteration(data, num, params).converged;
     // Equal values (or a single one) give the start an infinite shape: the
     // likelihood grows without bound as the shape does, and no step the
     // solver takes from the stand-in start is an estimate.
     const velmora::QuantileStart est = std::isfinite(start.second) ? estimates(converged, params, start) : start;
     *b = est.first;
     *c = est.second;
-    // Equal values (or a single one) leave the quantile start with an
-    // infinite shape, which is then the estimate.
-    return velmora::checked_chi_sqr_adapt_fit("weibull_fit", data, num, logL, est.first, est.second, weibull_int,
-                                              WeibullLogDensity(est.first, est.second));
+    if (!std::isfinite(est.first) || !std::isfinite(est.second)) return velmora::report_unfitted("weibull_fit");
+    const double chi = velmora::adaptive_chi_square(bins, num, interval, &est);
+    const double l = velmora::log_likelihood(WeibullLogDensity(est.first, est.second), data, num);
+    if (!velmora::usable_logL(l)) return velmora::report_unfitted_logL("weibull_fit", l);
+    *logL = l;
+    return chi;
 }
 VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "iteration_samples.h"
 #include "likelihood_checks.h"
 #include "reference_tables.h"
 #include "test_support.h"
 #include "velmora.h"
 
 using vtest::capture;
-using vtest::same_bits;
 using vtest::sentinel;
 
 namespace {
@@ -31,6 +31,19 @@ double loglik(const std::vector<double> &v, double mu, double s) {
 
 vtest::Equations equations(const std::vector<double> &v, double mu, double s) {
     return vtest::evaluate_equations(evallogisticML, v, mu, s);
+}
+
+// The fit's moment start (mean, sqrt(3 ss / (n pi^2))) and the written
+// iteration from it: mnewt_logisticML with the fit's settings.
+void written_fit(const std::vector<double> &v, double *p) {
+    const int n = static_cast<int>(v.size());
+    double mean = 0, ss = 0;
+    for (double x : v) mean += x;
+    mean /= n;
+    for (double x : v) ss += (x - mean) * (x - mean);
+    p[0] = mean;
+    p[1] = std::sqrt(3.0 * ss / (n * kPi * kPi));
+    mnewt_logisticML(100, v.data(), n, p, 1e-9, 1e-9);
 }
 
 }  // namespace
@@ -120,19 +133,71 @@ TEST(LogisticSolver, RunsTheNewtonPasses) {
 
 TEST(LogisticFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(logistic_dev, kLoc, kScale, 4000, 21);
-    const int n = static_cast<int>(v.size());
     const vtest::FitResult r = vtest::expect_maximum_likelihood_fit(
         {logistic_fit, logistic_pdf, logistic_lnpdf, logistic_int}, v, kLoc, kScale, 0.05, 0.05,
         [&](double m, double s) { return loglik(v, m, s); }, 0.0, 1.0);
     const double b = r.b, c = r.c;
     // The fit's root is the solver's from the moment start.
-    double mean = 0, ss = 0;
-    for (double x : v) mean += x;
-    mean /= n;
-    for (double x : v) ss += (x - mean) * (x - mean);
-    double p[2] = {mean, std::sqrt(3.0 * ss / (n * kPi * kPi))};
-    mnewt_logisticML(100, v.data(), n, p, 1e-9, 1e-9);
-    EXPECT_TRUE(same_bits(b, p[0]) && same_bits(c, p[1]));
+    double p[2];
+    written_fit(v, p);
+    EXPECT_NEAR(b, p[0], 1e-12 * std::fabs(p[0]));
+    EXPECT_NEAR(c, p[1], 1e-12 * p[1]);
+}
+
+// ---- The fit's iteration against the written one ---------------------------------
+
+TEST(LogisticFitIteration, AgreesWithTheWrittenIteration) {
+    for (const vtest::NamedSample &s : vtest::logistic_samples()) {
+        SCOPED_TRACE(s.name);
+        const std::vector<double> &v = s.x;
+        double p[2];
+        written_fit(v, p);
+        ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]));
+        const vtest::FitResult r = vtest::run_fit(logistic_fit, v);
+        EXPECT_EQ(r.con.out + r.con.err, "");
+        EXPECT_NEAR(r.b, p[0], 1e-12 * std::fabs(p[0]));
+        EXPECT_NEAR(r.c, p[1], 1e-12 * p[1]);
+        const double logL = dist_logL(logistic_lnpdf, p[0], p[1], v.data(), static_cast<int>(v.size()));
+        EXPECT_NEAR(r.logL, logL, 1e-13 * std::fabs(logL));
+        vtest::expect_adaptive_goodness_of_fit(r, v, logistic_pdf, logistic_lnpdf, logistic_int);
+    }
+}
+
+TEST(LogisticFitIteration, FarOutlierKeepsTheEquationsFinite) {
+    // One value 1000 beyond the others, whose scale is 0.5: at the root (a
+    // scale near 1.3) its z passes 710, where cosh and sinh overflow and the
+    // written matrix entry (sinh(z) s + d) / (1 + cosh z) is inf/inf.  The
+    // written iteration ends in NaN; the fit reaches the maximum of the
+    // likelihood, and the log density (taken by parts where the density
+    // underflows) keeps the log-likelihood finite.
+    std::vector<double> v = vtest::draw(logistic_dev, kLoc, kScale, 1000, 17);
+    v.push_back(kLoc + 1000);
+    double p[2];
+    written_fit(v, p);
+    EXPECT_TRUE(std::isnan(p[0]) && std::isnan(p[1]));
+    const vtest::FitResult r = vtest::run_fit(logistic_fit, v);
+    const auto ml = vtest::maximise([&](double m, double s) { return loglik(v, m, s); }, kLoc, kScale, 0.1, 0.1);
+    ASSERT_GT(1000 / ml[1], 710);
+    EXPECT_NEAR(r.b, ml[0], 1e-6);
+    EXPECT_NEAR(r.c, ml[1], 1e-6);
+    EXPECT_GE(loglik(v, r.b, r.c), loglik(v, ml[0], ml[1]) - 1e-9);
+    EXPECT_TRUE(std::isfinite(r.logL));
+    vtest::expect_adaptive_goodness_of_fit(r, v, logistic_pdf, logistic_lnpdf, logistic_int);
+}
+
+TEST(LogisticFitIteration, OneValueGivesNaNAsWritten) {
+    // No spread: the moment scale is 0, every z is 0/0.
+    const std::vector<double> v = {3.0};
+    double p[2];
+    written_fit(v, p);
+    const vtest::FitResult r = vtest::run_fit(logistic_fit, v);
+    EXPECT_TRUE(std::isnan(p[0]) && std::isnan(p[1]));
+    EXPECT_TRUE(std::isnan(r.b) && std::isnan(r.c));
+    vtest::expect_adaptive_goodness_of_fit(r, v, logistic_pdf, logistic_lnpdf, logistic_int);
+}
+
+TEST(LogisticFitIteration, SameBitsInEveryThread) {
+    vtest::expect_same_fit_in_threads(logistic_fit, vtest::logistic_samples()[0].x);
 }
 
 TEST(LogisticOperations, WrittenDensityKeptAtOrdinaryInputs) {

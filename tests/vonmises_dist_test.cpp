@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "iteration_samples.h"
 #include "sample_summaries.h"
 #include "test_support.h"
 #include "velmora.h"
@@ -565,4 +566,25 @@ TEST(VonMisesTails, HostileArguments) {
     });
     EXPECT_EQ(wrong, "");
     EXPECT_EQ(con.out + con.err, "");
+}
+
+TEST(VonMisesFitIteration, AgreesWithTheWrittenIterations) {
+    for (const vtest::NamedSample &s : vtest::vonmises_samples()) {
+        SCOPED_TRACE(s.name);
+        const std::vector<double> &v = s.x;
+        // (At the huge concentration I0 overflows, the concentration's
+        // steps run out and both report the starting value.)
+        const vtest::WrittenVonMises w = vtest::written_vonmises(v);
+        const vtest::FitResult r = vtest::run_fit(vonmises_fit, v);
+        EXPECT_NEAR(r.b, w.mu, 1e-12 * w.mu);
+        EXPECT_NEAR(r.c, w.kappa, 1e-12 * w.kappa);
+        const double logL = dist_logL(vonmises_lnpdf, w.mu, w.kappa, v.data(), size_of(v));
+        EXPECT_NEAR(r.logL, logL, 1e-13 * std::fabs(logL));
+        EXPECT_EQ(r.con.err, "");
+        vtest::expect_adaptive_goodness_of_fit(r, v, vonmises_pdf, vonmises_lnpdf, vonmises_int);
+    }
+}
+
+TEST(VonMisesFitIteration, SameBitsInEveryThread) {
+    vtest::expect_same_fit_in_threads(vonmises_fit, vtest::vonmises_samples()[0].x);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fit_checks.h"
+#include "iteration_samples.h"
 #include "likelihood_checks.h"
 #include "operation_set_checks.h"
 #include "reference_tables.h"
@@ -76,6 +77,26 @@ vtest::Equations reference_equations(const std::vector<double> &x, const std::ve
     e.jac[1][0] = double((k * u1 + u0 - n) / lambda);
     e.jac[1][1] = double(-n / (k * (long double)k) - u2);
     return e;
+}
+
+// The fit's quantile start, (s[floor(0.632120559 n)], ln ln 2 / ln(s[n/2] /
+// that)) of the sorted sample s, and the written iteration from it, with a
+// negative component put at 1e-8: mnewt_weibullML with the fit's settings.
+// Returns what the solver returned; p holds the start when it is 0.
+int written_fit(const std::vector<double> &v, double *p) {
+    const int n = static_cast<int>(v.size());
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    const double b0 = sorted[static_cast<int>(std::floor(n * 0.632120559))];
+    const double c0 = -0.36651292058166435 / std::log(sorted[n / 2] / b0);
+    p[0] = b0 < 0 ? 1e-8 : b0;
+    p[1] = c0 < 0 ? 1e-8 : c0;
+    const int converged = mnewt_weibullML(v.data(), n, 100, p, 1e-8, 1e-8);
+    if (!converged) {
+        p[0] = b0;
+        p[1] = c0;
+    }
+    return converged;
 }
 
 void expect_close(const vtest::Equations &a, const vtest::Equations &b, double rel) {
@@ -272,19 +293,39 @@ TEST(WeibullSolvers, EquationTestIsStrict) {
 
 TEST(WeibullFit, RecoversTheLawAtTheMaximumLikelihood) {
     const std::vector<double> v = vtest::draw(weibull_dev, kScale, kShape, 4000, 31);
-    const int n = static_cast<int>(v.size());
     const vtest::FitResult r = vtest::expect_maximum_likelihood_fit(
         {weibull_fit, weibull_pdf, weibull_lnpdf, weibull_int}, v, kScale, kShape, 0.05, 0.05,
         [&](double l, double k) { return loglik(v, l, k); }, 1.0, 1.0);
     const double b = r.b, c = r.c;
     // The fit's root is the exported solver's from the same start.
-    double p[2] = {0, 0};
-    std::vector<double> sorted = v;
-    std::sort(sorted.begin(), sorted.end());
-    p[0] = sorted[static_cast<int>(std::floor(n * 0.632120559))];
-    p[1] = -0.36651292058166435 / std::log(sorted[n / 2] / p[0]);
-    ASSERT_EQ(mnewt_weibullML(v.data(), n, 100, p, 1e-8, 1e-8), 1);
-    EXPECT_TRUE(same_bits(b, p[0]) && same_bits(c, p[1]));
+    double p[2];
+    ASSERT_EQ(written_fit(v, p), 1);
+    EXPECT_NEAR(b, p[0], 1e-12 * p[0]);
+    EXPECT_NEAR(c, p[1], 1e-12 * p[1]);
+}
+
+TEST(WeibullFitIteration, AgreesWithTheWrittenIteration) {
+    for (const vtest::NamedSample &s : vtest::weibull_samples()) {
+        SCOPED_TRACE(s.name);
+        const std::vector<double> &v = s.x;
+        double p[2];
+        ASSERT_EQ(written_fit(v, p), 1);
+        const vtest::FitResult r = vtest::run_fit(weibull_fit, v);
+        EXPECT_EQ(r.con.out + r.con.err, "");
+        EXPECT_NEAR(r.b, p[0], 1e-12 * p[0]);
+        EXPECT_NEAR(r.c, p[1], 1e-12 * p[1]);
+        // (With zeros the log density, and so the log-likelihood, is -infinity.)
+        const double logL = dist_logL(weibull_lnpdf, p[0], p[1], v.data(), static_cast<int>(v.size()));
+        if (std::isfinite(logL))
+            EXPECT_NEAR(r.logL, logL, 1e-13 * std::fabs(logL));
+        else
+            EXPECT_EQ(r.logL, logL);
+        vtest::expect_adaptive_goodness_of_fit(r, v, weibull_pdf, weibull_lnpdf, weibull_int);
+    }
+}
+
+TEST(WeibullFitIteration, SameBitsInEveryThread) {
+    vtest::expect_same_fit_in_threads(weibull_fit, vtest::weibull_samples()[0].x);
 }
 
 TEST(WeibullFit, HugeShapeReachesTheMaximum) {

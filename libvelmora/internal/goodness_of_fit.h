@@ -12,10 +12,12 @@
 #define VELMORA_INTERNAL_GOODNESS_OF_FIT_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "console.h"
 #include "fit_support.h"
+#include "scratch.h"
 #include "velmora.h"
 
 namespace velmora {
@@ -70,6 +72,22 @@ double adaptive_chi_square(const double *data, int num, int nbins, double b, dou
 // every family's interval probability is: consecutive bins with the same
 // edges share one call.
 double adaptive_chi_square_at_edges(const double *edges, int num, int nbins, double b, double c, dist_int_fn int_fn);
+
+// The default adaptive bins of a sample (floor(sqrt(num)) of them, n = 0
+// when num < 1) with their n + 1 edges, selected in one pass together with
+// the values a sorted copy holds at the positions ranks[0 .. nranks-1]
+// (each < num), which go to at[0 .. nranks-1]: for a fit that needs order
+// statistics of its own before its goodness of fit.
+struct AdaptiveBins {
+    int n;
+    Scratch<double> edges;
+};
+AdaptiveBins adaptive_bins(const double *data, int num, const std::size_t *ranks, std::size_t nranks, double *at);
+
+// The adaptive chi-square over bins from adaptive_bins (NaN when n is 0),
+// with the bin probabilities prob(lower, upper, context).
+using BinProbability = double (*)(double lower, double upper, const void *context);
+double adaptive_chi_square(const AdaptiveBins &bins, int num, BinProbability prob, const void *context);
 
 // The end of a fit: the adaptive chi-square with the default bins, and the
 // log-likelihood through *logL.

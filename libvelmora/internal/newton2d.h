@@ -59,6 +59,25 @@ int newton2d(int max_iter, double *params, double tol_step, double tol_f, NonPos
     return k == max_iter ? 0 : 1;
 }
 
+// What one run of newton2d did: its result, and how many times it evaluated
+// the equations.
+struct NewtonOutcome {
+    int converged;
+    int evaluations;
+};
+
+template <class Evaluator>
+NewtonOutcome newton2d_counted(int max_iter, double *params, double tol_step, double tol_f, NonPositiveParams reset,
+                               Evaluator &&eval) {
+    int evaluations = 0;
+    const int converged = newton2d(max_iter, params, tol_step, tol_f, reset,
+                                   [&](const double *p, double *fval, double **jac) {
+                                       ++evaluations;
+                                       eval(p, fval, jac);
+                                   });
+    return {converged, evaluations};
+}
+
 }  // namespace velmora
 
 #endif

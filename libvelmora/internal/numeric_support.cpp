@@ -132,7 +132,11 @@ void lubksb(double **a, int n, const int *indx, double *v) {
     }
 }
 
-double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi) {
+namespace {
+
+// Romberg integration of f(x) over [lo, hi], as integrate_romberg states it.
+template <class Integrand>
+double romberg(const Integrand &f, double lo, double hi) {
     // The level bound caps the time of one call (at about 10 ms for the
     // slowest densities of the library).  Integrands that need more levels
     // have features narrower than about (hi - lo) / 2^15.  Measured against 30
@@ -151,12 +155,12 @@ double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi
     double prev[kMaxLevels], cur[kMaxLevels];
     double h = hi - lo;
     if (!std::isfinite(h)) return NAN;  // the width itself overflows
-    prev[0] = 0.5 * h * (f(lo, b, c) + f(hi, b, c));
+    prev[0] = 0.5 * h * (f(lo) + f(hi));
     long points = 1;  // new midpoints added at the next level
     for (int level = 1; level < kMaxLevels; ++level) {
         h *= 0.5;
         double sum = 0.0;
-        for (long i = 0; i < points; ++i) sum += f(lo + (2 * i + 1) * h, b, c);
+        for (long i = 0; i < points; ++i) sum += f(lo + (2 * i + 1) * h);
         points *= 2;
         cur[0] = 0.5 * prev[0] + h * sum;
         double factor = 1.0;
@@ -173,6 +177,16 @@ double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi
         for (int k = 0; k <= level; ++k) prev[k] = cur[k];
     }
     return prev[kMaxLevels - 1];
+}
+
+}  // namespace
+
+double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi) {
+    return romberg([f, b, c](double x) { return f(x, b, c); }, lo, hi);
+}
+
+double integrate_romberg(double (*f)(double x, const void *context), const void *context, double lo, double hi) {
+    return romberg([f, context](double x) { return f(x, context); }, lo, hi);
 }
 
 namespace {

@@ -82,6 +82,8 @@ void lubksb(double **m, int n, const int *indx, double *v);
 // level gives its last diagonal estimate.  lo == hi gives exactly 0; a limit
 // that is not finite gives NaN; hi < lo gives the negated integral.
 double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi);
+// The same for an integrand f(x, context).
+double integrate_romberg(double (*f)(double x, const void *context), const void *context, double lo, double hi);
 
 // A uniform deviate on [0, 1) from the library's own Mersenne Twister
 // (MT19937, fixed seed 5489).  Its state is shared by the whole process and

@@ -35,16 +35,26 @@ inline QuantileStart cauchy_quantile_start(const double *data, int num) {
 // to nine decimals) estimates the scale lambda, the sorted value at
 // floor(0.632120559 n); the median m, the sorted value at floor(0.5 n),
 // gives the shape from ln(m/lambda) = ln(ln 2)/k.
-inline QuantileStart weibull_quantile_start(const double *x, int n) {
-    constexpr double kLogLog2 = -0.36651292058166435;
+// The two positions, {median, scale quantile}, and the start from the sorted
+// values there; for a fit that selects them together with other order
+// statistics.
+inline void weibull_start_ranks(int n, std::size_t *ranks) {
     constexpr double kScaleQuantile = 0.632120559;
     const double nn = static_cast<double>(n);
-    const std::size_t ranks[2] = {static_cast<std::size_t>(static_cast<int>(std::floor(nn * 0.5))),
-                                  static_cast<std::size_t>(static_cast<int>(std::floor(nn * kScaleQuantile)))};
-    double at[2];
-    order_statistics(x, static_cast<std::size_t>(n), ranks, 2, at);
+    ranks[0] = static_cast<std::size_t>(static_cast<int>(std::floor(nn * 0.5)));
+    ranks[1] = static_cast<std::size_t>(static_cast<int>(std::floor(nn * kScaleQuantile)));
+}
+inline QuantileStart weibull_start_from(const double *at) {
+    constexpr double kLogLog2 = -0.36651292058166435;
     const double b0 = at[1];
     return {b0, kLogLog2 / std::log(at[0] / b0)};
+}
+inline QuantileStart weibull_quantile_start(const double *x, int n) {
+    std::size_t ranks[2];
+    weibull_start_ranks(n, ranks);
+    double at[2];
+    order_statistics(x, static_cast<std::size_t>(n), ranks, 2, at);
+    return weibull_start_from(at);
 }
 
 }  // namespace velmora

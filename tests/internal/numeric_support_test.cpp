@@ -120,6 +120,21 @@ TEST(NumericSupport, RombergStopsAtItsLevelBound) {
     EXPECT_TRUE(std::isfinite(r));
 }
 
+TEST(NumericSupport, RombergWithAContextIsTheSameIntegral) {
+    // An integrand with its parameters in a context gives the bits of the
+    // one with them as arguments, on the paths that end early as well.
+    const double params[2] = {0.3, 1.7};
+    auto with_context = [](double x, const void *p) {
+        return gauss_pdf(x, static_cast<const double *>(p)[0], static_cast<const double *>(p)[1]);
+    };
+    for (double lo : {-3.0, 0.5, 1.0})
+        for (double hi : {1.0, 2.5, 9.0, double(INFINITY)}) {
+            const double a = integrate_romberg(gauss_pdf, params[0], params[1], lo, hi);
+            const double b = integrate_romberg(with_context, params, lo, hi);
+            EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b))) << lo << " " << hi;
+        }
+}
+
 TEST(NumericSupport, BesselAndIncompleteBeta) {
     EXPECT_EQ(BesselI0(0), 1.0);
     EXPECT_EQ(BesselI1(0), 0.0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace vtest {
 
 FitResult run_fit(FitFn fit, const std::vector<double> &v, double c) {
@@ -11,6 +13,25 @@ FitResult run_fit(FitFn fit, const std::vector<double> &v, double c) {
     r.chi = 0;
     r.con = capture([&] { r.chi = fit(v.data(), static_cast<int>(v.size()), &r.b, &r.c, &r.logL); });
     return r;
+}
+
+void expect_same_fit_in_threads(FitFn fit, const std::vector<double> &v) {
+    struct Answer {
+        double chi, b, c, logL;
+    };
+    auto call = [&] {
+        Answer a{0, 0, 0, 0};
+        a.chi = fit(v.data(), static_cast<int>(v.size()), &a.b, &a.c, &a.logL);
+        return a;
+    };
+    const Answer alone = call();
+    std::vector<Answer> answers(4);
+    std::vector<std::thread> threads;
+    for (Answer &a : answers) threads.emplace_back([&] { a = call(); });
+    for (std::thread &t : threads) t.join();
+    for (const Answer &a : answers)
+        EXPECT_TRUE(same_bits(a.chi, alone.chi) && same_bits(a.b, alone.b) && same_bits(a.c, alone.c) &&
+                    same_bits(a.logL, alone.logL));
 }
 
 Console expect_adaptive_goodness_of_fit(const std::vector<double> &v, double b, double c, double chi, double logL,

@@ -47,6 +47,11 @@ std::string unfitted_logL_line(const std::string &fit, bool logL_nan);
 FitResult expect_unfitted(FitFn fit, const std::vector<double> &v, const std::string &message,
                           double c = sentinel());
 
+// The fit of v, run on four threads at once, gives every thread the bits of
+// the result and the out-parameters that one call alone gives.  (The fit
+// must print nothing on v.)
+void expect_same_fit_in_threads(FitFn fit, const std::vector<double> &v);
+
 // The histogram fit shape, and one call of it with b and logL preset to the
 // sentinel and c as given.
 using HistFitFn = double (*)(const double *xbin, const double *counts, int nbins, double *b, double *c,
