@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "families.h"
+#include "cullen_frey.h"
 #include "fitting.h"
 #include "library_console.h"
 #include "sample_reader.h"
@@ -1102,34 +1103,45 @@ TEST_F(VelmoraFitTest, PlotOfAHeavyTailShowsTheBodyOfTheSample) {
 
 }
 
+// Python, on a document whose text elements are t: xs and ys say whether
+// the tick labels of each axis are all clear of one another (each label's
+// width at most 7 pixels a character, its height 14).
+const char kTicksClear[] =
+    "def clear(cls, along, size):\n"
+    "    ticks = [x for x in t if x.getAttribute('class') == cls]\n"
+    "    rows = {}\n"
+    "    for x in ticks:\n"
+    "        rows.setdefault(x.getAttribute('y' if along == 'x' else 'x'), []).append(x)\n"
+    "    for row in rows.values():\n"
+    "        pos = sorted((float(x.getAttribute(along)), size(x)) for x in row)\n"
+    "        if any(b[0] - a[0] < (a[1] + b[1]) / 2 for a, b in zip(pos, pos[1:])): return False\n"
+    "    return len(ticks) > 0\n"
+    "xs = clear('xtick', 'x', lambda x: 7 * len(x.firstChild.data))\n"
+    "ys = clear('ytick', 'y', lambda x: 14)\n";
+
+// A heavy-tailed sample, one value a line: n draws of exp(sigma Z), Z standard normal.
+std::string lognormal_lines(int n, double sigma, unsigned long seed) {
+    gsl_rng *rng = gsl_rng_alloc(gsl_rng_mt19937);
+    gsl_rng_set(rng, seed);
+    std::string text;
+    for (int i = 0; i < n; ++i) text += std::to_string(std::exp(sigma * gsl_ran_ugaussian(rng))) + "\n";
+    gsl_rng_free(rng);
+    return text;
+}
+
 // Rendered by rsvg-convert and read back: four panels; the extremes of a
 // heavy-tailed sample in the Q-Q plot, which spans the sample; tick labels
 // that do not overlap (each label's width at most 7 pixels a character);
 // the legend above the panels, outside them; --log; PNG by extension, any
 // other extension refused before the fits.
 TEST_F(VelmoraFitTest, FourPanelsKeepEveryExtremeWithReadableTicks) {
-    gsl_rng *rng = gsl_rng_alloc(gsl_rng_mt19937);
-    gsl_rng_set(rng, 21);
-    std::string text;
-    for (int i = 0; i < 5000; ++i) text += std::to_string(std::exp(3 * gsl_ran_ugaussian(rng))) + "\n";
-    gsl_rng_free(rng);
-    const std::string file = write("heavy.txt", text);
-    const char *script =
+    const std::string file = write("heavy.txt", lognormal_lines(5000, 3, 21));
+    const std::string script =
         "import sys, xml.dom.minidom\n"
         "d = xml.dom.minidom.parse(sys.argv[1]).documentElement\n"
         "t = d.getElementsByTagName('text')\n"
-        "panels = [x.firstChild.data for x in t if x.getAttribute('class') == 'panel']\n"
-        "def clear(cls, along, size):\n"
-        "    ticks = [x for x in t if x.getAttribute('class') == cls]\n"
-        "    rows = {}\n"
-        "    for x in ticks:\n"
-        "        rows.setdefault(x.getAttribute('y' if along == 'x' else 'x'), []).append(x)\n"
-        "    for row in rows.values():\n"
-        "        pos = sorted((float(x.getAttribute(along)), size(x)) for x in row)\n"
-        "        if any(b[0] - a[0] < (a[1] + b[1]) / 2 for a, b in zip(pos, pos[1:])): return False\n"
-        "    return len(ticks) > 0\n"
-        "xs = clear('xtick', 'x', lambda x: 7 * len(x.firstChild.data))\n"
-        "ys = clear('ytick', 'y', lambda x: 14)\n"
+        "panels = [x.firstChild.data for x in t if x.getAttribute('class') == 'panel']\n" +
+        std::string(kTicksClear) +
         "qq = [c for c in d.getElementsByTagName('circle') if c.getAttribute('clip-path') == 'url(#qq)']\n"
         "cy = [float(c.getAttribute('cy')) for c in qq]\n"
         "legend = [float(g.getElementsByTagName('text')[0].getAttribute('y')) for g in d.getElementsByTagName('g')]\n"
@@ -1168,6 +1180,153 @@ TEST_F(VelmoraFitTest, PlotOfASampleNoFamilyFitsStillRenders) {
     Outcome bad = run({"-p", path("no/such/dir.svg"), kData + "plain.txt"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "velmora-fit: " + path("no/such/dir.svg") + ": cannot write the plot: No such file or directory\n");
+}
+
+// The skewness-kurtosis graph, rendered by rsvg-convert and read back
+// through its tick marks (pixel residuals against the drawn parts): the
+// sample's point where the library's moments put it (kurtosis, not excess),
+// a full cloud of replicates inside the frame, the four law points, the
+// gamma line, the lognormal curve, the beta area between 1 + skew^2 and the
+// gamma line, the kurtosis axis reversed, the legend right of the frame,
+// tick labels clear; the same file for the same seed; PNG by extension,
+// other names and samples without a shape refused before the fits.
+const std::string kCullenFreyParts =
+    "import sys, math, xml.dom.minidom\n"
+    "d = xml.dom.minidom.parse(sys.argv[1]).documentElement\n"
+    "s2, k = float(sys.argv[2]), float(sys.argv[3])\n"
+    "t = d.getElementsByTagName('text')\n"
+    "frame = [r for r in d.getElementsByTagName('rect') if r.getAttribute('stroke') == '#333'][0]\n"
+    "L, T = float(frame.getAttribute('x')), float(frame.getAttribute('y'))\n"
+    "R, B = L + float(frame.getAttribute('width')), T + float(frame.getAttribute('height'))\n"
+    "lines = d.getElementsByTagName('line')\n"
+    "def scale(cls, at, marks):\n"
+    "    vals = sorted((float(x.getAttribute(at)), float(x.firstChild.data)) for x in t if x.getAttribute('class') == cls)\n"
+    "    (_, v0), (_, v1) = vals[0], vals[-1]\n"
+    "    p0, p1 = marks[0], marks[-1]\n"
+    "    return lambda v: p0 + (v - v0) * (p1 - p0) / (v1 - v0), lambda q: v0 + (q - p0) * (v1 - v0) / (p1 - p0)\n"
+    "xm = sorted(float(l.getAttribute('x1')) for l in lines if abs(float(l.getAttribute('y1')) - B) < 1e-9 and\n"
+    "            abs(float(l.getAttribute('y2')) - B - 5) < 1e-9)\n"
+    "ym = sorted(float(l.getAttribute('y1')) for l in lines if abs(float(l.getAttribute('x2')) - L) < 1e-9 and\n"
+    "            abs(float(l.getAttribute('x1')) - L + 5) < 1e-9)\n"
+    "PX, X = scale('xtick', 'x', xm)\n"
+    "PY, Y = scale('ytick', 'y', ym)\n"
+    "def pts(e): return [tuple(map(float, q.split(','))) for q in e.getAttribute('points').split()]\n"
+    "def cls(tag, c): return [e for e in d.getElementsByTagName(tag) if e.getAttribute('class') == c]\n"
+    "out = {}\n"
+    + std::string(kTicksClear) +
+    "out['ticks_clear'] = int(xs and ys)\n"
+    "out['reversed'] = int(PY(10) > PY(1))\n"
+    "boot = [(float(c.getAttribute('cx')), float(c.getAttribute('cy'))) for c in cls('circle', 'boot')]\n"
+    "out['cloud'] = len(boot)\n"
+    "out['cloud_outside'] = sum(not (L <= x <= R and T <= y <= B) for x, y in boot)\n"
+    "out['cloud_mean_s2'] = sum(X(x) for x, _ in boot) / len(boot)\n"
+    "out['cloud_mean_k'] = sum(Y(y) for _, y in boot) / len(boot)\n"
+    "o = cls('circle', 'observation')[0]\n"
+    "out['observation'] = math.hypot(float(o.getAttribute('cx')) - PX(s2), float(o.getAttribute('cy')) - PY(k))\n"
+    "laws = {'normal': (0, 3), 'uniform': (0, 1.8), 'logistic': (0, 4.2), 'exponential': (4, 9)}\n"
+    "for g in cls('g', 'law'):\n"
+    "    a, b = map(float, g.getElementsByTagName('path')[0].getAttribute('transform')[10:-1].split())\n"
+    "    x, y = laws.pop(g.getAttribute('id')[4:])\n"
+    "    out['law_' + g.getAttribute('id')[4:]] = math.hypot(a - PX(x), b - PY(y))\n"
+    "out['laws_missing'] = len(laws)\n"
+    "def on_edge(x, y): return min(abs(x - R), abs(y - B))\n"
+    "g = [q for e in cls('polyline', 'gamma') for q in pts(e)]\n"
+    "out['gamma_off'] = max(abs(y - PY(3 + 1.5 * X(x))) for x, y in g)\n"
+    "out['gamma_ends'] = math.hypot(g[0][0] - PX(0), g[0][1] - PY(3)) + on_edge(*g[-1])\n"
+    "def lognormal(s):\n"
+    "    w = math.exp(s)\n"
+    "    return (w + 2) ** 2 * (w - 1), w ** 4 + 2 * w ** 3 + 3 * w ** 2 - 3\n"
+    "def kurt_at(x):\n"
+    "    lo, hi = 0.0, 10.0\n"
+    "    for _ in range(200):\n"
+    "        mid = (lo + hi) / 2\n"
+    "        lo, hi = (mid, hi) if lognormal(mid)[0] < x else (lo, mid)\n"
+    "    return lognormal(lo)[1]\n"
+    "ln = [q for e in cls('polyline', 'lognormal') for q in pts(e)]\n"
+    "out['lognormal_off'] = max(abs(y - PY(kurt_at(X(x)))) for x, y in ln)\n"
+    "out['lognormal_ends'] = math.hypot(ln[0][0] - PX(0), ln[0][1] - PY(3)) + on_edge(*ln[-1])\n"
+    "v = [(X(x), Y(y)) for x, y in pts(cls('polygon', 'beta')[0])]\n"
+    "out['beta_off'] = max(max(1 + x - y, y - 3 - 1.5 * x, 0) for x, y in v)\n"
+    "xmax, kmax = X(R), Y(B)\n"
+    "area = abs(sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(v, v[1:] + v[:1]))) / 2\n"
+    "steps = 100000\n"
+    "want = sum(min(3 + 1.5 * x, kmax) - min(1 + x, kmax) for x in ((i + 0.5) * xmax / steps for i in range(steps))) * xmax / steps\n"
+    "out['beta_area'] = area / want\n"
+    "legend = [float(e.getAttribute(a)) for g in cls('g', 'legend') for e in g.childNodes\n"
+    "          for a in ('x', 'x1', 'cx') if e.nodeType == 1 and e.getAttribute(a)]\n"
+    "out['legend_inside'] = sum(x <= R for x in legend)\n"
+    "out['legend_entries'] = len(cls('g', 'legend'))\n"
+    "for key in sorted(out): print(key, out[key])\n";
+
+TEST_F(VelmoraFitTest, CullenFreyGraphShowsTheSampleAmongTheLaws) {
+    const std::string heavy = write("heavy.txt", lognormal_lines(5000, 1.5, 7));
+    for (const std::string &file : {kSample, heavy}) {
+        SCOPED_TRACE(file);
+        const std::vector<double> values = read_values(file);
+        double m[10];
+        ASSERT_EQ(moments(values.data(), static_cast<int>(values.size()), &m[0], &m[1], &m[2], &m[3], &m[4], &m[5],
+                          &m[6], &m[7], &m[8], &m[9]),
+                  1);
+        const double s2 = m[6] * m[6], k = m[7] + 3;
+        const std::string svg = path("cf.svg");
+        Outcome r = run({"-f", "gamma", "--cullen-frey", svg, file});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, run({"-f", "gamma", file}).out);
+        ASSERT_EQ(run_program("rsvg-convert", {"-o", path("cf.png"), svg}).status, 0);
+        char a[40], b[40];
+        std::snprintf(a, sizeof a, "%.17g", s2);
+        std::snprintf(b, sizeof b, "%.17g", k);
+        Outcome py = run_program("python3", {"-c", kCullenFreyParts, svg, a, b});
+        ASSERT_EQ(py.status, 0) << py.err;
+        std::map<std::string, double> got;
+        std::istringstream in(py.out);
+        for (std::string key; in >> key;) in >> got[key];
+        for (const char *key : {"ticks_clear", "reversed"}) EXPECT_EQ(got[key], 1) << key;
+        for (const char *key : {"cloud_outside", "laws_missing", "legend_inside"}) EXPECT_EQ(got[key], 0) << key;
+        EXPECT_EQ(got["cloud"], 1000);
+        EXPECT_EQ(got["legend_entries"], 9);
+        // In pixels: the points, lines and area where they belong.
+        for (const char *key : {"observation", "law_normal", "law_uniform", "law_logistic", "law_exponential",
+                                "gamma_off", "gamma_ends", "lognormal_off", "lognormal_ends", "beta_off"})
+            EXPECT_LT(got[key], 0.2) << key;
+        EXPECT_NEAR(got["beta_area"], 1, 1e-3);
+        // The cloud surrounds the sample's point.
+        EXPECT_NEAR(got["cloud_mean_s2"], s2, 0.25 * s2);
+        EXPECT_NEAR(got["cloud_mean_k"], k, 0.25 * k);
+    }
+
+    const std::string svg = path("cf.svg"), again = path("again.svg"), other = path("other.svg");
+    ASSERT_EQ(run({"-f", "gamma", "--seed", "5", "--cullen-frey", svg, kSample}).status, 0);
+    ASSERT_EQ(run({"-f", "gamma", "--cullen-frey", again, "--seed", "5", kSample}).status, 0);
+    ASSERT_EQ(run({"-f", "gamma", "--cullen-frey", other, "--seed", "6", kSample}).status, 0);
+    EXPECT_EQ(slurp(svg), slurp(again));
+    EXPECT_NE(slurp(svg), slurp(other));
+    EXPECT_NE(slurp(svg).find(">resampled with seed 5</text>"), std::string::npos);
+    ASSERT_EQ(run({"-f", "gamma", "--cullen-frey", path("cf.png"), kSample}).status, 0);
+    EXPECT_EQ(slurp(path("cf.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    struct Refused {
+        std::string file, input, err;
+    };
+    const std::vector<Refused> refused = {
+        {path("cf.pdf"), "1\n2\n", path("cf.pdf") + ": the plot's file name must end in .svg or .png (SVG or PNG)"},
+        {svg, "5\n5\n5\n", "<stdin>: the skewness-kurtosis graph needs values that are not all equal"},
+        {svg, "5\n", "<stdin>: the skewness-kurtosis graph needs at least two values"},
+        {svg, "1e300\n-1e300\n3\n", "<stdin>: the skewness-kurtosis graph needs a finite skewness and kurtosis"},
+    };
+    for (const Refused &c : refused) {
+        std::error_code ec;
+        fs::remove(c.file, ec);
+        Outcome r = run({"-f", "normal", "--cullen-frey", c.file}, c.input);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "velmora-fit: " + c.err + "\n");
+        EXPECT_FALSE(fs::exists(c.file)) << c.err;
+    }
+    // The largest samples get fewer replicates, never none.
+    EXPECT_EQ(vfit::cullen_frey_replicates(20000), 1000);
+    EXPECT_EQ(vfit::cullen_frey_replicates(20001), 999);
+    EXPECT_EQ(vfit::cullen_frey_replicates(std::size_t{1} << 40), 1);
 }
 
 // ---- Options -------------------------------------------------------------------

@@ -16,7 +16,7 @@ extern char **environ;
 
 namespace vfit {
 
-namespace {
+namespace svg {
 
 // The best fit solid, the next two dashed, so that curves that coincide still show.
 const char *const kColours[] = {"#d62728", "#1f77b4", "#2ca02c"};
@@ -51,10 +51,6 @@ std::string label(double v) {
     return buf;
 }
 
-// Where x lies between a and b (0 at a, 1 at b), in halves so that no
-// difference of finite doubles overflows.
-double fraction(double x, double a, double b) { return (x / 2 - a / 2) / (b / 2 - a / 2); }
-
 // A step of 1, 2 or 5 times a power of ten giving about `count` ticks.
 double tick_step(double lo, double hi, int count) {
     const double range = hi - lo;
@@ -70,17 +66,6 @@ double tick_step(double lo, double hi, int count) {
 // this much per character.
 constexpr double kCharWidth = 7.0;
 constexpr double kLineHeight = 14.0;
-
-// A plotting area: data ranges mapped onto a pixel rectangle, each axis
-// linear or logarithmic.
-struct Panel {
-    double left, top, width, height;
-    double x0, x1, y0, y1;
-    bool xlog = false, ylog = false;
-    static double t(double v, bool log) { return log ? std::log10(v) : v; }
-    double px(double x) const { return left + fraction(t(x, xlog), t(x0, xlog), t(x1, xlog)) * width; }
-    double py(double y) const { return top + height - fraction(t(y, ylog), t(y0, ylog), t(y1, ylog)) * height; }
-};
 
 // The ticks of an axis from a to z: 1, 2 or 5 times powers of ten (on a
 // log axis spanning a decade or more, powers of ten), thinned until no two
@@ -114,8 +99,9 @@ std::vector<double> ticks(double a, double z, bool log, Pixel pixel, Extent exte
 void axes(std::string &svg, const Panel &p, const std::string &xlabel, const std::string &ylabel) {
     svg += "<rect x=\"" + num(p.left) + "\" y=\"" + num(p.top) + "\" width=\"" + num(p.width) + "\" height=\"" +
            num(p.height) + "\" fill=\"none\" stroke=\"#333\"/>\n";
+    // An axis may run either way (x0 > x1 draws it reversed); its ticks run upward.
     const std::vector<double> xt = ticks(
-        p.x0, p.x1, p.xlog, [&](double v) { return p.px(v); },
+        std::min(p.x0, p.x1), std::max(p.x0, p.x1), p.xlog, [&](double v) { return p.px(v); },
         [](double v) { return kCharWidth * static_cast<double>(label(v).size()); });
     for (double v : xt) {
         const double x = p.px(v), y = p.top + p.height;
@@ -124,7 +110,7 @@ void axes(std::string &svg, const Panel &p, const std::string &xlabel, const std
                "\" text-anchor=\"middle\">" + label(v) + "</text>\n";
     }
     const std::vector<double> yt = ticks(
-        p.y0, p.y1, p.ylog, [&](double v) { return p.py(v); }, [](double) { return kLineHeight; });
+        std::min(p.y0, p.y1), std::max(p.y0, p.y1), p.ylog, [&](double v) { return p.py(v); }, [](double) { return kLineHeight; });
     for (double v : yt) {
         const double y = p.py(v);
         svg += "<line x1=\"" + num(p.left - 5) + "\" y1=\"" + num(y) + "\" x2=\"" + num(p.left) + "\" y2=\"" +
@@ -140,11 +126,12 @@ void axes(std::string &svg, const Panel &p, const std::string &xlabel, const std
 
 // A polyline through the finite points, broken where a value is not finite.
 void curve(std::string &svg, const Panel &p, const std::vector<double> &xs, const std::vector<double> &ys,
-           const char *colour, const char *dash, const std::string &clip) {
+           const char *colour, const char *dash, const std::string &clip, const char *cls) {
     std::string points;
+    const std::string attr = cls == nullptr ? std::string() : std::string(" class=\"") + cls + "\"";
     auto flush = [&] {
         if (!points.empty())
-            svg += std::string("<polyline fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\" stroke-dasharray=\"" +
+            svg += "<polyline" + attr + std::string(" fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\" stroke-dasharray=\"" +
                    dash + "\" clip-path=\"url(#" + clip + ")\" points=\"" + points + "\"/>\n";
         points.clear();
     };
@@ -187,7 +174,9 @@ double bin_mass(const FitRow &r, double a, double z) {
     return m * count / kMassTerms;
 }
 
-}  // namespace
+}  // namespace svg
+
+using namespace svg;
 
 double quantile(const Family &f, double b, double c, double p, double lo, double hi) {
     double w = std::max({hi - lo, std::fabs(hi), std::fabs(lo), 1e-300});
@@ -220,7 +209,7 @@ double quantile(const Family &f, double b, double c, double p, double lo, double
     return k;
 }
 
-namespace {
+namespace svg {
 
 // The indices of the sorted sample that a panel draws: all of them up to
 // kAllPoints; beyond, the lowest and highest 1 % (and at least
@@ -255,8 +244,11 @@ void heading(std::string &svg, const Panel &p, const std::string &text) {
            "\" text-anchor=\"middle\" font-weight=\"bold\">" + xml_text(text) + "</text>\n";
 }
 
-void point(std::string &svg, const Panel &p, double x, double y, const char *colour, const std::string &clip) {
-    svg += "<circle cx=\"" + num(p.px(x)) + "\" cy=\"" + num(p.py(y)) + "\" r=\"2\" fill=\"" + colour +
+void point(std::string &svg, const Panel &p, double x, double y, const char *colour, const std::string &clip,
+           double r, const char *cls) {
+    if (cls != nullptr) svg += std::string("<circle class=\"") + cls + "\"";
+    else svg += "<circle";
+    svg += " cx=\"" + num(p.px(x)) + "\" cy=\"" + num(p.py(y)) + "\" r=\"" + label(r) + "\" fill=\"" + colour +
            "\" clip-path=\"url(#" + clip + ")\"/>\n";
 }
 
@@ -338,7 +330,23 @@ bool write_png(const std::string &path, const std::string &svg, std::string *err
     return true;
 }
 
-}  // namespace
+std::string document_head(int width, int height, const std::string &title) {
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
+           std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    svg += "<text x=\"" + std::to_string(width / 2) + "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" +
+           xml_text(title) + "</text>\n";
+    return svg;
+}
+
+bool write_picture(const std::string &path, const std::string &svg, std::string *error) {
+    if (ends_with(path, ".png")) return write_png(path, svg, error);
+    return write_file(path, svg, error);
+}
+
+}  // namespace svg
 
 const char *plot_format_error(const std::string &path) {
     if (ends_with(path, ".svg") || ends_with(path, ".png")) return nullptr;
@@ -412,13 +420,7 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     }
 
     constexpr int kWidth = kPlotWidth, kHeight = kPlotHeight;
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
-           std::to_string(kHeight) + "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
-           "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg += "<text x=\"" + std::to_string(kWidth / 2) + "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" +
-           xml_text(title) + "</text>\n";
+    std::string svg = document_head(kWidth, kHeight, title);
     // The legend, above the panels and outside them all.
     for (std::size_t i = 0; i < best.size(); ++i) {
         const double x = 80 + 300 * static_cast<double>(i), y = 46;
@@ -571,8 +573,7 @@ bool write_plot(const std::string &path, const std::string &title, const std::ve
     heading(svg, pp, "P-P plot");
     svg += "</svg>\n";
 
-    if (ends_with(path, ".png")) return write_png(path, svg, error);
-    return write_file(path, svg, error);
+    return write_picture(path, svg, error);
 }
 
 }  // namespace vfit

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "cullen_frey.h"
 #include "families.h"
 #include "fitting.h"
 #include "library_console.h"
@@ -94,9 +95,14 @@ void usage(FILE *out) {
                  "                        with the densities, the distribution functions, the\n"
                  "                        Q-Q and the P-P plot (FILE.svg, or FILE.png)\n"
                  "      --log             the plot's value axes on a log scale (values > 0)\n"
+                 "      --cullen-frey FILE\n"
+                 "                        draw the skewness-kurtosis graph of the sample and of\n"
+                 "                        1000 bootstrap replicates (seeded by --seed) among the\n"
+                 "                        shapes of the normal, uniform, logistic, exponential,\n"
+                 "                        gamma, lognormal and beta laws (FILE.svg, or FILE.png)\n"
                  "      --bootstrap N     EDF p-values from N parametric bootstrap refits (on all\n"
                  "                        cores) in place of those for known parameters\n"
-                 "      --seed S          the bootstrap's seed (default 1)\n"
+                 "      --seed S          the bootstraps' seed (default 1)\n"
                  "      --ci LEVEL        Wald confidence intervals at LEVEL (0 < LEVEL < 1) in json\n"
                  "  -v, --verbose         pass the library's own lines to the standard error\n"
                  "  -V, --version         print the version and exit\n"
@@ -193,7 +199,7 @@ bool parse_column(const char *text, int *column) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi, kStrict, kDecimalComma, kCircular, kLog };
+    enum { kDropNonfinite = 256, kBootstrap, kSeed, kCi, kStrict, kDecimalComma, kCircular, kLog, kCullenFrey };
     static const option kOptions[] = {
         {"family", required_argument, nullptr, 'f'},
         {"column", required_argument, nullptr, 'c'},
@@ -204,6 +210,7 @@ int main(int argc, char **argv) {
         {"log", no_argument, nullptr, kLog},
         {"format", required_argument, nullptr, 'F'},
         {"plot", required_argument, nullptr, 'p'},
+        {"cullen-frey", required_argument, nullptr, kCullenFrey},
         {"bootstrap", required_argument, nullptr, kBootstrap},
         {"seed", required_argument, nullptr, kSeed},
         {"ci", required_argument, nullptr, kCi},
@@ -217,7 +224,7 @@ int main(int argc, char **argv) {
     bool any_chosen = false, verbose = false, circular = false, log_scale = false;
     ReadOptions read_options;
     Format format = Format::kTable;
-    std::string plot_path;
+    std::string plot_path, cullen_frey_path;
     InferenceOptions inference;
     double ci_level = 0.0;
     opterr = 0;
@@ -280,6 +287,17 @@ int main(int argc, char **argv) {
             }
             if (const char *why = plot_format_error(plot_path)) {
                 error("%s: %s (SVG or PNG)", plot_path.c_str(), why);
+                return kExitBadInput;
+            }
+            break;
+        case kCullenFrey:
+            cullen_frey_path = optarg;
+            if (cullen_frey_path.empty()) {
+                error("--cullen-frey needs a file name");
+                return kExitBadInput;
+            }
+            if (const char *why = plot_format_error(cullen_frey_path)) {
+                error("%s: %s (SVG or PNG)", cullen_frey_path.c_str(), why);
                 return kExitBadInput;
             }
             break;
@@ -365,6 +383,12 @@ int main(int argc, char **argv) {
         error("%s: --log needs values > 0", name);
         return kExitBadInput;
     }
+    if (!cullen_frey_path.empty()) {
+        if (const char *why = cullen_frey_error(sample.values)) {
+            error("%s: %s", name, why);
+            return kExitBadInput;
+        }
+    }
     std::vector<const Family *> families;
     for (std::size_t i = 0; i < kFamilyCount; ++i)
         if (any_chosen ? chosen[i] : kFamilies[i].circular == circular) families.push_back(&kFamilies[i]);
@@ -410,6 +434,22 @@ int main(int argc, char **argv) {
         }
         if (!plotted) {
             error("%s", plot_error.c_str());
+            return kExitBadInput;
+        }
+    }
+    if (!cullen_frey_path.empty()) {
+        std::string graph_error;
+        const std::string title = std::string(name) + ": " + std::to_string(info.summary.n) + " values";
+        bool drawn = false;
+        Heard heard;
+        if (!console.run(
+                [&] { drawn = write_cullen_frey(cullen_frey_path, title, sample.values, inference.seed, &graph_error); },
+                &heard)) {
+            error("cannot keep the library's output: %s", std::strerror(errno));
+            return kExitBadInput;
+        }
+        if (!drawn) {
+            error("%s", graph_error.c_str());
             return kExitBadInput;
         }
     }
