@@ -29,19 +29,56 @@ bool equation_holds(void (*eval)(double, double, double *, double *), double a, 
     return std::fabs(fx) < kEquationTol;
 }
 
-bool chi_converged(const double *, int, const SampleSummary &s, double b, double) {
-    return equation_holds(evalchiML, 2 * s.mean_log - kLn2, b);
+template <class Term>
+double term_sum(const double *data, int num, Term term) {
+    double s = 0.0;
+    for (int i = 0; i < num; ++i) s += term(data[i]);
+    return s;
 }
-bool chisqr_converged(const double *, int, const SampleSummary &s, double b, double) {
-    return equation_holds(evalchisqrML, s.mean_log - kLn2, b);
+
+double sum_of(const double *data, int num) { return term_sum(data, num, [](double x) { return x; }); }
+
+// The mean of ln x over the values that are not 0, zeros counted in num.
+double mean_log(const double *data, int num) {
+    double s = 0.0;
+    for (int i = 0; i < num; ++i)
+        if (data[i] != 0) s += std::log(data[i]);
+    return s / num;
 }
-bool invchisqr_converged(const double *, int, const SampleSummary &s, double b, double) {
-    return equation_holds(evalinvchisqrML, s.mean_log + kLn2, b);
+
+// Each of these fits starts Newton's method from a moment estimate k0 of its
+// sample, formed as here, and returns k0 itself when the method fails; the
+// method succeeds only once |f| < 1e-10 at the very k it reports and at its
+// own a (2 mean ln x - ln 2, say).  An estimate other than k0 is therefore a
+// root to far within kEquationTol, and only at k0 are the equation, and with
+// it a logarithm of every datum, needed.  k0 costs a pass of additions.
+template <class MomentStart, class EquationConstant>
+bool dof_converged(const double *data, int num, double b, MomentStart k0, EquationConstant a,
+                   void (*eval)(double, double, double *, double *)) {
+    if (b != k0()) return true;
+    return equation_holds(eval, a(mean_log(data, num)), b);
+}
+
+bool chi_converged(const double *data, int num, const SampleSummary &, double b, double) {
+    return dof_converged(
+        data, num, b, [&] { return term_sum(data, num, [](double x) { return x * x; }) / num; },
+        [](double L) { return 2 * L - kLn2; }, evalchiML);
+}
+bool chisqr_converged(const double *data, int num, const SampleSummary &, double b, double) {
+    return dof_converged(
+        data, num, b, [&] { return sum_of(data, num) / num; }, [](double L) { return L - kLn2; }, evalchisqrML);
+}
+bool invchisqr_converged(const double *data, int num, const SampleSummary &, double b, double) {
+    return dof_converged(
+        data, num, b, [&] { return 1.0 / (sum_of(data, num) / num) + 2.0; }, [](double L) { return L + kLn2; },
+        evalinvchisqrML);
 }
 // The scale follows the degrees of freedom (c = mean / b) at every step; the
 // fallback resets b alone, which breaks b c = mean.
-bool chisqrgen_converged(const double *, int, const SampleSummary &s, double b, double c) {
-    return std::fabs(b * c - s.mean) <= 1e-9 * std::fabs(s.mean);
+bool chisqrgen_converged(const double *data, int num, const SampleSummary &, double b, double c) {
+    double mean = sum_of(data, num) / num;  // as the tool's summary has it
+    if (!std::isfinite(mean)) mean = term_sum(data, num, [num](double x) { return x / num; });
+    return std::fabs(b * c - mean) <= 1e-9 * std::fabs(mean);
 }
 
 // ---- Two-parameter Newton-Raphson fits --------------------------------------
@@ -90,10 +127,29 @@ bool logistic_converged(const double *data, int num, const SampleSummary &, doub
     return score_small(e.f0 / num, e.f1 / (c * num));
 }
 
-// fval = (scale - (mean of x^shape)^(1/shape), d logL / d shape).
+// The library's evaluator gives, with its derivatives,
+//   f0 = scale - (mean of x^shape)^(1/shape),  f1 = n / shape + sum ln v - sum v^shape ln v,
+// v = x / scale, zeros left out of the sums.  With x^shape = scale^shape v^shape,
+// f0 / scale = 1 - (mean of v^shape)^(1/shape): the same sums of v give both
+// equations, at a logarithm and an exponential per datum (v^shape as
+// exp(shape ln v); the evaluator takes four calls, two of them powers).  Near
+// a root v^shape is about 1, so the form needs none of the evaluator's
+// rescaling against overflow.
 bool weibull_converged(const double *data, int num, const SampleSummary &, double b, double c) {
-    const Equations e = evaluate(evalweibullML, data, num, b, c);
-    return score_small(e.f0 / b, e.f1 * c / num);
+    double t0 = 0.0, t1 = 0.0, u0 = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const double x = data[i];
+        if (x == 0.0) continue;
+        const double v = x / b;
+        const double lv = std::log(v);
+        const double vk = std::exp(c * lv);
+        t0 += lv;
+        t1 += vk * lv;
+        u0 += vk;
+    }
+    const double n = static_cast<double>(num);
+    const double f1 = n / c + t0 - t1;
+    return score_small(1.0 - std::pow(u0 / n, 1 / c), f1 * c / num);
 }
 
 // The extreme-value fit writes a line when it fails, but it stops once its
@@ -174,12 +230,43 @@ const char *counts_only(const double *data, int num, const SampleSummary &) {
     return nullptr;
 }
 
-// A sample of counts as its distinct values and how often each occurs, so
-// that a log-likelihood costs one term per distinct value.
+// A sample of counts as its distinct values, ascending, and how often each
+// occurs, so that a log-likelihood costs one term per distinct value.  The
+// values are tallied in a table indexed by the count when the counts are
+// whole numbers no larger than about the sample's size, and sorted
+// otherwise; both give the same values and tallies, and the same sum:
+// whole numbers add without rounding while the total stays below 2^53.
 struct Counts {
     std::vector<double> value, times;
     double n = 0.0, mean = 0.0, top = 0.0;
     Counts(const double *data, int num) : n(num) {
+        if (!tallied(data, num)) sorted(data, num);
+    }
+
+    bool tallied(const double *data, int num) {
+        double hi = 0.0;
+        for (int i = 0; i < num; ++i) {
+            if (!(data[i] >= 0 && data[i] == std::floor(data[i]))) return false;
+            hi = std::max(hi, data[i]);
+        }
+        if (!(hi <= 2.0 * num + 1024 && hi * num < 9007199254740992.0)) return false;
+        std::vector<double> tally(static_cast<std::size_t>(hi) + 1, 0.0);
+        double sum = 0.0;
+        for (int i = 0; i < num; ++i) {
+            tally[static_cast<std::size_t>(data[i])] += 1;
+            sum += data[i];
+        }
+        for (std::size_t v = 0; v < tally.size(); ++v)
+            if (tally[v] > 0) {
+                value.push_back(static_cast<double>(v));
+                times.push_back(tally[v]);
+            }
+        mean = sum / num;
+        top = hi;
+        return true;
+    }
+
+    void sorted(const double *data, int num) {
         std::vector<double> x(data, data + num);
         std::sort(x.begin(), x.end());
         double sum = 0.0;
@@ -194,6 +281,7 @@ struct Counts {
         mean = sum / num;
         top = x.empty() ? 0.0 : x.back();
     }
+
     template <class F>
     double sum(F f) const {
         double s = 0.0;

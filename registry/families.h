@@ -28,7 +28,8 @@ using DevFn = double (*)(double b, double c, const gsl_rng *r);
 
 // For fits whose fallback is silent: true when the fitted b, c satisfy the
 // likelihood equations the fit solves (nullptr: the fit's own lines tell).
-// It is asked only about finite estimates.
+// It is asked only about finite estimates, and reads the sample, not s (a
+// host that has no summary passes an empty one).
 using ConvergedFn = bool (*)(const double *data, int num, const SampleSummary &s, double b, double c);
 
 // For families whose fit would take data outside their support without a

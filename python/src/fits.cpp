@@ -313,11 +313,12 @@ FitOutput run_fit(const Variant &v, const vfit::Family &f, const FitInput &in) {
             return out;
         }
     }
-    // The registry's checks read a summary of the sample.
+    // The registry's data checks read a summary of the sample; its
+    // convergence checks read the sample alone.
     const bool standard = v.c_name == nullptr;
     std::vector<double> values;
     vfit::SampleSummary summary;
-    if (v.shape != Shape::kHistogram && (f.check != nullptr || (standard && f.converged != nullptr))) {
+    if (v.shape != Shape::kHistogram && f.check != nullptr) {
         values.assign(in.data, in.data + in.num);
         summary = vfit::summarise(values);
         if (f.check != nullptr)
