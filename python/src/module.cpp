@@ -288,8 +288,6 @@ unsigned thread_count(int threads) {
     return n > 0 ? n : 1;
 }
 
-// Fits of many samples: a list of arrays, or one array cut at offsets
-// (sample i is data[offsets[i]:offsets[i + 1]]).
 // The state FitResult.__init__ gives the result of a fit that succeeded, in
 // its order, built here for every sample at once: the fields that depend on
 // the fit, and those the caller's `common` gives every result.  aic and bic
@@ -346,7 +344,7 @@ private:
 // result keeps for its standard errors and tests.  Returns the results, with
 // the output of a fit that failed in place of its result, the places of
 // those, and the places of the results that did not converge.
-py::tuple fit_many(int variant, const std::vector<Array> &samples, const Array &data,
+py::tuple fit_many(int variant, const py::list &samples, const Array &data,
                    const py::array_t<long long, py::array::forcecast> &offsets, int threads, double x, long long nsmall,
                    double b0, double c0, bool has_b0, const py::list &kept, const py::object &cls,
                    const py::dict &common, int nfree) {
@@ -354,8 +352,19 @@ py::tuple fit_many(int variant, const std::vector<Array> &samples, const Array &
     const vfit::Family &f = *registry_family(v.family);
     const Arguments args{x, b0, c0, nsmall, has_b0};
     std::vector<FitInput> inputs;
+    std::vector<Array> converted;  // the samples that are not contiguous float64 arrays already
     if (!samples.empty()) {
-        for (const Array &s : samples) inputs.push_back(input_of(args, data_of(s), s.size()));
+        inputs.reserve(samples.size());
+        for (py::handle h : samples) {
+            using Contiguous = py::array_t<double, py::array::c_style>;
+            if (Contiguous::check_(h)) {  // borrowed as it is, without a conversion
+                const auto a = py::reinterpret_borrow<Contiguous>(h);
+                inputs.push_back(input_of(args, a.size() > 0 ? a.data() : nullptr, a.size()));
+                continue;
+            }
+            converted.push_back(h.cast<Array>());
+            inputs.push_back(input_of(args, data_of(converted.back()), converted.back().size()));
+        }
     } else {
         const long long *o = offsets.data();
         const py::ssize_t groups = offsets.size() - 1;
