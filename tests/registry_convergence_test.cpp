@@ -1,0 +1,116 @@
+// The registry's convergence checks take the cheap forms of the likelihood
+// equations; here they are held to the equations as the library's own
+// evaluators give them, on fits that converge and on fits that fall back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "families.h"
+#include "support/test_support.h"
+#include "velmora.h"
+
+namespace {
+
+constexpr double kLn2 = 0.6931471805599453;
+
+const vfit::Family &family(const char *name) {
+    for (std::size_t i = 0; i < vfit::kFamilyCount; ++i)
+        if (std::strcmp(vfit::kFamilies[i].name, name) == 0) return vfit::kFamilies[i];
+    throw std::runtime_error(name);
+}
+
+double mean_log(const std::vector<double> &x) {
+    double s = 0.0;
+    for (double v : x)
+        if (v != 0) s += std::log(v);
+    return s / static_cast<double>(x.size());
+}
+
+// The equations through the exported evaluators, whatever the fit did.
+bool dof_equation_holds(void (*eval)(double, double, double *, double *), double a, double b) {
+    double fx = NAN, dfx = NAN;
+    eval(a, b, &fx, &dfx);
+    return std::fabs(fx) < 1e-6;
+}
+
+bool weibull_equations_hold(const std::vector<double> &x, double b, double c) {
+    double row0[2], row1[2];
+    double *jac[2] = {row0, row1};
+    const double p[2] = {b, c};
+    double f[2] = {NAN, NAN};
+    evalweibullML(x.data(), static_cast<int>(x.size()), p, f, jac);
+    const double n = static_cast<double>(x.size());
+    return std::fabs(f[0] / b) < 1e-4 && std::fabs(f[1] * c / n) < 1e-4;
+}
+
+bool evaluator_judgement(const std::string &name, const std::vector<double> &x, double b, double c) {
+    if (name == "chi") return dof_equation_holds(evalchiML, 2 * mean_log(x) - kLn2, b);
+    if (name == "chisqr") return dof_equation_holds(evalchisqrML, mean_log(x) - kLn2, b);
+    if (name == "invchisqr") return dof_equation_holds(evalinvchisqrML, mean_log(x) + kLn2, b);
+    return weibull_equations_hold(x, b, c);
+}
+
+struct Case {
+    const char *family;
+    double b, c;       // the law drawn from
+    double scale;      // the draws times this
+    int n;
+};
+
+// Draws, scaled, and constructed samples on which the fits fall back.
+std::vector<std::vector<double>> samples_of(const Case &k, const vfit::Family &f) {
+    std::vector<std::vector<double>> out;
+    for (unsigned long seed = 1; seed <= 12; ++seed) {
+        std::vector<double> x = vtest::draw(f.dev, k.b, k.c, k.n, seed);
+        for (double &v : x) v *= k.scale;
+        out.push_back(x);
+    }
+    // Samples on which some of these fits fall back or stop short.
+    out.push_back({0.0, 922.9037497273649, 462.36400280362506, 688.7401439138147, 2649.024326427213,
+                   1114.5143506397762, 898.7840226547628, 2839.9675579075883, 2030.8531897493594, 1165.83800066033,
+                   328.6092526536165, 1434.7082520653476});
+    out.push_back({1e300, 1e9});
+    out.push_back({1e-300, 1e-300});
+    out.push_back({1e-300, 0.0});
+    out.push_back({1e300, 1e9, 1e300, 1e300, 0.0, 1e-9});
+    out.push_back({0.0, 0.0, 0.0, 5.0});
+    out.push_back({1e-300, 1.0, 1e300});
+    out.push_back({3.0, 3.0, 3.0, 3.0 + 1e-12});
+    return out;
+}
+
+TEST(RegistryConvergence, CheapFormsDecideAsTheLibrarysEvaluators) {
+    const Case cases[] = {
+        {"chi", 3.0, 0.0, 1.0, 200},    {"chi", 0.3, 0.0, 1.0, 5},      {"chi", 50.0, 0.0, 1e-6, 40},
+        {"chisqr", 4.0, 0.0, 1.0, 200}, {"chisqr", 0.2, 0.0, 1e8, 6},   {"invchisqr", 5.0, 0.0, 1.0, 200},
+        {"invchisqr", 2.5, 0.0, 1e-5, 8}, {"weibull", 2.0, 1.5, 1.0, 300}, {"weibull", 1.0, 0.3, 1e-7, 30},
+        {"weibull", 1.0, 40.0, 1e6, 50}, {"weibull", 1.0, 0.05, 1.0, 4},
+    };
+    std::map<std::string, int> agreed_true, agreed_false;
+    for (const Case &k : cases) {
+        const vfit::Family &f = family(k.family);
+        for (const std::vector<double> &x : samples_of(k, f)) {
+            double b = NAN, c = NAN, logL = NAN;
+            const int n = static_cast<int>(x.size());
+            velmora_capture_begin();  // the fits' lines are not wanted here
+            f.fit(x.data(), n, &b, &c, &logL);
+            velmora_capture_free(velmora_capture_end());
+            if (!std::isfinite(b) || (f.c_name != nullptr && !std::isfinite(c))) continue;
+            const bool expected = evaluator_judgement(k.family, x, b, c);
+            EXPECT_EQ(f.converged(x.data(), n, vfit::SampleSummary{}, b, c), expected)
+                << k.family << " n=" << n << " b=" << b << " c=" << c << " x[0]=" << x[0];
+            (expected ? agreed_true : agreed_false)[k.family] += 1;
+        }
+    }
+    // The table reaches both judgements, in every family.
+    for (const char *name : {"chi", "chisqr", "invchisqr", "weibull"}) {
+        EXPECT_GT(agreed_true[name], 0) << name;
+        EXPECT_GT(agreed_false[name], 0) << name;
+    }
+}
+
+}  // namespace
