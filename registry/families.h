@@ -35,7 +35,7 @@ using ConvergedFn = bool (*)(const double *data, int num, const SampleSummary &s
 // For families whose fit would take data outside their support without a
 // word (it rounds them, say): the reason the data do not suit the family, in
 // the words of a row, or nullptr when they do.  A sample it refuses is not
-// fitted.
+// fitted.  Like the convergence checks it reads the sample, not s.
 using DataCheckFn = const char *(*)(const double *data, int num, const SampleSummary &s);
 
 struct Family {

@@ -1,6 +1,8 @@
 // The registry's convergence checks take the cheap forms of the likelihood
 // equations; here they are held to the equations as the library's own
 // evaluators give them, on fits that converge and on fits that fall back.
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_sf_psi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,7 +49,28 @@ bool weibull_equations_hold(const std::vector<double> &x, double b, double c) {
     return std::fabs(f[0] / b) < 1e-4 && std::fabs(f[1] * c / n) < 1e-4;
 }
 
+// The beta likelihood equations in digamma, each mean logarithm a logarithm
+// per datum; a mean logarithm that is not finite is left to the likelihood.
+bool beta_equations_hold(const std::string &name, const std::vector<double> &x, double a, double b) {
+    const double sign = name == "betaprime" ? 1.0 : -1.0;
+    double l1 = 0.0, l2 = 0.0;
+    for (double v : x) {
+        l1 += std::log(v);
+        l2 += std::log1p(sign * v);
+    }
+    const double n = static_cast<double>(x.size());
+    l1 /= n;
+    l2 /= n;
+    if (!std::isfinite(l1) || !std::isfinite(l2)) return true;
+    auto small = [](double s0, double s1) { return std::fabs(s0) < 1e-4 && std::fabs(s1) < 1e-4; };
+    if (name == "betasym") return small(b * (gsl_sf_psi(2 * b) - gsl_sf_psi(b) + (l1 + l2) / 2), 0.0);
+    const double ps = gsl_sf_psi(a + b);
+    if (name == "beta") return small(a * (ps - gsl_sf_psi(a) + l1), b * (ps - gsl_sf_psi(b) + l2));
+    return small(a * (ps - gsl_sf_psi(a) + (l1 - l2)), b * (ps - gsl_sf_psi(b) - l2));
+}
+
 bool evaluator_judgement(const std::string &name, const std::vector<double> &x, double b, double c) {
+    if (name.rfind("beta", 0) == 0) return beta_equations_hold(name, x, b, name == "betasym" ? b : c);
     if (name == "chi") return dof_equation_holds(evalchiML, 2 * mean_log(x) - kLn2, b);
     if (name == "chisqr") return dof_equation_holds(evalchisqrML, mean_log(x) - kLn2, b);
     if (name == "invchisqr") return dof_equation_holds(evalinvchisqrML, mean_log(x) + kLn2, b);
@@ -77,6 +100,11 @@ std::vector<std::vector<double>> samples_of(const Case &k, const vfit::Family &f
     out.push_back({1e-300, 1e-300});
     out.push_back({1e-300, 0.0});
     out.push_back({1e300, 1e9, 1e300, 1e300, 0.0, 1e-9});
+    out.push_back({3.900262892423863e-15, 7.454727738244151e-22, 1.67829880121282e-24, 5.120925567476996e-50,
+                   6.627671909802382e-57, 2.4713105546440854e-40});
+    out.push_back({1.164033532511109e-92, 2.793155993032606e-09, 1.3262708483457745e-68, 3.360093682275416e-48,
+                   1.0800104961812657e-31, 2.685486981107308e-19, 0.9998303791764678, 0.3283822314438848});
+    out.push_back({1.0, 0.9998622585219274, 1.0});
     out.push_back({0.0, 0.0, 0.0, 5.0});
     out.push_back({1e-300, 1.0, 1e300});
     out.push_back({3.0, 3.0, 3.0, 3.0 + 1e-12});
@@ -89,8 +117,13 @@ TEST(RegistryConvergence, CheapFormsDecideAsTheLibrarysEvaluators) {
         {"chisqr", 4.0, 0.0, 1.0, 200}, {"chisqr", 0.2, 0.0, 1e8, 6},   {"invchisqr", 5.0, 0.0, 1.0, 200},
         {"invchisqr", 2.5, 0.0, 1e-5, 8}, {"weibull", 2.0, 1.5, 1.0, 300}, {"weibull", 1.0, 0.3, 1e-7, 30},
         {"weibull", 1.0, 40.0, 1e6, 50}, {"weibull", 1.0, 0.05, 1.0, 4},
+        {"beta", 2.0, 3.0, 1.0, 300},   {"beta", 0.05, 0.02, 1.0, 20},  {"betaprime", 2.0, 3.0, 1.0, 300},
+        {"betaprime", 0.3, 5.0, 1.0, 12}, {"betasym", 2.0, 0.0, 1.0, 300}, {"betasym", 0.02, 0.0, 1.0, 9},
     };
     std::map<std::string, int> agreed_true, agreed_false;
+    // The references call digamma directly, where an estimate at 0 would
+    // reach GSL's handler.
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();
     for (const Case &k : cases) {
         const vfit::Family &f = family(k.family);
         for (const std::vector<double> &x : samples_of(k, f)) {
@@ -106,8 +139,9 @@ TEST(RegistryConvergence, CheapFormsDecideAsTheLibrarysEvaluators) {
             (expected ? agreed_true : agreed_false)[k.family] += 1;
         }
     }
+    gsl_set_error_handler(previous);
     // The table reaches both judgements, in every family.
-    for (const char *name : {"chi", "chisqr", "invchisqr", "weibull"}) {
+    for (const char *name : {"chi", "chisqr", "invchisqr", "weibull", "beta", "betaprime", "betasym"}) {
         EXPECT_GT(agreed_true[name], 0) << name;
         EXPECT_GT(agreed_false[name], 0) << name;
     }
