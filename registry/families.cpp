@@ -96,37 +96,43 @@ bool chisqrgen_converged(const double *data, int num, const SampleSummary &, dou
 // few 1e-6; a fit that ran off or fell back leaves 1e-1 and more.
 constexpr double kScoreTol = 1e-4;
 
-// The two equations of one of the library's exported evaluators at (b, c).
-struct Equations {
-    double f0 = NAN, f1 = NAN;
-};
-
-Equations evaluate(eval_ml_fn eval, const double *data, int num, double b, double c) {
-    double row0[2], row1[2];
-    double *jac[2] = {row0, row1};
-    const double params[2] = {b, c};
-    double fval[2] = {NAN, NAN};
-    eval(data, num, params, fval, jac);
-    return {fval[0], fval[1]};
-}
-
 bool score_small(double s0, double s1) { return std::fabs(s0) < kScoreTol && std::fabs(s1) < kScoreTol; }
 
 // The Cauchy and logistic iterations keep a scale that a step makes negative;
 // the equations hold at the mirror image of the maximum, which is no estimate.
+// Both are formed here as the library's evaluators form their values, to the
+// bit, without the sums that only the derivatives need.
 //
-// Cauchy: fval = (d logL / d location, d logL / d scale).
+// Cauchy: fval = (d logL / d location, d logL / d scale)
+//   = (2 sum d / s, n / scale - 2 scale sum 1 / s),  d = x - location, s = scale^2 + d^2.
 bool cauchy_converged(const double *data, int num, const SampleSummary &, double b, double c) {
     if (!(c > 0)) return false;
-    const Equations e = evaluate(evalcauchyML, data, num, b, c);
-    return score_small(e.f0 * c / num, e.f1 * c / num);
+    const double g2 = c * c;
+    double a = 0.0, inv_sum = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const double d = data[i] - b;
+        const double inv_s = 1 / (g2 + d * d);
+        a += d * inv_s;
+        inv_sum += inv_s;
+    }
+    const double f0 = 2 * a, f1 = num / c - 2 * c * inv_sum;
+    return score_small(f0 * c / num, f1 * c / num);
 }
 
-// Logistic: fval = (-scale d logL / d location, scale^2 d logL / d scale).
+// Logistic: fval = (-scale d logL / d location, scale^2 d logL / d scale)
+//   = (sum t, sum t d - scale n),  d = location - x, t = tanh(d / (2 scale)),
+// one hyperbolic function per datum (the evaluator's derivatives take three).
 bool logistic_converged(const double *data, int num, const SampleSummary &, double b, double c) {
     if (!(c > 0)) return false;
-    const Equations e = evaluate(evallogisticML, data, num, b, c);
-    return score_small(e.f0 / num, e.f1 / (c * num));
+    double f0 = 0.0, f1 = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const double d = b - data[i];
+        const double t = std::tanh(d / c / 2.0);
+        f0 += t;
+        f1 += t * d;
+    }
+    f1 -= c * static_cast<double>(num);
+    return score_small(f0 / num, f1 / (c * num));
 }
 
 // The library's evaluator gives, with its derivatives,

@@ -69,7 +69,25 @@ bool beta_equations_hold(const std::string &name, const std::vector<double> &x, 
     return small(a * (ps - gsl_sf_psi(a) + (l1 - l2)), b * (ps - gsl_sf_psi(b) - l2));
 }
 
+// The location-scale equations through their evaluators, in the units the
+// checks take them in.
+bool location_scale_equations_hold(const std::string &name, const std::vector<double> &x, double b, double c) {
+    if (!(c > 0)) return false;
+    double row0[2], row1[2];
+    double *jac[2] = {row0, row1};
+    const double p[2] = {b, c};
+    double f[2] = {NAN, NAN};
+    const double n = static_cast<double>(x.size());
+    if (name == "cauchy") {
+        evalcauchyML(x.data(), static_cast<int>(x.size()), p, f, jac);
+        return std::fabs(f[0] * c / n) < 1e-4 && std::fabs(f[1] * c / n) < 1e-4;
+    }
+    evallogisticML(x.data(), static_cast<int>(x.size()), p, f, jac);
+    return std::fabs(f[0] / n) < 1e-4 && std::fabs(f[1] / (c * n)) < 1e-4;
+}
+
 bool evaluator_judgement(const std::string &name, const std::vector<double> &x, double b, double c) {
+    if (name == "cauchy" || name == "logistic") return location_scale_equations_hold(name, x, b, c);
     if (name.rfind("beta", 0) == 0) return beta_equations_hold(name, x, b, name == "betasym" ? b : c);
     if (name == "chi") return dof_equation_holds(evalchiML, 2 * mean_log(x) - kLn2, b);
     if (name == "chisqr") return dof_equation_holds(evalchisqrML, mean_log(x) - kLn2, b);
@@ -118,7 +136,8 @@ TEST(RegistryConvergence, CheapFormsDecideAsTheLibrarysEvaluators) {
         {"invchisqr", 2.5, 0.0, 1e-5, 8}, {"weibull", 2.0, 1.5, 1.0, 300}, {"weibull", 1.0, 0.3, 1e-7, 30},
         {"weibull", 1.0, 40.0, 1e6, 50}, {"weibull", 1.0, 0.05, 1.0, 4},
         {"beta", 2.0, 3.0, 1.0, 300},   {"beta", 0.05, 0.02, 1.0, 20},  {"betaprime", 2.0, 3.0, 1.0, 300},
-        {"betaprime", 0.3, 5.0, 1.0, 12}, {"betasym", 2.0, 0.0, 1.0, 300}, {"betasym", 0.02, 0.0, 1.0, 9},
+        {"betaprime", 0.3, 5.0, 1.0, 12}, {"cauchy", 0.0, 1.0, 1.0, 300}, {"cauchy", 5.0, 1e-3, 1e4, 7},
+        {"logistic", 0.0, 1.0, 1.0, 300}, {"logistic", 1.0, 2.0, 1e-6, 5}, {"betasym", 2.0, 0.0, 1.0, 300}, {"betasym", 0.02, 0.0, 1.0, 9},
     };
     std::map<std::string, int> agreed_true, agreed_false;
     // The references call digamma directly, where an estimate at 0 would
