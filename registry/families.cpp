@@ -275,11 +275,18 @@ bool betasym_converged(const double *data, int num, const SampleSummary &, doubl
 
 // ---- The discrete families: counts ----------------------------------------
 
+// x >= 0 and whole (infinity included), as x >= 0 && x == floor(x) has it,
+// by a conversion to an integer instead of a call: every double from 2^52
+// on is whole.
+bool whole_count(double x) {
+    return x >= 0 && (x >= 4503599627370496.0 || x == static_cast<double>(static_cast<std::int64_t>(x)));
+}
+
 // The binomial and negative binomial fits round every datum to a whole
 // number without a word; the tool takes them only for samples of counts.
 const char *counts_only(const double *data, int num, const SampleSummary &) {
     for (int i = 0; i < num; ++i)
-        if (!(data[i] >= 0 && data[i] == std::floor(data[i]))) return "data must be whole numbers >= 0 (counts)";
+        if (!whole_count(data[i])) return "data must be whole numbers >= 0 (counts)";
     return nullptr;
 }
 
@@ -297,23 +304,27 @@ struct Counts {
     }
 
     bool tallied(const double *data, int num) {
-        double hi = 0.0;
+        double hi = 0.0, sum = 0.0;
         for (int i = 0; i < num; ++i) {
-            if (!(data[i] >= 0 && data[i] == std::floor(data[i]))) return false;
+            if (!whole_count(data[i])) return false;
             hi = std::max(hi, data[i]);
-        }
-        if (!(hi <= 2.0 * num + 1024 && hi * num < 9007199254740992.0)) return false;
-        std::vector<double> tally(static_cast<std::size_t>(hi) + 1, 0.0);
-        double sum = 0.0;
-        for (int i = 0; i < num; ++i) {
-            tally[static_cast<std::size_t>(data[i])] += 1;
             sum += data[i];
         }
-        for (std::size_t v = 0; v < tally.size(); ++v)
-            if (tally[v] > 0) {
+        if (!(hi <= 2.0 * num + 1024 && hi * num < 9007199254740992.0)) return false;
+        // Four interleaved tallies, so that runs of one count do not wait
+        // on each other's increments.
+        const std::size_t width = static_cast<std::size_t>(hi) + 1;
+        std::vector<std::uint32_t> tally(4 * width, 0);
+        for (int i = 0; i < num; ++i)
+            ++tally[(static_cast<std::size_t>(i) & 3) * width + static_cast<std::size_t>(data[i])];
+        for (std::size_t v = 0; v < width; ++v) {
+            const std::uint64_t t = std::uint64_t{tally[v]} + tally[width + v] + tally[2 * width + v] +
+                                    tally[3 * width + v];
+            if (t > 0) {
                 value.push_back(static_cast<double>(v));
-                times.push_back(tally[v]);
+                times.push_back(static_cast<double>(t));
             }
+        }
         mean = sum / num;
         top = hi;
         return true;
