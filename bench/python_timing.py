@@ -4,7 +4,8 @@ against SciPy.  Run with the system's python3 on a build tree:
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_timing.py build/lib/libvelmora.so
 
-It reports, as medians of repeated runs:
+It reports medians of repeated runs for the vectorised functions and, for
+the fits, the least disturbed of runs taken in turn:
   - pdf and logpdf on 10^6 values, against a C loop over the same function
     (compiled here with cc against the library) writing into the same array;
   - every family's fit on 10^6 values, against the C call through ctypes
@@ -97,7 +98,7 @@ def main():
                 t_py = median_time(lambda: method(x, b, c), 15)
                 print(f"  {fam:8} {op:7} {t_py:.5f} / {t_c:.5f} = {t_py / t_c:.3f}")
 
-    print("fit on 10^6 values, every family (median seconds; package / C call)")
+    print("fit on 10^6 values, every family (best seconds; package / C call)")
     D = ctypes.c_double
     for fam, (b, c) in FIT_LAWS.items():
         data = getattr(velmora, fam).rvs(b, c, size=10**6, seed=2)
@@ -108,24 +109,24 @@ def main():
         fit = getattr(velmora, fam).fit
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", velmora.ConvergenceWarning)
-            # The two timed in turn, so that a change of the machine's load
-            # reaches both alike.
+            # The two timed in turn, the least disturbed run of each kept, so
+            # that other work on the machine reaches both alike.
             t_c, t_py = [], []
-            for _ in range(5):
+            for _ in range(9):
                 t_c.append(median_time(lambda: quiet_call(
                     lib, lambda: f(data.ctypes.data_as(PD), len(data), ctypes.byref(bb), ctypes.byref(cc),
                                    ctypes.byref(ll))), 1))
                 t_py.append(median_time(lambda: fit(data), 1))
-        t_c, t_py = statistics.median(t_c), statistics.median(t_py)
+        t_c, t_py = min(t_c), min(t_py)
         print(f"  {fam:12} {t_py:.4f} / {t_c:.4f} = {t_py / t_c:.3f}", flush=True)
 
-    print("fit_many of 10,000 gamma samples of 10^3 values (median seconds)")
+    print("fit_many of 10,000 gamma samples of 10^3 values (best seconds)")
     samples = [velmora.gamma.rvs(2.0, 3.0, size=1000, seed=100 + i) for i in range(10000)]
     t1, t8 = [], []
-    for _ in range(3):  # in turn, as the fits above
+    for _ in range(5):  # in turn, the least disturbed run kept, as for the fits above
         t1.append(median_time(lambda: velmora.fit_many(samples, "gamma", threads=1), 1))
         t8.append(median_time(lambda: velmora.fit_many(samples, "gamma", threads=8), 1))
-    t1, t8 = statistics.median(t1), statistics.median(t8)
+    t1, t8 = min(t1), min(t8)
     print(f"  1 thread {t1:.3f}, 8 threads {t8:.3f}: {t1 / t8:.2f}x on {os.cpu_count()} cores")
     try:
         from scipy import stats
