@@ -4,10 +4,12 @@ against SciPy.  Run with the system's python3 on a build tree:
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_timing.py build/lib/libvelmora.so
 
-It reports, as medians of repeated runs:
+It reports medians of repeated runs for the vectorised functions and, for
+the fits, the least disturbed of runs taken in turn:
   - pdf and logpdf on 10^6 values, against a C loop over the same function
     (compiled here with cc against the library) writing into the same array;
-  - fit on 10^6 values, against the C call through ctypes;
+  - every family's fit on 10^6 values, against the C call through ctypes
+    (its lines captured, as the package captures them);
   - fit_many of 10,000 samples of 10^3 values on 1 and 8 threads, and SciPy
     fitting the same samples one by one (timed on a subset).
 These are measurements, not tests.
@@ -19,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import warnings
 
 import numpy as np
 
@@ -30,6 +33,26 @@ void loop(dist_pdf_fn f, const double *x, long n, double b, double c, double *ou
     for (long i = 0; i < n; ++i) out[i] = f(x[i], b, c);
 }
 """
+
+
+# A law per family to draw the fitted samples from: (b, c).
+FIT_LAWS = {
+    "exp": (2.0, 0.0), "gamma": (2.0, 3.0), "chi": (3.0, 0.0), "chisqr": (4.0, 0.0), "chisqrgen": (4.0, 2.0),
+    "invchisqr": (5.0, 0.0), "normal": (1.0, 4.0), "rice": (1.0, 4.0), "lognormal": (0.0, 1.0),
+    "laplace": (0.0, 1.0), "uniform": (0.0, 1.0), "rayleigh": (1.0, 0.0), "maxwell": (1.0, 0.0),
+    "pareto": (1.0, 3.0), "invgauss": (1.0, 2.0), "recinvgauss": (1.0, 2.0), "cauchy": (0.0, 1.0),
+    "logistic": (0.0, 1.0), "EVD": (0.0, 1.0), "weibull": (2.0, 1.5), "invgamma": (2.0, 3.0),
+    "beta": (2.0, 3.0), "betaprime": (2.0, 3.0), "betasym": (2.0, 0.0), "binomial": (20.0, 0.3),
+    "negbinom": (5.0, 0.4), "vonmises": (1.0, 2.0),
+}
+
+
+def quiet_call(lib, call):
+    """The C call with the library's lines captured (and dropped), as the
+    package runs it, so that both write nothing."""
+    lib.velmora_capture_begin()
+    call()
+    lib.velmora_capture_free(lib.velmora_capture_end())
 
 
 def median_time(f, repeat):
@@ -58,6 +81,8 @@ def c_loop_library(libpath, workdir):
 def main():
     libpath = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/lib/libvelmora.so")
     lib = ctypes.CDLL(libpath)
+    lib.velmora_capture_end.restype = ctypes.c_void_p
+    lib.velmora_capture_free.argtypes = [ctypes.c_void_p]
     PD = ctypes.POINTER(ctypes.c_double)
     with tempfile.TemporaryDirectory() as tmp:
         loop = c_loop_library(libpath, tmp)
@@ -73,23 +98,35 @@ def main():
                 t_py = median_time(lambda: method(x, b, c), 15)
                 print(f"  {fam:8} {op:7} {t_py:.5f} / {t_c:.5f} = {t_py / t_c:.3f}")
 
-    print("fit on 10^6 values (median seconds; package / C call)")
+    print("fit on 10^6 values, every family (best seconds; package / C call)")
     D = ctypes.c_double
-    for fam, b, c in (("gamma", 2.0, 3.0), ("weibull", 2.0, 1.5), ("normal", 1.0, 4.0), ("exp", 2.0, 0.0)):
+    for fam, (b, c) in FIT_LAWS.items():
         data = getattr(velmora, fam).rvs(b, c, size=10**6, seed=2)
         f = getattr(lib, f"{fam}_fit")
         f.restype = D
         f.argtypes = [PD, ctypes.c_int, PD, PD, PD]
         bb, cc, ll = D(), D(), D()
-        t_c = median_time(lambda: f(data.ctypes.data_as(PD), len(data), ctypes.byref(bb), ctypes.byref(cc), ctypes.byref(ll)), 5)
         fit = getattr(velmora, fam).fit
-        t_py = median_time(lambda: fit(data), 5)
-        print(f"  {fam:8} {t_py:.4f} / {t_c:.4f} = {t_py / t_c:.3f}")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", velmora.ConvergenceWarning)
+            # The two timed in turn, the least disturbed run of each kept, so
+            # that other work on the machine reaches both alike.
+            t_c, t_py = [], []
+            for _ in range(9):
+                t_c.append(median_time(lambda: quiet_call(
+                    lib, lambda: f(data.ctypes.data_as(PD), len(data), ctypes.byref(bb), ctypes.byref(cc),
+                                   ctypes.byref(ll))), 1))
+                t_py.append(median_time(lambda: fit(data), 1))
+        t_c, t_py = min(t_c), min(t_py)
+        print(f"  {fam:12} {t_py:.4f} / {t_c:.4f} = {t_py / t_c:.3f}", flush=True)
 
-    print("fit_many of 10,000 gamma samples of 10^3 values (median seconds)")
+    print("fit_many of 10,000 gamma samples of 10^3 values (best seconds)")
     samples = [velmora.gamma.rvs(2.0, 3.0, size=1000, seed=100 + i) for i in range(10000)]
-    t1 = median_time(lambda: velmora.fit_many(samples, "gamma", threads=1), 3)
-    t8 = median_time(lambda: velmora.fit_many(samples, "gamma", threads=8), 3)
+    t1, t8 = [], []
+    for _ in range(5):  # in turn, the least disturbed run kept, as for the fits above
+        t1.append(median_time(lambda: velmora.fit_many(samples, "gamma", threads=1), 1))
+        t8.append(median_time(lambda: velmora.fit_many(samples, "gamma", threads=8), 1))
+    t1, t8 = min(t1), min(t8)
     print(f"  1 thread {t1:.3f}, 8 threads {t8:.3f}: {t1 / t8:.2f}x on {os.cpu_count()} cores")
     try:
         from scipy import stats

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "velmora.h"
@@ -29,19 +31,56 @@ bool equation_holds(void (*eval)(double, double, double *, double *), double a, 
     return std::fabs(fx) < kEquationTol;
 }
 
-bool chi_converged(const double *, int, const SampleSummary &s, double b, double) {
-    return equation_holds(evalchiML, 2 * s.mean_log - kLn2, b);
+template <class Term>
+double term_sum(const double *data, int num, Term term) {
+    double s = 0.0;
+    for (int i = 0; i < num; ++i) s += term(data[i]);
+    return s;
 }
-bool chisqr_converged(const double *, int, const SampleSummary &s, double b, double) {
-    return equation_holds(evalchisqrML, s.mean_log - kLn2, b);
+
+double sum_of(const double *data, int num) { return term_sum(data, num, [](double x) { return x; }); }
+
+// The mean of ln x over the values that are not 0, zeros counted in num.
+double mean_log(const double *data, int num) {
+    double s = 0.0;
+    for (int i = 0; i < num; ++i)
+        if (data[i] != 0) s += std::log(data[i]);
+    return s / num;
 }
-bool invchisqr_converged(const double *, int, const SampleSummary &s, double b, double) {
-    return equation_holds(evalinvchisqrML, s.mean_log + kLn2, b);
+
+// Each of these fits starts Newton's method from a moment estimate k0 of its
+// sample, formed as here, and returns k0 itself when the method fails; the
+// method succeeds only once |f| < 1e-10 at the very k it reports and at its
+// own a (2 mean ln x - ln 2, say).  An estimate other than k0 is therefore a
+// root to far within kEquationTol, and only at k0 are the equation, and with
+// it a logarithm of every datum, needed.  k0 costs a pass of additions.
+template <class MomentStart, class EquationConstant>
+bool dof_converged(const double *data, int num, double b, MomentStart k0, EquationConstant a,
+                   void (*eval)(double, double, double *, double *)) {
+    if (b != k0()) return true;
+    return equation_holds(eval, a(mean_log(data, num)), b);
+}
+
+bool chi_converged(const double *data, int num, const SampleSummary &, double b, double) {
+    return dof_converged(
+        data, num, b, [&] { return term_sum(data, num, [](double x) { return x * x; }) / num; },
+        [](double L) { return 2 * L - kLn2; }, evalchiML);
+}
+bool chisqr_converged(const double *data, int num, const SampleSummary &, double b, double) {
+    return dof_converged(
+        data, num, b, [&] { return sum_of(data, num) / num; }, [](double L) { return L - kLn2; }, evalchisqrML);
+}
+bool invchisqr_converged(const double *data, int num, const SampleSummary &, double b, double) {
+    return dof_converged(
+        data, num, b, [&] { return 1.0 / (sum_of(data, num) / num) + 2.0; }, [](double L) { return L + kLn2; },
+        evalinvchisqrML);
 }
 // The scale follows the degrees of freedom (c = mean / b) at every step; the
 // fallback resets b alone, which breaks b c = mean.
-bool chisqrgen_converged(const double *, int, const SampleSummary &s, double b, double c) {
-    return std::fabs(b * c - s.mean) <= 1e-9 * std::fabs(s.mean);
+bool chisqrgen_converged(const double *data, int num, const SampleSummary &, double b, double c) {
+    double mean = sum_of(data, num) / num;  // as the tool's summary has it
+    if (!std::isfinite(mean)) mean = term_sum(data, num, [num](double x) { return x / num; });
+    return std::fabs(b * c - mean) <= 1e-9 * std::fabs(mean);
 }
 
 // ---- Two-parameter Newton-Raphson fits --------------------------------------
@@ -57,43 +96,68 @@ bool chisqrgen_converged(const double *, int, const SampleSummary &s, double b, 
 // few 1e-6; a fit that ran off or fell back leaves 1e-1 and more.
 constexpr double kScoreTol = 1e-4;
 
-// The two equations of one of the library's exported evaluators at (b, c).
-struct Equations {
-    double f0 = NAN, f1 = NAN;
-};
-
-Equations evaluate(eval_ml_fn eval, const double *data, int num, double b, double c) {
-    double row0[2], row1[2];
-    double *jac[2] = {row0, row1};
-    const double params[2] = {b, c};
-    double fval[2] = {NAN, NAN};
-    eval(data, num, params, fval, jac);
-    return {fval[0], fval[1]};
-}
-
 bool score_small(double s0, double s1) { return std::fabs(s0) < kScoreTol && std::fabs(s1) < kScoreTol; }
 
 // The Cauchy and logistic iterations keep a scale that a step makes negative;
 // the equations hold at the mirror image of the maximum, which is no estimate.
+// Both are formed here as the library's evaluators form their values, to the
+// bit, without the sums that only the derivatives need.
 //
-// Cauchy: fval = (d logL / d location, d logL / d scale).
+// Cauchy: fval = (d logL / d location, d logL / d scale)
+//   = (2 sum d / s, n / scale - 2 scale sum 1 / s),  d = x - location, s = scale^2 + d^2.
 bool cauchy_converged(const double *data, int num, const SampleSummary &, double b, double c) {
     if (!(c > 0)) return false;
-    const Equations e = evaluate(evalcauchyML, data, num, b, c);
-    return score_small(e.f0 * c / num, e.f1 * c / num);
+    const double g2 = c * c;
+    double a = 0.0, inv_sum = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const double d = data[i] - b;
+        const double inv_s = 1 / (g2 + d * d);
+        a += d * inv_s;
+        inv_sum += inv_s;
+    }
+    const double f0 = 2 * a, f1 = num / c - 2 * c * inv_sum;
+    return score_small(f0 * c / num, f1 * c / num);
 }
 
-// Logistic: fval = (-scale d logL / d location, scale^2 d logL / d scale).
+// Logistic: fval = (-scale d logL / d location, scale^2 d logL / d scale)
+//   = (sum t, sum t d - scale n),  d = location - x, t = tanh(d / (2 scale)),
+// one hyperbolic function per datum (the evaluator's derivatives take three).
 bool logistic_converged(const double *data, int num, const SampleSummary &, double b, double c) {
     if (!(c > 0)) return false;
-    const Equations e = evaluate(evallogisticML, data, num, b, c);
-    return score_small(e.f0 / num, e.f1 / (c * num));
+    double f0 = 0.0, f1 = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const double d = b - data[i];
+        const double t = std::tanh(d / c / 2.0);
+        f0 += t;
+        f1 += t * d;
+    }
+    f1 -= c * static_cast<double>(num);
+    return score_small(f0 / num, f1 / (c * num));
 }
 
-// fval = (scale - (mean of x^shape)^(1/shape), d logL / d shape).
+// The library's evaluator gives, with its derivatives,
+//   f0 = scale - (mean of x^shape)^(1/shape),  f1 = n / shape + sum ln v - sum v^shape ln v,
+// v = x / scale, zeros left out of the sums.  With x^shape = scale^shape v^shape,
+// f0 / scale = 1 - (mean of v^shape)^(1/shape): the same sums of v give both
+// equations, at a logarithm and an exponential per datum (v^shape as
+// exp(shape ln v); the evaluator takes four calls, two of them powers).  Near
+// a root v^shape is about 1, so the form needs none of the evaluator's
+// rescaling against overflow.
 bool weibull_converged(const double *data, int num, const SampleSummary &, double b, double c) {
-    const Equations e = evaluate(evalweibullML, data, num, b, c);
-    return score_small(e.f0 / b, e.f1 * c / num);
+    double t0 = 0.0, t1 = 0.0, u0 = 0.0;
+    for (int i = 0; i < num; ++i) {
+        const double x = data[i];
+        if (x == 0.0) continue;
+        const double v = x / b;
+        const double lv = std::log(v);
+        const double vk = std::exp(c * lv);
+        t0 += lv;
+        t1 += vk * lv;
+        u0 += vk;
+    }
+    const double n = static_cast<double>(num);
+    const double f1 = n / c + t0 - t1;
+    return score_small(1.0 - std::pow(u0 / n, 1 / c), f1 * c / num);
 }
 
 // The extreme-value fit writes a line when it fails, but it stops once its
@@ -121,14 +185,59 @@ struct MeanLogs {
     double l1 = 0.0, l2 = 0.0;
 };
 
-MeanLogs mean_logs(const double *data, int num, double sign) {
-    MeanLogs m;
-    for (int i = 0; i < num; ++i) {
-        m.l1 += std::log(data[i]);
-        m.l2 += std::log1p(sign * data[i]);
+// A sum of logarithms at one logarithm per block of values: with
+// x = m 2^e, m in [1/2, 1), sum ln x = sum over blocks of ln(product of m)
+// + ln 2 sum e.  A block of 32 such m has a product above 2^-32, formed to
+// within 32 roundings, so each term is as good as its own logarithm would
+// be.  Values that are not normal positive numbers (0, a subnormal, a
+// negative, inf or NaN) take their own logarithm, and with it its infinity
+// or NaN.
+class LogSum {
+public:
+    void add(double x) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        const std::uint64_t exponent = bits >> 52;  // the sign bit set for a negative x
+        if (exponent == 0 || exponent >= 0x7ff) {
+            rest_ += std::log(x);
+            return;
+        }
+        exponents_ += static_cast<std::int64_t>(exponent) - 1022;
+        bits = (bits & 0x000fffffffffffffULL) | (std::uint64_t{1022} << 52);
+        double m;
+        std::memcpy(&m, &bits, sizeof m);
+        product_ *= m;
+        if (++in_block_ == 32) flush();
     }
-    m.l1 /= num;
-    m.l2 /= num;
+    double sum() {
+        flush();
+        return blocks_ + rest_ + kLn2 * static_cast<double>(exponents_);
+    }
+
+private:
+    void flush() {
+        if (in_block_ == 0) return;
+        blocks_ += std::log(product_);
+        product_ = 1.0;
+        in_block_ = 0;
+    }
+    double product_ = 1.0, blocks_ = 0.0, rest_ = 0.0;
+    std::int64_t exponents_ = 0;
+    int in_block_ = 0;
+};
+
+// ln(1 + sign x) as ln of 1 + sign x: exact for 1 - x with x in [1/2, 1],
+// otherwise within half a unit of 1 + sign x, which moves the logarithm by
+// at most 1.2e-16 -- far below what the checks resolve.
+MeanLogs mean_logs(const double *data, int num, double sign) {
+    LogSum l1, l2;
+    for (int i = 0; i < num; ++i) {
+        l1.add(data[i]);
+        l2.add(1.0 + sign * data[i]);
+    }
+    MeanLogs m;
+    m.l1 = l1.sum() / num;
+    m.l2 = l2.sum() / num;
     return m;
 }
 
@@ -166,6 +275,13 @@ bool betasym_converged(const double *data, int num, const SampleSummary &, doubl
 
 // ---- The discrete families: counts ----------------------------------------
 
+// x >= 0 and whole (infinity included), as x >= 0 && x == floor(x) has it,
+// by a conversion to an integer instead of a call: every double from 2^52
+// on is whole.
+bool whole_count(double x) {
+    return x >= 0 && (x >= 4503599627370496.0 || x == static_cast<double>(static_cast<std::int64_t>(x)));
+}
+
 // The binomial and negative binomial fits round every datum to a whole
 // number without a word; the tool takes them only for samples of counts.
 const char *counts_only(const double *data, int num, const SampleSummary &) {
@@ -191,12 +307,47 @@ const char *negbinom_counts(const double *data, int num, const SampleSummary &s)
     return nullptr;
 }
 
-// A sample of counts as its distinct values and how often each occurs, so
-// that a log-likelihood costs one term per distinct value.
+// A sample of counts as its distinct values, ascending, and how often each
+// occurs, so that a log-likelihood costs one term per distinct value.  The
+// values are tallied in a table indexed by the count when the counts are
+// whole numbers no larger than about the sample's size, and sorted
+// otherwise; both give the same values and tallies, and the same sum:
+// whole numbers add without rounding while the total stays below 2^53.
 struct Counts {
     std::vector<double> value, times;
     double n = 0.0, mean = 0.0, top = 0.0;
     Counts(const double *data, int num) : n(num) {
+        if (!tallied(data, num)) sorted(data, num);
+    }
+
+    bool tallied(const double *data, int num) {
+        double hi = 0.0, sum = 0.0;
+        for (int i = 0; i < num; ++i) {
+            if (!whole_count(data[i])) return false;
+            hi = std::max(hi, data[i]);
+            sum += data[i];
+        }
+        if (!(hi <= 2.0 * num + 1024 && hi * num < 9007199254740992.0)) return false;
+        // Four interleaved tallies, so that runs of one count do not wait
+        // on each other's increments.
+        const std::size_t width = static_cast<std::size_t>(hi) + 1;
+        std::vector<std::uint32_t> tally(4 * width, 0);
+        for (int i = 0; i < num; ++i)
+            ++tally[(static_cast<std::size_t>(i) & 3) * width + static_cast<std::size_t>(data[i])];
+        for (std::size_t v = 0; v < width; ++v) {
+            const std::uint64_t t = std::uint64_t{tally[v]} + tally[width + v] + tally[2 * width + v] +
+                                    tally[3 * width + v];
+            if (t > 0) {
+                value.push_back(static_cast<double>(v));
+                times.push_back(static_cast<double>(t));
+            }
+        }
+        mean = sum / num;
+        top = hi;
+        return true;
+    }
+
+    void sorted(const double *data, int num) {
         std::vector<double> x(data, data + num);
         std::sort(x.begin(), x.end());
         double sum = 0.0;
@@ -211,6 +362,7 @@ struct Counts {
         mean = sum / num;
         top = x.empty() ? 0.0 : x.back();
     }
+
     template <class F>
     double sum(F f) const {
         double s = 0.0;

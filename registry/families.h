@@ -30,13 +30,14 @@ using DevFn = double (*)(double b, double c, const gsl_rng *r);
 
 // For fits whose fallback is silent: true when the fitted b, c satisfy the
 // likelihood equations the fit solves (nullptr: the fit's own lines tell).
-// It is asked only about finite estimates.
+// It is asked only about finite estimates, and reads the sample, not s (a
+// host that has no summary passes an empty one).
 using ConvergedFn = bool (*)(const double *data, int num, const SampleSummary &s, double b, double c);
 
 // For families whose fit would take data outside their support without a
 // word (it rounds them, say): the reason the data do not suit the family, in
 // the words of a row, or nullptr when they do.  A sample it refuses is not
-// fitted.
+// fitted.  Like the convergence checks it reads the sample, not s.
 using DataCheckFn = const char *(*)(const double *data, int num, const SampleSummary &s);
 
 struct Family {

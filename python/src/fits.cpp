@@ -313,20 +313,15 @@ FitOutput run_fit(const Variant &v, const vfit::Family &f, const FitInput &in) {
             return out;
         }
     }
-    // The registry's checks read a summary of the sample.
+    // The registry's checks read the sample alone: no summary is formed.
     const bool standard = v.c_name == nullptr;
-    std::vector<double> values;
-    vfit::SampleSummary summary;
-    if (v.shape != Shape::kHistogram && (f.check != nullptr || (standard && f.converged != nullptr))) {
-        values.assign(in.data, in.data + in.num);
-        summary = vfit::summarise(values);
-        if (f.check != nullptr)
-            if (const char *why = f.check(in.data, num, summary)) {
-                out.status = Status::kInvalid;
-                out.error = why;
-                return out;
-            }
-    }
+    const vfit::SampleSummary summary;
+    if (v.shape != Shape::kHistogram && f.check != nullptr)
+        if (const char *why = f.check(in.data, num, summary)) {
+            out.status = Status::kInvalid;
+            out.error = why;
+            return out;
+        }
 
     double b = (v.reads & kReadsB0) ? in.b0 : NAN;
     double c = (v.reads & kReadsC0) ? in.c0 : v.c_fixed ? v.c_preset : NAN;

@@ -288,17 +288,83 @@ unsigned thread_count(int threads) {
     return n > 0 ? n : 1;
 }
 
+// The state FitResult.__init__ gives the result of a fit that succeeded, in
+// its order, built here for every sample at once: the fields that depend on
+// the fit, and those the caller's `common` gives every result.  aic and bic
+// are formed as FitResult forms them.
+class ResultBuilder {
+public:
+    ResultBuilder(py::object cls, py::dict common, int nfree) : cls_(std::move(cls)), common_(std::move(common)) {
+        nfree_ = nfree;
+        for (const char *k : {"family", "method", "b", "c", "loglik", "chisq", "n", "nfree", "converged", "_text",
+                              "error", "aic", "bic", "_names", "_index", "_k", "_data", "_inference_ok", "_row"})
+            keys_.push_back(py::str(k));
+        new_ = cls_.attr("__new__");
+    }
+
+    py::object operator()(const FitOutput &o, long long n, py::handle data) const {
+        py::dict d;
+        const double aic = 2.0 * nfree_ - 2.0 * o.logL;
+        const double bic = n > 0 ? nfree_ * std::log(static_cast<double>(n)) - 2.0 * o.logL : NAN;
+        std::size_t k = 0;
+        auto put = [&](py::handle value) { d[keys_[k++]] = value; };
+        put(common_["family"]);
+        put(common_["method"]);
+        put(py::float_(o.b));
+        put(py::float_(o.c));
+        put(py::float_(o.logL));
+        put(py::float_(o.result));
+        put(py::int_(n));
+        put(py::int_(nfree_));
+        put(py::bool_(o.converged));
+        put(py::bytes(o.text));
+        put(py::none());
+        put(py::float_(aic));
+        put(py::float_(bic));
+        put(common_["_names"]);
+        put(common_["_index"]);
+        put(common_["_k"]);
+        put(data);
+        put(common_["_inference_ok"]);
+        put(py::none());
+        py::object r = new_(cls_);
+        if (PyObject_GenericSetDict(r.ptr(), d.ptr(), nullptr) != 0) throw py::error_already_set();
+        return r;
+    }
+
+private:
+    py::object cls_, new_;
+    py::dict common_;
+    long nfree_ = 0;
+    std::vector<py::str> keys_;
+};
+
 // Fits of many samples: a list of arrays, or one array cut at offsets
-// (sample i is data[offsets[i]:offsets[i + 1]]).
-py::list fit_many(int variant, const std::vector<Array> &samples, const Array &data,
-                  const py::array_t<long long, py::array::forcecast> &offsets, int threads, double x, long long nsmall,
-                  double b0, double c0, bool has_b0) {
+// (sample i is data[offsets[i]:offsets[i + 1]]).  `kept` holds the arrays a
+// result keeps for its standard errors and tests.  Returns the results, with
+// the output of a fit that failed in place of its result, the places of
+// those, and the places of the results that did not converge.
+py::tuple fit_many(int variant, const py::list &samples, const Array &data,
+                   const py::array_t<long long, py::array::forcecast> &offsets, int threads, double x, long long nsmall,
+                   double b0, double c0, bool has_b0, const py::list &kept, const py::object &cls,
+                   const py::dict &common, int nfree) {
     const Variant &v = variant_at(variant);
     const vfit::Family &f = *registry_family(v.family);
     const Arguments args{x, b0, c0, nsmall, has_b0};
     std::vector<FitInput> inputs;
+    std::vector<Array> converted;  // the samples that are not contiguous float64 arrays already
     if (!samples.empty()) {
-        for (const Array &s : samples) inputs.push_back(input_of(args, data_of(s), s.size()));
+        inputs.reserve(samples.size());
+        for (py::handle h : samples) {
+            using Contiguous = py::array_t<double, py::array::c_style>;
+            if (Contiguous::check_(h)) {  // borrowed as it is, without a conversion
+                const auto a = py::reinterpret_borrow<Contiguous>(h);
+                inputs.push_back(input_of(args, a.size() > 0 ? a.data() : nullptr, a.size()));
+                continue;
+            }
+            converted.push_back(h.cast<Array>());
+            inputs.push_back(input_of(args, data_of(converted.back()), converted.back().size()));
+        }
     } else {
         const long long *o = offsets.data();
         const py::ssize_t groups = offsets.size() - 1;
@@ -314,9 +380,21 @@ py::list fit_many(int variant, const std::vector<Array> &samples, const Array &d
         py::gil_scoped_release release;
         run_pool(inputs.size(), thread_count(threads), [&](std::size_t i) { outputs[i] = run_fit(v, f, inputs[i]); });
     }
-    py::list result;
-    for (const FitOutput &o : outputs) result.append(output_dict(o));
-    return result;
+    if (kept.size() != outputs.size()) throw py::value_error("one kept array per sample");
+    const ResultBuilder build(cls, common, nfree);
+    py::list result(outputs.size());
+    py::list failed, unconverged;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const FitOutput &o = outputs[i];
+        if (o.status != Status::kOk) {
+            result[i] = output_dict(o);
+            failed.append(i);
+            continue;
+        }
+        result[i] = build(o, inputs[i].num, kept[i]);
+        if (!o.converged) unconverged.append(i);
+    }
+    return py::make_tuple(result, failed, unconverged);
 }
 
 // ---- After a fit, and all the families at once ----------------------------------------

@@ -41,6 +41,42 @@ def test_bit_identical_to_the_single_fits_for_any_thread_count(family, method, k
     assert [fields(r) for r in cut] == single
 
 
+def state(r):
+    """A result's whole state, floats as bits and the kept sample as bytes."""
+    out = {}
+    for k, v in vars(r).items():
+        if isinstance(v, float):
+            v = bits(v)
+        elif isinstance(v, np.ndarray):
+            v = v.tobytes()
+        out[k] = v
+    return list(out.items())
+
+
+@pytest.mark.parametrize("family, method, kwargs", [
+    ("weibull", "fit", {}),  # the last does not converge
+    ("chi", "fit", {}),  # one free parameter, c nan
+    ("invgamma", "fit_mode", {"mode": 0.5}),  # one free parameter of two
+])
+def test_results_have_the_state_of_the_single_fits_in_its_order(family, method, kwargs):
+    xs = samples(12, seed=5)
+    if family == "weibull":  # a sample whose fit falls back to its start
+        xs.append(np.array([0.0, 922.9037497273649, 462.36400280362506, 688.7401439138147, 2649.024326427213,
+                            1114.5143506397762, 898.7840226547628, 2839.9675579075883, 2030.8531897493594,
+                            1165.83800066033, 328.6092526536165, 1434.7082520653476]))
+    fam = getattr(velmora, family)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", velmora.ConvergenceWarning)
+        single = [getattr(fam, method)(x, **kwargs) for x in xs]
+        many = velmora.fit_many(xs, family, threads=3, method=method, **kwargs)
+    assert all(type(r) is velmora.FitResult for r in many)
+    assert [state(r) for r in many] == [state(r) for r in single]
+    assert [repr(r) for r in many] == [repr(r) for r in single]
+    assert [r.params for r in many] == [r.params for r in single]
+    if family == "weibull":
+        assert not many[-1].converged
+
+
 def test_a_sample_that_cannot_be_fitted():
     xs = [np.array([1.0, 2.0, 3.0]), np.array([1.0, -1.0]), np.array([]), np.array([1.0, np.nan])]
     with pytest.raises(ValueError, match=r"sample 1: gamma distributed data must be > 0.0"):

@@ -59,13 +59,22 @@ def fit_many(samples, family, threads=None, offsets=None, method="fit", errors="
     x, nsmall, b0, c0, has_b0 = v.arguments(dict(arguments))
     nthreads = _checks.threads(threads)
     empty_offsets = np.zeros(1, dtype=np.int64)
+    nfree = v.nfree_of(fam)
+    inference_ok = v.inference_ok()
+    # The state every result shares; the extension builds the results of
+    # the fits that succeeded (as FitResult.__init__ would) and hands back
+    # the outputs of those that failed.
+    common = {"family": fam.name, "method": method, "_names": (fam.b_name, fam.c_name), "_index": fam.index,
+              "_k": fam.k, "_inference_ok": inference_ok}
     if offsets is None:
         if isinstance(samples, np.ndarray) and samples.ndim == 1 and samples.dtype.kind != "O":
             raise ValueError("one array of samples needs offsets; a list of samples needs none")
         arrays = [_checks.sample(s, f"samples[{i}]") for i, s in enumerate(samples)]
         if not arrays:
             return []
-        outs = _velmora.fit_many(v.index, arrays, np.zeros(0), empty_offsets, nthreads, x, nsmall, b0, c0, has_b0)
+        results, failed, unconverged = _velmora.fit_many(
+            v.index, arrays, np.zeros(0), empty_offsets, nthreads, x, nsmall, b0, c0, has_b0, arrays, FitResult,
+            common, nfree)
     else:
         data = _checks.sample(samples, "samples")
         offs = np.asarray(offsets)
@@ -77,19 +86,14 @@ def fit_many(samples, family, threads=None, offsets=None, method="fit", errors="
         arrays = [data[offs[i] : offs[i + 1]] for i in range(len(offs) - 1)]
         if not arrays:
             return []
-        outs = _velmora.fit_many(v.index, [], data, offs, nthreads, x, nsmall, b0, c0, has_b0)
-    results, unconverged = [], []
-    for i, (out, a) in enumerate(zip(outs, arrays)):
-        error = None
-        if out["status"] != 0:
-            if errors == "raise":
-                raise_for(out, f"sample {i}: ")
-            error = out["error"]
-            out = dict(out, converged=False)
-        r = FitResult(fam, method, out, len(a), v.nfree_of(fam), a, v.inference_ok() and error is None, error)
-        if error is None and not r.converged:
-            unconverged.append(i)
-        results.append(r)
+        results, failed, unconverged = _velmora.fit_many(
+            v.index, [], data, offs, nthreads, x, nsmall, b0, c0, has_b0, arrays, FitResult, common, nfree)
+    for i in failed:
+        out = results[i]
+        if errors == "raise":
+            raise_for(out, f"sample {i}: ")
+        out = dict(out, converged=False)
+        results[i] = FitResult(fam, method, out, len(arrays[i]), nfree, arrays[i], False, out["error"])
     if unconverged:
         shown = ", ".join(map(str, unconverged[:10])) + (", ..." if len(unconverged) > 10 else "")
         warn_unconverged(f"{len(unconverged)} of {len(results)} fits ({fam.name}.{method} of samples {shown})", 2)
