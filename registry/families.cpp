@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "velmora.h"
@@ -286,7 +287,7 @@ bool whole_count(double x) {
 // number without a word; the tool takes them only for samples of counts.
 const char *counts_only(const double *data, int num, const SampleSummary &) {
     for (int i = 0; i < num; ++i)
-        if (!(data[i] >= 0 && data[i] == std::floor(data[i]))) return "values must be whole numbers >= 0 (counts)";
+        if (!whole_count(data[i])) return "values must be whole numbers >= 0 (counts)";
     return nullptr;
 }
 
@@ -294,15 +295,28 @@ const char *counts_only(const double *data, int num, const SampleSummary &) {
 // binomial law one above it: counts spread otherwise have no finite
 // maximum-likelihood estimate (the number of trials, or of successes, runs
 // off to infinity, towards the Poisson law).
+// The mean and the variance (divisor n) of the sample, from the data
+// themselves: hosts need not have summarised it.
+std::pair<double, double> mean_and_variance(const double *data, int num) {
+    double sum = 0.0;
+    for (int i = 0; i < num; ++i) sum += data[i];
+    const double mean = sum / num;
+    double ss = 0.0;
+    for (int i = 0; i < num; ++i) ss += (data[i] - mean) * (data[i] - mean);
+    return {mean, ss / num};
+}
+
 const char *binomial_counts(const double *data, int num, const SampleSummary &s) {
     if (const char *reason = counts_only(data, num, s)) return reason;
-    if (!(s.variance < s.mean))
+    const auto [mean, variance] = mean_and_variance(data, num);
+    if (!(variance < mean))
         return "no finite estimate: the variance is not below the mean, as a binomial law's is";
     return nullptr;
 }
 const char *negbinom_counts(const double *data, int num, const SampleSummary &s) {
     if (const char *reason = counts_only(data, num, s)) return reason;
-    if (!(s.variance > s.mean))
+    const auto [mean, variance] = mean_and_variance(data, num);
+    if (!(variance > mean))
         return "no finite estimate: the variance does not exceed the mean, as a negative binomial law's does";
     return nullptr;
 }
