@@ -1,16 +1,19 @@
 // The binomial family: operation set, the digamma sums, the likelihood
 // search over the number of trials and the Newton fit on it.
 #include <gtest/gtest.h>
+#include <gsl/gsl_errno.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "discrete_law_checks.h"
 #include "fit_checks.h"
 #include "sample_summaries.h"
 #include "test_support.h"
@@ -75,6 +78,134 @@ TEST(BinomialOperations, DistributionFunctionAtAndBeyondTheEnds) {
         EXPECT_EQ(binomial_int(-3, 20, 10, p), 1.0);
     }
     EXPECT_TRUE(std::isnan(binomial_cdf(NAN, 10, 0.5)));
+}
+
+namespace {
+
+using vtest::kInf;
+using vtest::LawRow;
+
+const LawRow kReference[] = {
+#include "data/binomial_reference.inc"
+};
+
+const vtest::LawFunctions kBinomial = {binomial_pdf, binomial_lnpdf, binomial_cdf, binomial_sdf};
+
+// From this number of trials up the saddle-point form takes the place of the
+// written formulas.
+constexpr double kLargeCount = 100;
+
+// The written formulas, in their own order of operations.
+double written_lnpdf(double x, double n, double p) {
+    if (x == 0) return n * std::log(1 - p);
+    return std::lgamma(n + 1) - std::lgamma(n - x + 1) - std::lgamma(x + 1) + x * std::log(p) +
+           (n - x) * std::log(1 - p);
+}
+double written_pdf(double x, double n, double p) {
+    return x == 0 ? std::pow(1 - p, n) : std::exp(written_lnpdf(x, n, p));
+}
+// GSL's incomplete beta function, or NaN where it reports an error (the
+// library then forms the value itself).
+double written_cdf(double x, double n, double p) {
+    if (x == n) return 1.0;
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();
+    gsl_sf_result r;
+    const int status = gsl_sf_beta_inc_e(n - x, x + 1, 1 - p, &r);
+    gsl_set_error_handler(previous);
+    return status == GSL_SUCCESS ? r.val : NAN;
+}
+
+}  // namespace
+
+// Below 100 trials every function is the written formula, bit for bit, over
+// the whole table (x from 0 to n, p from 1e-6 to 0.9); its error there is
+// reported, within 2.5e-13 relative.
+TEST(BinomialOperations, WrittenFormulasBelowOneHundredTrials) {
+    double worst_pdf = 0, worst_cdf = 0;
+    for (const LawRow &r : kReference) {
+        if (r.b >= kLargeCount) continue;
+        EXPECT_TRUE(vtest::same_bits(binomial_lnpdf(r.x, r.b, r.c), written_lnpdf(r.x, r.b, r.c))) << r.x << " " << r.b;
+        EXPECT_TRUE(vtest::same_bits(binomial_pdf(r.x, r.b, r.c), written_pdf(r.x, r.b, r.c))) << r.x << " " << r.b;
+        const double gsl = written_cdf(r.x, r.b, r.c);
+        if (!std::isnan(gsl)) {
+            EXPECT_TRUE(vtest::same_bits(binomial_cdf(r.x, r.b, r.c), gsl)) << r.x << " " << r.b;
+        }
+        worst_pdf = std::fmax(worst_pdf, std::fabs(binomial_pdf(r.x, r.b, r.c) / r.mass - 1));
+        worst_cdf = std::fmax(worst_cdf, std::fabs(binomial_cdf(r.x, r.b, r.c) / r.lower - 1));
+    }
+    EXPECT_LE(worst_pdf, 2.5e-13);
+    EXPECT_LE(worst_cdf, 2.5e-13);
+    std::printf("written formulas below %g trials: relative error of the mass %.2g, of F %.2g\n", kLargeCount,
+                worst_pdf, worst_cdf);
+}
+
+// From 100 trials up (to 1e13, p from 1e-6 to 0.9, x to 30 standard
+// deviations from the mean): the mass and F within a few units of 2^-53
+// times 1 + |ln value|, whatever n is.  The written formulas lose
+// ln Gamma(n + 1) units (1.4e-6 relative in binomial_pdf(1000, 1e9, 1e-6)).
+TEST(BinomialOperations, SaddlePointFormAgainstTheReferenceTable) {
+    const vtest::LawErrors e = vtest::law_errors(kReference, std::size(kReference), kBinomial,
+                                                 [](const LawRow &r) { return r.b >= kLargeCount; });
+    vtest::print_law_errors("binomial, from 100 trials up", e);
+    EXPECT_LE(e.pdf.err, 8.0) << e.pdf.text("pdf");
+    EXPECT_LE(e.lnpdf.err, 8.0) << e.lnpdf.text("lnpdf");
+    EXPECT_LE(e.cdf.err, 48.0) << e.cdf.text("cdf");
+    EXPECT_LE(e.sdf.err, 48.0) << e.sdf.text("sdf");
+}
+
+// The survival function and the interval probability stay built from the
+// distribution function on both sides of the switch.
+TEST(BinomialOperations, SurvivalAndIntervalFromTheDistributionFunction) {
+    for (std::size_t i = 0; i + 1 < std::size(kReference); ++i) {
+        const LawRow &r = kReference[i], &s = kReference[i + 1];
+        EXPECT_TRUE(vtest::same_bits(binomial_sdf(r.x, r.b, r.c), 1.0 - binomial_cdf(r.x, r.b, r.c)));
+        if (s.b == r.b && s.c == r.c && s.x > r.x) {
+            EXPECT_TRUE(vtest::same_bits(binomial_int(r.x, s.x, r.b, r.c),
+                                         binomial_cdf(s.x, r.b, r.c) - binomial_cdf(r.x, r.b, r.c)));
+        }
+    }
+}
+
+// At an x that is not whole F is the incomplete beta function's continuous
+// extension I_(1-p)(n - x, x + 1), not P(X <= floor(x)): it lies strictly
+// between the neighbouring whole values (the table holds its value).
+TEST(BinomialOperations, DistributionFunctionBetweenWholeNumbers) {
+    struct Case {
+        double x, n, p;
+    };
+    for (const Case &k : {Case{6.5, 20, 0.3}, Case{0.5, 20, 0.3}, Case{299.5, 1000, 0.3}, Case{300000.25, 1e6, 0.3}}) {
+        const double v = binomial_cdf(k.x, k.n, k.p);
+        EXPECT_GT(v, binomial_cdf(std::floor(k.x), k.n, k.p)) << k.x;
+        EXPECT_LT(v, binomial_cdf(std::ceil(k.x), k.n, k.p)) << k.x;
+    }
+    EXPECT_NEAR(binomial_cdf(6.5, 20, 0.3), 0.69554813882960001, 1e-15);
+}
+
+// Where a mass is 1 (p = 1 at x = n, or no trials at all) the formula's
+// 0 ln 0 is its limit 0; below 0 nothing lies, on both sides of the switch.
+TEST(BinomialOperations, MassesAtTheEndsAndOutsideTheSupport) {
+    struct Case {
+        double x, n, p, pdf, lnpdf;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1.0, 0.0},        {5, 5, 1, 1.0, 0.0},       {500, 500, 1, 1.0, 0.0},
+        {0, 0, 1, 1.0, 0.0},        {0, 0, 0.5, 1.0, 0.0},     {3, 5, 1, 0.0, -kInf},
+        {0, 5, 1, 0.0, -kInf},      {499, 500, 1, 0.0, -kInf}, {11, 10, 0.5, 0.0, -kInf},
+        {1e9 + 1, 1e9, 0.5, 0.0, -kInf}, {kInf, 1e9, 0.5, 0.0, -kInf}, {kInf, 10, 0.5, 0.0, -kInf},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(binomial_pdf(k.x, k.n, k.p), k.pdf) << k.x << " " << k.n << " " << k.p;
+        EXPECT_EQ(binomial_lnpdf(k.x, k.n, k.p), k.lnpdf) << k.x << " " << k.n << " " << k.p;
+    }
+    for (double n : {10.0, 1e3, 1e9})
+        for (double x : {-0.5, -1.0, -1e300, -kInf}) {
+            EXPECT_EQ(binomial_pdf(x, n, 0.3), 0.0) << x << " " << n;
+            EXPECT_EQ(binomial_cdf(x, n, 0.3), 0.0) << x << " " << n;
+            EXPECT_EQ(binomial_sdf(x, n, 0.3), 1.0) << x << " " << n;
+            EXPECT_EQ(binomial_int(x, n / 2, n, 0.3), binomial_cdf(n / 2, n, 0.3)) << x << " " << n;
+        }
+    for (double n : {10.0, 1e3}) EXPECT_TRUE(std::isnan(binomial_pdf(NAN, n, 0.3))) << n;
+    for (double n : {10.0, 1e3}) EXPECT_TRUE(std::isnan(binomial_cdf(NAN, n, 0.3))) << n;
 }
 
 TEST(BinomialDigammaSums, DirectSums) {
