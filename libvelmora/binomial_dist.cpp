@@ -7,7 +7,7 @@
 // formulas give their continuous extension in x (the masses through the gamma
 // function, F through the incomplete beta function), not P(X <= floor(x)).
 //
-// From kLargeCount trials up the formulas as written lose digits in
+// From 100 trials up the formulas as written lose digits in
 // proportion to ln Gamma(n + 1) (their terms cancel), and the mass, its
 // logarithm and F come from the saddle-point form instead
 // (saddle_point.h).  Below it, where the written forms are kept, their
@@ -39,13 +39,11 @@ namespace {
 // The largest number of trials the generator counts.
 constexpr double kMaxTrials = 2147483647.0;  // 2^31 - 1
 
-// From this number of trials up the saddle-point form serves (finite n,
-// 0 < p < 1).  The written forms' error grows with n: at most 2.2e-13
-// relative below 100 trials, 1.7e-12 at 1000, 1.4e-6 at 1e9 (against values
-// at 60 digits, over every x and p from 1e-4 to 0.99).
-constexpr double kLargeCount = 100;
-
-bool saddle_point_serves(double n, double p) { return n >= kLargeCount && n < INFINITY && p > 0 && p < 1; }
+// Whether the saddle-point form serves: from kSaddlePointTrials trials up
+// (finite n, 0 < p < 1).
+bool saddle_point_serves(double n, double p) {
+    return n >= velmora::kSaddlePointTrials && n < INFINITY && p > 0 && p < 1;
+}
 
 // k ln(y) with the limit 0 ln 0 = 0 of a factor y^0.
 double xlog(double k, double log_y) { return k == 0 ? 0.0 : k * log_y; }

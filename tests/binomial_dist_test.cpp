@@ -1,7 +1,6 @@
 // The binomial family: operation set, the digamma sums, the likelihood
 // search over the number of trials and the Newton fit on it.
 #include <gtest/gtest.h>
-#include <gsl/gsl_errno.h>
 #include <gsl/gsl_sf_gamma.h>
 #include <gsl/gsl_sf_psi.h>
 
@@ -89,7 +88,7 @@ const LawRow kReference[] = {
 #include "data/binomial_reference.inc"
 };
 
-const vtest::LawFunctions kBinomial = {binomial_pdf, binomial_lnpdf, binomial_cdf, binomial_sdf};
+const vtest::LawFunctions kBinomial = {binomial_pdf, binomial_lnpdf, binomial_cdf, binomial_sdf, binomial_int};
 
 // From this number of trials up the saddle-point form takes the place of the
 // written formulas.
@@ -104,15 +103,10 @@ double written_lnpdf(double x, double n, double p) {
 double written_pdf(double x, double n, double p) {
     return x == 0 ? std::pow(1 - p, n) : std::exp(written_lnpdf(x, n, p));
 }
-// GSL's incomplete beta function, or NaN where it reports an error (the
-// library then forms the value itself).
+// GSL's incomplete beta function (NaN where it reports an error: the library
+// then forms the value itself).
 double written_cdf(double x, double n, double p) {
-    if (x == n) return 1.0;
-    gsl_error_handler_t *previous = gsl_set_error_handler_off();
-    gsl_sf_result r;
-    const int status = gsl_sf_beta_inc_e(n - x, x + 1, 1 - p, &r);
-    gsl_set_error_handler(previous);
-    return status == GSL_SUCCESS ? r.val : NAN;
+    return x == n ? 1.0 : vtest::gsl_beta_inc_or_nan(n - x, x + 1, 1 - p);
 }
 
 }  // namespace
@@ -121,49 +115,28 @@ double written_cdf(double x, double n, double p) {
 // the whole table (x from 0 to n, p from 1e-6 to 0.9); its error there is
 // reported, within 2.5e-13 relative.
 TEST(BinomialOperations, WrittenFormulasBelowOneHundredTrials) {
-    double worst_pdf = 0, worst_cdf = 0;
-    for (const LawRow &r : kReference) {
-        if (r.b >= kLargeCount) continue;
-        EXPECT_TRUE(vtest::same_bits(binomial_lnpdf(r.x, r.b, r.c), written_lnpdf(r.x, r.b, r.c))) << r.x << " " << r.b;
-        EXPECT_TRUE(vtest::same_bits(binomial_pdf(r.x, r.b, r.c), written_pdf(r.x, r.b, r.c))) << r.x << " " << r.b;
-        const double gsl = written_cdf(r.x, r.b, r.c);
-        if (!std::isnan(gsl)) {
-            EXPECT_TRUE(vtest::same_bits(binomial_cdf(r.x, r.b, r.c), gsl)) << r.x << " " << r.b;
-        }
-        worst_pdf = std::fmax(worst_pdf, std::fabs(binomial_pdf(r.x, r.b, r.c) / r.mass - 1));
-        worst_cdf = std::fmax(worst_cdf, std::fabs(binomial_cdf(r.x, r.b, r.c) / r.lower - 1));
-    }
-    EXPECT_LE(worst_pdf, 2.5e-13);
-    EXPECT_LE(worst_cdf, 2.5e-13);
-    std::printf("written formulas below %g trials: relative error of the mass %.2g, of F %.2g\n", kLargeCount,
-                worst_pdf, worst_cdf);
+    vtest::expect_written_formulas(
+        "written formulas below 100 trials", kReference, std::size(kReference), kBinomial,
+        {written_pdf, written_lnpdf, written_cdf, nullptr, nullptr}, [](const LawRow &r) { return r.b < kLargeCount; },
+        2.5e-13);
 }
 
 // From 100 trials up (to 1e13, p from 1e-6 to 0.9, x to 30 standard
-// deviations from the mean): the mass and F within a few units of 2^-53
-// times 1 + |ln value|, whatever n is.  The written formulas lose
-// ln Gamma(n + 1) units (1.4e-6 relative in binomial_pdf(1000, 1e9, 1e-6)).
+// deviations from the mean, x or n not whole): the mass and its logarithm
+// within 8 units of 2^-53 times 1 + |ln mass| (5.4 measured), F within 48
+// (41 measured, at 1e13 trials, where the fraction runs to some 40000 terms;
+// 5 or so up to 1e6), whatever n is.  The written formulas lose
+// ln Gamma(n + 1) units: binomial_pdf(1000, 1e9, 1e-6) was 1.4e-6 relative
+// off, and F about 1e-9 at a million trials.
 TEST(BinomialOperations, SaddlePointFormAgainstTheReferenceTable) {
-    const vtest::LawErrors e = vtest::law_errors(kReference, std::size(kReference), kBinomial,
-                                                 [](const LawRow &r) { return r.b >= kLargeCount; });
-    vtest::print_law_errors("binomial, from 100 trials up", e);
-    EXPECT_LE(e.pdf.err, 8.0) << e.pdf.text("pdf");
-    EXPECT_LE(e.lnpdf.err, 8.0) << e.lnpdf.text("lnpdf");
-    EXPECT_LE(e.cdf.err, 48.0) << e.cdf.text("cdf");
-    EXPECT_LE(e.sdf.err, 48.0) << e.sdf.text("sdf");
+    vtest::expect_law_within("binomial, from 100 trials up", kReference, std::size(kReference), kBinomial,
+                             [](const LawRow &r) { return r.b >= kLargeCount; }, {8, 8, 48, 48});
 }
 
 // The survival function and the interval probability stay built from the
 // distribution function on both sides of the switch.
 TEST(BinomialOperations, SurvivalAndIntervalFromTheDistributionFunction) {
-    for (std::size_t i = 0; i + 1 < std::size(kReference); ++i) {
-        const LawRow &r = kReference[i], &s = kReference[i + 1];
-        EXPECT_TRUE(vtest::same_bits(binomial_sdf(r.x, r.b, r.c), 1.0 - binomial_cdf(r.x, r.b, r.c)));
-        if (s.b == r.b && s.c == r.c && s.x > r.x) {
-            EXPECT_TRUE(vtest::same_bits(binomial_int(r.x, s.x, r.b, r.c),
-                                         binomial_cdf(s.x, r.b, r.c) - binomial_cdf(r.x, r.b, r.c)));
-        }
-    }
+    vtest::expect_tails_from_distribution_function(kReference, std::size(kReference), kBinomial);
 }
 
 // At an x that is not whole F is the incomplete beta function's continuous
@@ -188,10 +161,12 @@ TEST(BinomialOperations, MassesAtTheEndsAndOutsideTheSupport) {
         double x, n, p, pdf, lnpdf;
     };
     const Case cases[] = {
-        {1, 1, 1, 1.0, 0.0},        {5, 5, 1, 1.0, 0.0},       {500, 500, 1, 1.0, 0.0},
-        {0, 0, 1, 1.0, 0.0},        {0, 0, 0.5, 1.0, 0.0},     {3, 5, 1, 0.0, -kInf},
-        {0, 5, 1, 0.0, -kInf},      {499, 500, 1, 0.0, -kInf}, {11, 10, 0.5, 0.0, -kInf},
-        {1e9 + 1, 1e9, 0.5, 0.0, -kInf}, {kInf, 1e9, 0.5, 0.0, -kInf}, {kInf, 10, 0.5, 0.0, -kInf},
+        {1, 1, 1, 1.0, 0.0},          {5, 5, 1, 1.0, 0.0},
+        {500, 500, 1, 1.0, 0.0},      {0, 0, 1, 1.0, 0.0},
+        {0, 0, 0.5, 1.0, 0.0},        {3, 5, 1, 0.0, -kInf},
+        {0, 5, 1, 0.0, -kInf},        {499, 500, 1, 0.0, -kInf},
+        {11, 10, 0.5, 0.0, -kInf},    {1e9 + 1, 1e9, 0.5, 0.0, -kInf},
+        {kInf, 1e9, 0.5, 0.0, -kInf}, {kInf, 10, 0.5, 0.0, -kInf},
     };
     for (const Case &k : cases) {
         EXPECT_EQ(binomial_pdf(k.x, k.n, k.p), k.pdf) << k.x << " " << k.n << " " << k.p;
@@ -206,6 +181,15 @@ TEST(BinomialOperations, MassesAtTheEndsAndOutsideTheSupport) {
         }
     for (double n : {10.0, 1e3}) EXPECT_TRUE(std::isnan(binomial_pdf(NAN, n, 0.3))) << n;
     for (double n : {10.0, 1e3}) EXPECT_TRUE(std::isnan(binomial_cdf(NAN, n, 0.3))) << n;
+}
+
+// Over the whole real line, on both sides of the switch and at the extremes
+// of n and p, every value is a probability (a mass >= 0).
+TEST(BinomialOperations, ProbabilitiesInRangeEverywhere) {
+    const double inf = kInf;
+    vtest::expect_probabilities_in_range(
+        kBinomial, {0, 1, 5, 99, 100, 1e3, 1e9, 1e13, 1e15, 1e300}, {1e-300, 1e-10, 0.3, 0.5, 1 - 1e-16, 1},
+        {-inf, -1e300, -1, -0.5, -0.0, 0, 0.5, 1, 2.5, 50, 99.5, 1e3, 5e12, 1e15, 1e300, inf});
 }
 
 TEST(BinomialDigammaSums, DirectSums) {

@@ -16,6 +16,7 @@ constexpr double kTwoPi = 6.283185307179586477;
 
 // delta(k / 2) for k = 0 ... 30; written by stirling_error_table.py.
 constexpr double kStirlingErrorHalves[31] = {
+    // clang-format off
     0.0, 0.1534264097200273452913839, 0.08106146679532725821967026,
     0.05481412105191765389613870, 0.04134069595540929409382208, 0.03316287351993628748511051,
     0.02767792568499833914878929, 0.02374616365629749597133028, 0.02079067210376509311152277,
@@ -27,6 +28,7 @@ constexpr double kStirlingErrorHalves[31] = {
     0.006942840107209529865664153, 0.006665247032707682442356181, 0.006408994188004207068439631,
     0.006171712263039457647534605, 0.005951370112758847735624416, 0.005746216513010115682026102,
     0.005554733551962801371038690,
+    // clang-format on
 };
 
 // The exponent of D and the pieces it is built from: D = exp(lc) * root,
@@ -50,8 +52,13 @@ SaddlePoint saddle_point(double a, double b, double p) {
     return {n, lc};
 }
 
-// ln sqrt(n / (2 pi a b)).
-double log_root(double n, double a, double b) { return 0.5 * (std::log(n / a) - std::log(kTwoPi * b)); }
+// sqrt(n / (2 pi a b)) and its logarithm, n = a + b, dividing n by the
+// larger shape first (the quotient lies in [1, 2]), so that only a smaller
+// shape below about 1e-308 makes the root overflow, and never its logarithm.
+double root(double n, double a, double b) { return std::sqrt(n / std::fmax(a, b) / (kTwoPi * std::fmin(a, b))); }
+double log_root(double n, double a, double b) {
+    return 0.5 * (std::log(n / std::fmax(a, b)) - std::log(kTwoPi * std::fmin(a, b)));
+}
 
 // The even part of the continued fraction of the incomplete beta function,
 //   I_x(a, b) = x^a y^b / (a B(a, b)) / (1 + d1 / (1 + d2 / (1 + ...))),
@@ -167,8 +174,9 @@ double binomial_deviance(double x, double m, double m_lo) {
     double d;
     if (std::fabs(x - m) < 0.5 * (x + m)) {
         // With v = (x - m)/(x + m), ln(x/m) = 2 (v + v^3/3 + v^5/5 + ...) and
-        // d = (x - m) v + 2 x (v^3/3 + v^5/5 + ...), every term of one sign
-        // but the first, which outweighs them; |v| < 1/2.
+        // d = (x - m) v + 2 x (v^3/3 + v^5/5 + ...): the first term is
+        // positive, the others have the sign of v and fall by v^2 < 1/4 each,
+        // so that at most a tenth of the first cancels.
         const double v = (x - m) / (x + m);
         const double v2 = v * v;
         double term = 2.0 * x * v;
@@ -205,11 +213,11 @@ double saddle_point_mass(double a, double b, double p) {
     if (a == 0.0) return p >= 0.5 ? std::pow(1.0 - p, b) : std::exp(b * std::log1p(-p));
     if (b == 0.0) return std::pow(p, a);
     const SaddlePoint s = saddle_point(a, b, p);
-    const double root = std::sqrt(s.n / a / (kTwoPi * b));
-    const double v = std::exp(s.lc) * root;
+    const double r = root(s.n, a, b);
+    const double v = std::exp(s.lc) * r;
     // A factor out of range (at shapes near 0, or a value near underflow):
     // the logarithm keeps the digits.
-    if (std::isnormal(v) && std::isnormal(root)) return v;
+    if (std::isnormal(v) && std::isnormal(r)) return v;
     return std::exp(s.lc + log_root(s.n, a, b));
 }
 

@@ -22,6 +22,15 @@
 
 namespace velmora {
 
+// The number of trials (for the negative binomial law r + x, the trials of
+// its binomial mass) from which the binomial and negative binomial families
+// take their masses and distribution functions from the forms of this file.
+// Below it the written log-gamma forms and GSL's incomplete beta function
+// stay within about 2e-13 relative (against values at 60 digits, over every
+// count and p from 1e-6 to 0.99); their error grows with ln Gamma(n + 1), to
+// 1.7e-12 at 1000 trials and 1.4e-6 at 1e9.
+constexpr double kSaddlePointTrials = 100;
+
 // delta(z) for z > 0: the table of half-integers up to 15, Stirling's series
 // beyond, ln Gamma at other points up to 15.
 double stirling_error(double z);

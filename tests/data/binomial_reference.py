@@ -18,7 +18,6 @@ below (masses at a billion trials, x not whole, n not whole).
     python3 tests/data/binomial_reference.py > tests/data/binomial_reference.inc
 """
 import math
-import multiprocessing
 
 import mpmath as mp
 
@@ -54,26 +53,17 @@ def row(pt):
         lo, hi = mp.mpf(1), mp.mpf(0)
     else:
         K, N, P = mp.mpf(k), mp.mpf(n), mp.mpf(p)
-        lo, hi = ref.beta_tails(N - K, K + 1, 1 - P)
+        sums = None
         if k == math.floor(k) and n == math.floor(n):
-            check = ref.mass_sum_tails(lambda j: ref.log_binomial_mass(j, n, p),
-                                       lambda j: j * (1 - P) / ((N - j + 1) * P),
-                                       lambda j: (N - j) * P / ((j + 1) * (1 - P)), int(k), N * P, 0)
-        else:
-            check = ref.betainc_tails(N - K, K + 1, 1 - P)
-        lo, hi = ref.checked((lo, hi), check, "x = %r, n = %r, p = %r" % pt)
-    return "{%s, %s, %s, %s, %s, %s, %s}," % (ref.arg(k), ref.arg(n), ref.arg(p), ref.num(mp.exp(lm)), ref.num(lm),
-                                              ref.num(lo), ref.num(hi))
+            sums = lambda: ref.mass_sum_tails(lambda j: ref.log_binomial_mass(j, n, p),
+                                              lambda j: j * (1 - P) / ((N - j + 1) * P),
+                                              lambda j: (N - j) * P / ((j + 1) * (1 - P)), int(k), N * P, 0)
+        lo, hi = ref.checked_tails(N - K, K + 1, 1 - P, sums, "x = %r, n = %r, p = %r" % pt)
+    return ref.table_row(k, n, p, lm, lo, hi)
 
 
 def main():
-    pts = points()
-    with multiprocessing.Pool(6) as pool:
-        rows = pool.map(row, pts, chunksize=1)
-    print("// The binomial law: { x, n, p, mass, ln mass, P(X <= x), P(X > x) };")
-    print("// written by binomial_reference.py beside this file.")
-    for r in rows:
-        print(r)
+    ref.write_table(("binomial", "n", "binomial"), points(), row)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,8 @@ such a sum is short enough, at other counts against mpmath's own incomplete
 beta function where the shapes are below 1e4; the scripts stop if the two
 disagree beyond 1e-30 relative.
 """
+import multiprocessing
+
 import mpmath as mp
 
 mp.mp.dps = 60
@@ -124,8 +126,11 @@ def betainc_tails(a, b, y):
     (hypergeometric series), as a check at shapes below 1e4; else None."""
     if a + b >= 10000:
         return None
-    lo = mp.betainc(a, b, 0, y, regularized=True)
-    return lo, 1 - lo
+    if y < a / (a + b):
+        lo = mp.betainc(a, b, 0, y, regularized=True)
+        return lo, 1 - lo
+    hi = mp.betainc(b, a, 0, 1 - y, regularized=True)
+    return 1 - hi, hi
 
 
 def checked(tails, check, what):
@@ -133,8 +138,15 @@ def checked(tails, check, what):
         return tails
     for u, v in zip(tails, check):
         if abs(u - v) > mp.mpf(10) ** -30 * max(abs(v), mp.mpf(10) ** -300):
-            raise ValueError("integration and mass sum disagree at %s: %s %s" % (what, u, v))
+            raise ValueError("integration and its check disagree at %s: %s %s" % (what, u, v))
     return tails
+
+
+def checked_tails(a, b, y, mass_sums, what):
+    """beta_tails(a, b, y), checked against mass_sums() (None where the count
+    is not whole) or else against mpmath's incomplete beta function."""
+    check = mass_sums() if mass_sums else betainc_tails(a, b, y)
+    return checked(beta_tails(a, b, y), check, what)
 
 
 def num(v):
@@ -152,3 +164,21 @@ def num(v):
 
 def arg(x):
     return repr(float(x))
+
+
+def table_row(x, b, p, log_mass, lower, upper):
+    """One row of a table: { x, b, p, mass, ln mass, P(X <= x), P(X > x) }."""
+    return "{%s, %s, %s, %s, %s, %s, %s}," % (arg(x), arg(b), arg(p), num(mp.exp(log_mass)), num(log_mass), num(lower),
+                                              num(upper))
+
+
+def write_table(law, points, row):
+    """Prints the rows of the points (computed in 6 processes) under the
+    table's header lines; law = (name of the law, name of b, name of its
+    script)."""
+    with multiprocessing.Pool(6) as pool:
+        rows = pool.map(row, points, chunksize=1)
+    print("// The %s law: { x, %s, p, mass, ln mass, P(X <= x), P(X > x) };" % law[:2])
+    print("// written by %s_reference.py beside this file." % law[2])
+    for r in rows:
+        print(r)

@@ -94,4 +94,8 @@ TEST(SaddlePoint, MassAndLogMass) {
     EXPECT_EQ(velmora::saddle_point_mass(7, 2, 1.0), 0.0);
     EXPECT_EQ(velmora::saddle_point_log_mass(7, 2, 1.0), -INFINITY);
     EXPECT_EQ(velmora::saddle_point_log_mass(0, 0, 0.5), 0.0);
+    // A shape near 0 beside a huge one (where n / a overflows): nearly
+    // (1 - p)^b, which is 1 - 1e-285 and e^-1.
+    EXPECT_NEAR(velmora::saddle_point_mass(1e-300, 1e15, 1e-300), 1.0, 1e-12);
+    EXPECT_NEAR(velmora::saddle_point_log_mass(1e-300, 1e300, 1e-300), -1.0, 1e-12);
 }
