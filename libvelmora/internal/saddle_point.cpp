@@ -136,6 +136,7 @@ Fraction beta_fraction(double a, double b, double x, double y, double lambda) {
 }  // namespace
 
 double stirling_error(double z) {
+    if (!(z > 0.0)) return NAN;  // (the callers never pass one)
     if (z <= 15.0) {
         const double twice = z + z;
         if (twice == std::floor(twice)) return kStirlingErrorHalves[static_cast<int>(twice)];
@@ -193,7 +194,7 @@ double binomial_deviance(double x, double m, double m_lo) {
         d = x * l + m - x;
     }
     // The low part of the mean, to first order: dd/dm = 1 - x/m.
-    if (m_lo != 0.0) d += (m - x) / m * m_lo;
+    if (m_lo != 0.0 && m > 0.0) d += (m - x) / m * m_lo;
     return d;
 }
 

@@ -31,8 +31,9 @@ namespace velmora {
 // 1.7e-12 at 1000 trials and 1.4e-6 at 1e9.
 constexpr double kSaddlePointTrials = 100;
 
-// delta(z) for z > 0: the table of half-integers up to 15, Stirling's series
-// beyond, ln Gamma at other points up to 15.
+// delta(z) for z > 0 (NaN otherwise): the table of half-integers up to 15,
+// Stirling's series beyond, its recurrence from the series at other points
+// from 1 to 15, and ln Gamma below 1.
 double stirling_error(double z);
 
 // d(x, m + m_lo) for x >= 0 and a mean m > 0 with its low part m_lo.

@@ -30,6 +30,8 @@ TEST(SaddlePoint, StirlingErrorAcrossItsBranches) {
     EXPECT_NEAR(velmora::stirling_error(0.5), 0.1534264097200273452913839, 1e-17);
     EXPECT_NEAR(velmora::stirling_error(1.0), 0.08106146679532725821967026, 1e-17);
     EXPECT_EQ(velmora::stirling_error(1e300), 1.0 / 12 / 1e300);
+    // Outside its domain (where a half-integer would index the table below 0).
+    for (double z : {0.0, -1.5, -2.0, double(NAN)}) EXPECT_TRUE(std::isnan(velmora::stirling_error(z))) << z;
 }
 
 // The deviance x ln(x/m) + m - x: 0 at x = m, m at x = 0, and its series
