@@ -3,7 +3,15 @@
 //   F(x) = I_(1-p)(n - x, x + 1), the regularised incomplete beta function.
 // The distribution function is the one computed directly; the survival
 // function and the interval probability are built from it.  n is a double
-// and is never rounded by the operations.
+// and is never rounded by the operations; at an x that is not whole the
+// formulas give their continuous extension in x (the masses through the gamma
+// function, F through the incomplete beta function), not P(X <= floor(x)).
+//
+// From 100 trials up the formulas as written lose digits in
+// proportion to ln Gamma(n + 1) (their terms cancel), and the mass, its
+// logarithm and F come from the saddle-point form instead
+// (saddle_point.h).  Below it, where the written forms are kept, their
+// error stays within about 2e-13 relative.
 //
 // Both fits estimate n and p together from a sample of counts, with p tied
 // to n through the sample mean (p = mean / n): binomial_fit searches the
@@ -22,6 +30,7 @@
 #include "gsl_screened.h"
 #include "law_tails.h"
 #include "numeric_support.h"
+#include "saddle_point.h"
 #include "scratch.h"
 #include "velmora.h"
 
@@ -32,20 +41,33 @@ namespace {
 // The largest number of trials the generator counts.
 constexpr double kMaxTrials = 2147483647.0;  // 2^31 - 1
 
+// Whether the saddle-point form serves: from kSaddlePointTrials trials up
+// (finite n, 0 < p < 1).
+bool saddle_point_serves(double n, double p) {
+    return n >= velmora::kSaddlePointTrials && n < INFINITY && p > 0 && p < 1;
+}
+
+// k ln(y) with the limit 0 ln 0 = 0 of a factor y^0.
+double xlog(double k, double log_y) { return k == 0 ? 0.0 : k * log_y; }
+
 // The log density, prepared for one (n, p): lgamma(n + 1), ln p and
 // ln(1 - p) are taken once; the sum keeps the order of the formula
-//   lgamma(n + 1) - lgamma(n - x + 1) - lgamma(x + 1) + x ln p + (n - x) ln(1 - p).
+//   lgamma(n + 1) - lgamma(n - x + 1) - lgamma(x + 1) + x ln p + (n - x) ln(1 - p)
+// (a term whose exponent is 0 is 0, also at p = 1).  Many trials: the
+// saddle-point form, for 0 <= x <= n.
 struct BinomialLogDensity {
     double n, p, lgamma_n1, log_p, log_q;
     bool outside;  // p <= 0 or p > 1 (or NaN: no comparison holds)
+    bool large;
     BinomialLogDensity(double b, double c)
         : n(b), p(c), lgamma_n1(log_gamma(b + 1)), log_p(std::log(c)), log_q(std::log(1 - c)),
-          outside(c <= 0 || c > 1) {}
+          outside(c <= 0 || c > 1), large(saddle_point_serves(b, c)) {}
     double operator()(double x) const {
         if (outside) return -INFINITY;
         if (x > n) return -INFINITY;
-        if (x == 0) return n * log_q;
-        return lgamma_n1 - log_gamma(n - x + 1) - log_gamma(x + 1) + x * log_p + (n - x) * log_q;
+        if (large && x >= 0) return velmora::saddle_point_log_mass(x, n - x, p);
+        if (x == 0) return xlog(n, log_q);
+        return lgamma_n1 - log_gamma(n - x + 1) - log_gamma(x + 1) + x * log_p + xlog(n - x, log_q);
     }
 };
 
@@ -140,6 +162,8 @@ double binomial_dev(double b, double c, const gsl_rng *r) {
 
 double binomial_pdf(double x, double b, double c) {
     if (c <= 0 || c > 1) return 0.0;
+    if (x < 0) return 0.0;
+    if (saddle_point_serves(b, c) && x >= 0) return x > b ? 0.0 : velmora::saddle_point_mass(x, b - x, c);
     if (x == 0) return std::pow(1 - c, b);
     return std::exp(binomial_lnpdf(x, b, c));
 }
@@ -152,6 +176,12 @@ double binomial_cdf(double x, double b, double c) {
     // below 0 and everything lies below a point beyond n.
     if (x < 0) return 0.0;
     if (x > b) return 1.0;
+    // F(x) = I_(1-p)(n - x, x + 1) = 1 - I_p(x + 1, n - x), whichever tail
+    // the fraction gives directly.
+    if (saddle_point_serves(b, c) && x >= 0) {
+        const velmora::BetaTail t = velmora::incomplete_beta_tail(x + 1, b - x, c);
+        if (t.converged) return t.upper ? t.value : 1.0 - t.value;
+    }
     return velmora::sf_beta_inc(b - x, x + 1, 1 - c);
 }
 

@@ -4,10 +4,21 @@
 //   P(X = x) = Gamma(r + x) / (Gamma(r) x!) p^r (1 - p)^x  for x = 0, 1, ...,
 //   F(x) = I_p(r, x + 1), the regularised incomplete beta function.
 // The distribution function is the one computed directly; the survival
-// function and the interval probability are built from it.
+// function and the interval probability are built from it.  At an x that is
+// not whole the formulas give their continuous extension in x; below 0, where
+// nothing lies, the mass and F are 0.
+//
+// From r + x = 100 up the formulas as written lose digits in proportion to
+// ln Gamma(r + x) (their terms cancel), and their factors leave the range of
+// doubles (the product is then NaN or 0 where the mass is not).  There, and
+// wherever a factor of the written mass leaves the normal range, the mass is
+// r / (r + x) times the binomial mass of r successes in r + x trials in the
+// saddle-point form (saddle_point.h), and F the incomplete beta function
+// built on it.
 //
 // The fit runs a Newton iteration on r with p tied to r through the sample
 // mean, p = r / (r + mean).
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +32,7 @@
 #include "gsl_screened.h"
 #include "law_tails.h"
 #include "numeric_support.h"
+#include "saddle_point.h"
 #include "scratch.h"
 #include "velmora.h"
 
@@ -32,18 +44,51 @@ namespace {
 constexpr double kMaxTrials = 2147483647.0;  // 2^31 - 1
 constexpr double kEps = 2.220446049250313e-16;
 
+// Whether the saddle-point form serves: from r + x = kSaddlePointTrials up
+// (finite, r > 0, x >= 0, 0 < p < 1).
+bool saddle_point_serves(double r, double x, double p) {
+    return x >= 0 && r > 0 && r + x >= velmora::kSaddlePointTrials && r + x < INFINITY && p > 0 && p < 1;
+}
+
+// ln(r / (r + x)), also where x / r is huge.
+double log_share(double r, double x) {
+    const double ratio = x / r;
+    return ratio < INFINITY ? -std::log1p(ratio) : std::log(r) - std::log(r + x);
+}
+
+// The mass r / (r + x) D(r, x; p) in the saddle-point form, r > 0, x >= 0,
+// 0 <= p <= 1; its logarithm where the product would leave the normal range.
+double saddle_point_negbinom_mass(double r, double x, double p) {
+    const double v = velmora::saddle_point_mass(r, x, p) * (r / (r + x));
+    if (v >= DBL_MIN) return v;
+    return std::exp(log_share(r, x) + velmora::saddle_point_log_mass(r, x, p));
+}
+
 // The log density, prepared for one (r, p): lgamma(r), r ln p and ln(1 - p)
 // are taken once; the sum keeps the order of the formula
-//   lgamma(r + x) - lgamma(r) - lgamma(x + 1) + r ln p + x ln(1 - p).
-// For p outside [0, 1] it is the fixed value -1.0.
+//   lgamma(r + x) - lgamma(r) - lgamma(x + 1) + r ln p + x ln(1 - p)
+// (x ln(1 - p) is 0 at x = 0, also at p = 1; at x = +inf the limit -inf).
+// For p outside [0, 1] it is the fixed value -1.0.  Large r + x: the
+// saddle-point form.
+// A count so far beyond the mean r (1 - p)/p that the law has no mass there
+// a double can hold, where the saddle-point form's products overflow: the
+// largest doubles, for laws whose mean is far below them.  It is read as the
+// end of the support at +infinity.
+bool beyond_every_mass(double x, double r, double p) {
+    return x > 1e300 && x != INFINITY && p > 0 && p <= 1 && r > 0 && r * (1 - p) / p < 1e290;
+}
+
 struct NegbinomLogDensity {
-    double r, lgamma_r, r_log_p, log_q;
+    double r, p, lgamma_r, r_log_p, log_q;
     bool outside;
     NegbinomLogDensity(double b, double c)
-        : r(b), lgamma_r(log_gamma(b)), r_log_p(b * std::log(c)), log_q(std::log(1 - c)), outside(c < 0 || c > 1) {}
+        : r(b), p(c), lgamma_r(log_gamma(b)), r_log_p(b * std::log(c)), log_q(std::log(1 - c)),
+          outside(c < 0 || c > 1) {}
     double operator()(double x) const {
         if (outside) return -1.0;
-        return log_gamma(r + x) - lgamma_r - log_gamma(x + 1) + r_log_p + x * log_q;
+        if (x == INFINITY || beyond_every_mass(x, r, p)) return -INFINITY;
+        if (saddle_point_serves(r, x, p)) return log_share(r, x) + velmora::saddle_point_log_mass(r, x, p);
+        return log_gamma(r + x) - lgamma_r - log_gamma(x + 1) + r_log_p + (x == 0 ? 0.0 : x * log_q);
     }
 };
 
@@ -124,18 +169,36 @@ double negbinom_dev(double b, double c, const gsl_rng *r) {
 
 double negbinom_pdf(double x, double b, double c) {
     if (c < 0 || c > 1) return 0.0;
-    return std::exp(log_gamma(b + x) - log_gamma(b) - log_gamma(x + 1)) * std::pow(c, b) * std::pow(1 - c, x);
+    if (x < 0 || x == INFINITY || beyond_every_mass(x, b, c)) return 0.0;
+    if (saddle_point_serves(b, x, c)) return saddle_point_negbinom_mass(b, x, c);
+    const double coefficient = std::exp(log_gamma(b + x) - log_gamma(b) - log_gamma(x + 1));
+    const double p_r = std::pow(c, b), q_x = std::pow(1 - c, x);
+    const double v = coefficient * p_r * q_x;
+    // A factor that left the normal range (p^r or (1 - p)^x below it, at a
+    // small or large p, or the coefficient beyond it) has lost its digits or
+    // turned the product into 0 or NaN; the saddle-point form keeps them, and
+    // at p = 0 or 1 gives the limits.
+    if (std::isnormal(coefficient) && std::isnormal(p_r) && std::isnormal(q_x)) return v;
+    if (!(b > 0 && x >= 0)) return v;
+    return saddle_point_negbinom_mass(b, x, c);
 }
 
 double negbinom_lnpdf(double x, double b, double c) { return NegbinomLogDensity(b, c)(x); }
 
-double negbinom_cdf(double x, double b, double c) { return velmora::InBeta(b, x + 1, c); }
+double negbinom_cdf(double x, double b, double c) {
+    if (x < 0) return 0.0;
+    if (beyond_every_mass(x, b, c)) return 1.0;
+    // F(x) = I_p(r, x + 1), whichever tail the fraction gives directly.
+    if (saddle_point_serves(b, x, c)) {
+        const velmora::BetaTail t = velmora::incomplete_beta_tail(b, x + 1, c);
+        if (t.converged) return t.upper ? 1.0 - t.value : t.value;
+    }
+    return velmora::InBeta(b, x + 1, c);
+}
 
 double negbinom_sdf(double x, double b, double c) { return 1.0 - negbinom_cdf(x, b, c); }
 
-double negbinom_int(double x, double y, double b, double c) {
-    return velmora::InBeta(b, y + 1, c) - velmora::InBeta(b, x + 1, c);
-}
+double negbinom_int(double x, double y, double b, double c) { return negbinom_cdf(y, b, c) - negbinom_cdf(x, b, c); }
 
 double negbinom_logL(double b, double c) {
     (void)b;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "count_law_checks.h"
+#include "discrete_law_checks.h"
 #include "fit_checks.h"
 #include "sample_summaries.h"
 #include "test_support.h"
@@ -79,6 +81,119 @@ TEST(BinomialOperations, DistributionFunctionAtAndBeyondTheEnds) {
         EXPECT_EQ(binomial_int(-3, 20, 10, p), 1.0);
     }
     EXPECT_TRUE(std::isnan(binomial_cdf(NAN, 10, 0.5)));
+}
+
+namespace {
+
+using vtest::kInf;
+using vtest::LawRow;
+
+const LawRow kReference[] = {
+#include "data/binomial_reference.inc"
+};
+
+const vtest::LawFunctions kBinomial = {binomial_pdf, binomial_lnpdf, binomial_cdf, binomial_sdf, binomial_int};
+
+// From this number of trials up the saddle-point form takes the place of the
+// written formulas.
+constexpr double kLargeCount = 100;
+
+// The written formulas, in their own order of operations.
+double written_lnpdf(double x, double n, double p) {
+    if (x == 0) return n * std::log(1 - p);
+    return std::lgamma(n + 1) - std::lgamma(n - x + 1) - std::lgamma(x + 1) + x * std::log(p) +
+           (n - x) * std::log(1 - p);
+}
+double written_pdf(double x, double n, double p) {
+    return x == 0 ? std::pow(1 - p, n) : std::exp(written_lnpdf(x, n, p));
+}
+// GSL's incomplete beta function (NaN where it reports an error: the library
+// then forms the value itself).
+double written_cdf(double x, double n, double p) {
+    return x == n ? 1.0 : vtest::gsl_beta_inc_or_nan(n - x, x + 1, 1 - p);
+}
+
+}  // namespace
+
+// Below 100 trials every function is the written formula, bit for bit, over
+// the whole table (x from 0 to n, p from 1e-6 to 0.9); its error there is
+// reported, within 2.5e-13 relative.
+TEST(BinomialOperations, WrittenFormulasBelowOneHundredTrials) {
+    vtest::expect_written_formulas(
+        "written formulas below 100 trials", kReference, std::size(kReference), kBinomial,
+        {written_pdf, written_lnpdf, written_cdf, nullptr, nullptr}, [](const LawRow &r) { return r.b < kLargeCount; },
+        2.5e-13);
+}
+
+// From 100 trials up (to 1e13, p from 1e-6 to 0.9, x to 30 standard
+// deviations from the mean, x or n not whole): the mass and its logarithm
+// within 8 units of 2^-53 times 1 + |ln mass| (5.4 measured), F within 48
+// (41 measured, at 1e13 trials, where the fraction runs to some 40000 terms;
+// 5 or so up to 1e6), whatever n is.  The written formulas lose
+// ln Gamma(n + 1) units: binomial_pdf(1000, 1e9, 1e-6) was 1.4e-6 relative
+// off, and F about 1e-9 at a million trials.
+TEST(BinomialOperations, SaddlePointFormAgainstTheReferenceTable) {
+    vtest::expect_law_within("binomial, from 100 trials up", kReference, std::size(kReference), kBinomial,
+                             [](const LawRow &r) { return r.b >= kLargeCount; }, {8, 8, 48, 48});
+}
+
+// The survival function and the interval probability stay built from the
+// distribution function on both sides of the switch.
+TEST(BinomialOperations, SurvivalAndIntervalFromTheDistributionFunction) {
+    vtest::expect_tails_from_distribution_function(kReference, std::size(kReference), kBinomial);
+}
+
+// At an x that is not whole F is the incomplete beta function's continuous
+// extension I_(1-p)(n - x, x + 1), not P(X <= floor(x)): it lies strictly
+// between the neighbouring whole values (the table holds its value).
+TEST(BinomialOperations, DistributionFunctionBetweenWholeNumbers) {
+    struct Case {
+        double x, n, p;
+    };
+    for (const Case &k : {Case{6.5, 20, 0.3}, Case{0.5, 20, 0.3}, Case{299.5, 1000, 0.3}, Case{300000.25, 1e6, 0.3}}) {
+        const double v = binomial_cdf(k.x, k.n, k.p);
+        EXPECT_GT(v, binomial_cdf(std::floor(k.x), k.n, k.p)) << k.x;
+        EXPECT_LT(v, binomial_cdf(std::ceil(k.x), k.n, k.p)) << k.x;
+    }
+    EXPECT_NEAR(binomial_cdf(6.5, 20, 0.3), 0.69554813882960001, 1e-15);
+}
+
+// Where a mass is 1 (p = 1 at x = n, or no trials at all) the formula's
+// 0 ln 0 is its limit 0; below 0 nothing lies, on both sides of the switch.
+TEST(BinomialOperations, MassesAtTheEndsAndOutsideTheSupport) {
+    struct Case {
+        double x, n, p, pdf, lnpdf;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1.0, 0.0},          {5, 5, 1, 1.0, 0.0},
+        {500, 500, 1, 1.0, 0.0},      {0, 0, 1, 1.0, 0.0},
+        {0, 0, 0.5, 1.0, 0.0},        {3, 5, 1, 0.0, -kInf},
+        {0, 5, 1, 0.0, -kInf},        {499, 500, 1, 0.0, -kInf},
+        {11, 10, 0.5, 0.0, -kInf},    {1e9 + 1, 1e9, 0.5, 0.0, -kInf},
+        {kInf, 1e9, 0.5, 0.0, -kInf}, {kInf, 10, 0.5, 0.0, -kInf},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(binomial_pdf(k.x, k.n, k.p), k.pdf) << k.x << " " << k.n << " " << k.p;
+        EXPECT_EQ(binomial_lnpdf(k.x, k.n, k.p), k.lnpdf) << k.x << " " << k.n << " " << k.p;
+    }
+    for (double n : {10.0, 1e3, 1e9})
+        for (double x : {-0.5, -1.0, -1e300, -kInf}) {
+            EXPECT_EQ(binomial_pdf(x, n, 0.3), 0.0) << x << " " << n;
+            EXPECT_EQ(binomial_cdf(x, n, 0.3), 0.0) << x << " " << n;
+            EXPECT_EQ(binomial_sdf(x, n, 0.3), 1.0) << x << " " << n;
+            EXPECT_EQ(binomial_int(x, n / 2, n, 0.3), binomial_cdf(n / 2, n, 0.3)) << x << " " << n;
+        }
+    for (double n : {10.0, 1e3}) EXPECT_TRUE(std::isnan(binomial_pdf(NAN, n, 0.3))) << n;
+    for (double n : {10.0, 1e3}) EXPECT_TRUE(std::isnan(binomial_cdf(NAN, n, 0.3))) << n;
+}
+
+// Over the whole real line, on both sides of the switch and at the extremes
+// of n and p, every value is a probability (a mass >= 0).
+TEST(BinomialOperations, ProbabilitiesInRangeEverywhere) {
+    const double inf = kInf;
+    vtest::expect_probabilities_in_range(
+        kBinomial, {0, 1, 5, 99, 100, 1e3, 1e9, 1e13, 1e15, 1e300}, {1e-300, 1e-10, 0.3, 0.5, 1 - 1e-16, 1},
+        {-inf, -1e300, -1, -0.5, -0.0, 0, 0.5, 1, 2.5, 50, 99.5, 1e3, 5e12, 1e15, 1e300, inf});
 }
 
 TEST(BinomialDigammaSums, DirectSums) {

@@ -7,11 +7,14 @@
 #include <gsl/gsl_sf_psi.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "count_law_checks.h"
+#include "discrete_law_checks.h"
 #include "fit_checks.h"
 #include "sample_summaries.h"
 #include "test_support.h"
@@ -59,6 +62,110 @@ TEST(NegbinomOperations, ProbabilitiesAgainstTheFormula) {
     EXPECT_EQ(negbinom_int(1, 6, 2.5, 0.4), negbinom_cdf(6, 2.5, 0.4) - negbinom_cdf(1, 2.5, 0.4));
     EXPECT_EQ(negbinom_logL(2.5, 0.4), 0.0);
     EXPECT_EQ(negbinom_logL(NAN, 7), 0.0);
+}
+
+namespace {
+
+using vtest::kInf;
+using vtest::LawRow;
+
+const LawRow kReference[] = {
+#include "data/negbinom_reference.inc"
+};
+
+const vtest::LawFunctions kNegbinom = {negbinom_pdf, negbinom_lnpdf, negbinom_cdf, negbinom_sdf, negbinom_int};
+
+// From this r + x up the saddle-point form takes the place of the written
+// formulas.
+constexpr double kLargeCount = 100;
+
+// The written formulas, in their own order of operations (the mass only
+// where its factors p^r and (1 - p)^x are normal doubles).
+double written_pdf(double x, double r, double p) {
+    if (!std::isnormal(std::pow(1 - p, x)) || !std::isnormal(std::pow(p, r))) return NAN;
+    return std::exp(std::lgamma(r + x) - std::lgamma(r) - std::lgamma(x + 1)) * std::pow(p, r) * std::pow(1 - p, x);
+}
+double written_lnpdf(double x, double r, double p) {
+    return std::lgamma(r + x) - std::lgamma(r) - std::lgamma(x + 1) + r * std::log(p) + x * std::log(1 - p);
+}
+// GSL's incomplete beta function (NaN where it reports an error: the library
+// then forms the value itself).
+double written_cdf(double x, double r, double p) { return vtest::gsl_beta_inc_or_nan(r, x + 1, p); }
+
+}  // namespace
+
+// Below r + x = 100 every function is the written formula, bit for bit, over
+// the whole table (r from 1e-10 to 99, p from 1e-4 to 0.99), wherever the
+// factors of the mass stay normal doubles; its error there is reported,
+// within 2.5e-13 relative.
+TEST(NegbinomOperations, WrittenFormulasBelowOneHundred) {
+    vtest::expect_written_formulas(
+        "written formulas below r + x = 100", kReference, std::size(kReference), kNegbinom,
+        {written_pdf, written_lnpdf, written_cdf, nullptr, nullptr},
+        // (F is the incomplete beta I_p(r, x + 1), GSL's value only while
+        // both its shapes stay below 100.)
+        [](const LawRow &r) { return r.b + r.x < kLargeCount && r.x + 1 < kLargeCount; }, 2.5e-13);
+}
+
+// From r + x = 100 up (r to 1e12, x to 40 standard deviations above the
+// mean), and wherever a factor of the written mass leaves the normal range:
+// the mass and its logarithm within 8 units of 2^-53 times 1 + |ln mass|,
+// F within 48 (the fraction's rounding at the largest r), as for the
+// binomial law.  The written mass was NaN at negbinom_pdf(874083, 100, 1e-4)
+// and negbinom_pdf(10000, 1e4, 0.5) (an infinite factor times 0) and 1.1 %
+// off at negbinom_pdf(2077, 100, 0.3) ((1 - p)^x subnormal).
+TEST(NegbinomOperations, SaddlePointFormAgainstTheReferenceTable) {
+    vtest::expect_law_within(
+        "negative binomial, from r + x = 100 up", kReference, std::size(kReference), kNegbinom,
+        [](const LawRow &r) { return r.b + r.x >= kLargeCount || !std::isnormal(std::pow(1 - r.c, r.x)); },
+        {8, 8, 48, 48});
+}
+
+// The survival function and the interval probability stay built from the
+// distribution function on both sides of the switch.
+TEST(NegbinomOperations, SurvivalAndIntervalFromTheDistributionFunction) {
+    vtest::expect_tails_from_distribution_function(kReference, std::size(kReference), kNegbinom);
+}
+
+// At p = 1 the mass at 0 is 1 and its logarithm the limit 0 (not 0 ln 0);
+// below 0 nothing lies, and at +inf the mass is 0 and F is 1, on both sides
+// of the switch.
+TEST(NegbinomOperations, MassesAtTheEndsAndOutsideTheSupport) {
+    struct Case {
+        double x, r, p, pdf, lnpdf;
+    };
+    const Case cases[] = {
+        {0, 3, 1, 1.0, 0.0},        {0, 300, 1, 1.0, 0.0},        {2, 3, 1, 0.0, -kInf},    {200, 3, 1, 0.0, -kInf},
+        {kInf, 3, 0.5, 0.0, -kInf}, {kInf, 300, 0.5, 0.0, -kInf}, {kInf, 3, 1, 0.0, -kInf}, {kInf, 3, 0, 0.0, -kInf},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(negbinom_pdf(k.x, k.r, k.p), k.pdf) << k.x << " " << k.r << " " << k.p;
+        EXPECT_EQ(negbinom_lnpdf(k.x, k.r, k.p), k.lnpdf) << k.x << " " << k.r << " " << k.p;
+    }
+    for (double r : {2.5, 300.0, 1e9})
+        for (double x : {-0.5, -1.0, -2.0, -1e300, -kInf}) {
+            EXPECT_EQ(negbinom_pdf(x, r, 0.4), 0.0) << x << " " << r;
+            EXPECT_EQ(negbinom_cdf(x, r, 0.4), 0.0) << x << " " << r;
+            EXPECT_EQ(negbinom_sdf(x, r, 0.4), 1.0) << x << " " << r;
+            EXPECT_EQ(negbinom_int(x, -0.25, r, 0.4), 0.0) << x << " " << r;
+            EXPECT_EQ(negbinom_int(x, 7, r, 0.4), negbinom_cdf(7, r, 0.4)) << x << " " << r;
+        }
+    for (double r : {2.5, 300.0}) {
+        EXPECT_EQ(negbinom_cdf(kInf, r, 0.4), 1.0) << r;
+        EXPECT_EQ(negbinom_sdf(kInf, r, 0.4), 0.0) << r;
+        EXPECT_TRUE(std::isnan(negbinom_pdf(NAN, r, 0.4))) << r;
+        EXPECT_TRUE(std::isnan(negbinom_cdf(NAN, r, 0.4))) << r;
+    }
+}
+
+// Over the whole real line, on both sides of the switch and at the extremes
+// of r and p (p = 0 and 1 included), every value is a probability (a mass
+// >= 0).
+TEST(NegbinomOperations, ProbabilitiesInRangeEverywhere) {
+    const double inf = kInf;
+    vtest::expect_probabilities_in_range(
+        kNegbinom, {1e-300, 1e-10, 0.5, 3, 99.5, 1e3, 1e9, 1e15, 1e300}, {0, 1e-300, 1e-10, 0.3, 0.5, 1 - 1e-16, 1},
+        {-inf, -1e300, -1, -0.5, -0.0, 0, 0.5, 1, 50, 1e6, 1e15, 1e300, inf});
 }
 
 TEST(NegbinomDeviates, LawOfLargeSamples) {

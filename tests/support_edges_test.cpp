@@ -20,11 +20,6 @@
 
 namespace {
 
-// Families whose functions are being mended on other branches; their
-// violations are printed here instead of failing the test.  This list goes
-// once those branches are merged.
-const std::vector<std::string> kExpectedFailuresUntilMerged = {"binomial", "negbinom"};
-
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInf = INFINITY;
 
@@ -211,15 +206,9 @@ TEST(SupportEdges, EveryFamilyOverTheWholeLine) {
         std::vector<std::string> v;
         // The von Mises distribution function prints its series.
         vtest::capture([&] { v = violations(f); });
-        const bool expected = std::find(kExpectedFailuresUntilMerged.begin(), kExpectedFailuresUntilMerged.end(),
-                                        f.name) != kExpectedFailuresUntilMerged.end();
         std::string text;
         for (std::size_t i = 0; i < v.size() && i < 40; ++i) text += "\n  " + v[i];
         if (v.size() > 40) text += "\n  ...";
-        if (expected) {
-            if (!v.empty()) std::printf("[ expected ] %s, until its mends are merged:%s\n", f.name, text.c_str());
-            continue;
-        }
         EXPECT_TRUE(v.empty()) << f.name << ":" << text;
     }
 }
