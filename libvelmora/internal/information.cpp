@@ -109,14 +109,22 @@ double extrapolated(double h0, const Difference &diff) {
 
 double initial_step(double p) { return (p != 0.0) ? std::fabs(p) / 10.0 : 0.1; }
 
-Hessian numeric_hessian(const double *data, int num, double b, double c, int nfree, dist_pdf_fn lnpdf) {
+// d^2 l / db^2 (which = 0) or d^2 l / dc^2 (which = 1) at (b, c), the other
+// parameter held, from l0 = l(b, c).
+double second_derivative(const double *data, int num, double b, double c, dist_pdf_fn lnpdf, double l0,
+                         int which) {
+    auto l = [&](double h) {
+        return which == 0 ? log_likelihood(data, num, b + h, c, lnpdf) : log_likelihood(data, num, b, c + h, lnpdf);
+    };
+    return extrapolated(initial_step(which == 0 ? b : c), [&](double h) { return ((l(h) - l0) + (l(-h) - l0)) / (h * h); });
+}
+
+Hessian numeric_hessian(const double *data, int num, double b, double c, int nfree, dist_pdf_fn lnpdf, double l0) {
     auto l = [&](double bb, double cc) { return log_likelihood(data, num, bb, cc, lnpdf); };
-    const double l0 = l(b, c);
     Hessian H{{NAN, NAN, NAN, NAN}};
-    H.h[0] = extrapolated(initial_step(b), [&](double h) { return ((l(b + h, c) - l0) + (l(b - h, c) - l0)) / (h * h); });
+    H.h[0] = second_derivative(data, num, b, c, lnpdf, l0, 0);
     if (nfree == 2) {
-        H.h[3] = extrapolated(initial_step(c),
-                              [&](double h) { return ((l(b, c + h) - l0) + (l(b, c - h) - l0)) / (h * h); });
+        H.h[3] = second_derivative(data, num, b, c, lnpdf, l0, 1);
         const double hb = initial_step(b), hc = initial_step(c);
         H.h[1] = H.h[2] = extrapolated(1.0, [&](double t) {
             double h1 = hb * t, h2 = hc * t;
@@ -263,7 +271,8 @@ Information observed_information(const double *data, int num, double b, double c
     Information r;
     fill(r.info, NAN);
     fill(r.cov, NAN);
-    if (!std::isfinite(log_likelihood(data, num, b, c, lnpdf))) return failure(kNotFinite);
+    const double l0 = log_likelihood(data, num, b, c, lnpdf);
+    if (!std::isfinite(l0)) return failure(kNotFinite);
 
     double I[4] = {NAN, NAN, NAN, NAN};
     if (law != Law::kNumeric && law != Law::kBinomial && law != Law::kNegbinom && law != Law::kUniform) {
@@ -271,13 +280,9 @@ Information observed_information(const double *data, int num, double b, double c
     } else if (law == Law::kBinomial || law == Law::kNegbinom) {
         // The probability alone, with the whole number held: a numeric
         // derivative in c, through the same rule with b fixed.
-        if (nfree == 2) {
-            auto lc = [&](double cc) { return log_likelihood(data, num, b, cc, lnpdf); };
-            const double l0 = lc(c);
-            I[3] = -extrapolated(initial_step(c), [&](double h) { return ((lc(c + h) - l0) + (lc(c - h) - l0)) / (h * h); });
-        }
+        if (nfree == 2) I[3] = -second_derivative(data, num, b, c, lnpdf, l0, 1);
     } else if (law == Law::kNumeric) {
-        Hessian H = numeric_hessian(data, num, b, c, nfree, lnpdf);
+        Hessian H = numeric_hessian(data, num, b, c, nfree, lnpdf, l0);
         for (int i = 0; i < 4; ++i) I[i] = -H.h[i];
     }
 
