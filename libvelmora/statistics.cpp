@@ -355,33 +355,31 @@ namespace {
 // in the Anderson-Darling sum keep their digits in both tails.
 bool edf_of_sorted(const double *s, int n, double b, double c, dist_cdf_fn P, dist_cdf_fn Q, double *stats) {
     const double dn = n;
-    Scratch<double> lower(static_cast<std::size_t>(n)), upper(static_cast<std::size_t>(n));
+    // ln F and ln (1 - F) are kept for the Anderson-Darling sum, which pairs
+    // the i-th value with the (n - 1 - i)-th; D and W^2 are summed on the way.
     Scratch<double> ln_lower(static_cast<std::size_t>(n)), ln_upper(static_cast<std::size_t>(n));
+    double d = 0.0, w2 = 1.0 / (12.0 * dn);
     for (int i = 0; i < n; ++i) {
+        double u;
         if (i < n / 2) {
-            double p = P(s[i], b, c);
+            const double p = P(s[i], b, c);
             if (!(p >= 0.0 && p <= 1.0)) return false;
-            lower[i] = p;
-            upper[i] = 1.0 - p;
+            u = p;
             ln_lower[i] = std::log(p);
             ln_upper[i] = std::log1p(-p);
         } else {
-            double q = Q(s[i], b, c);
+            const double q = Q(s[i], b, c);
             if (!(q >= 0.0 && q <= 1.0)) return false;
-            lower[i] = 1.0 - q;
-            upper[i] = q;
+            u = 1.0 - q;
             ln_lower[i] = std::log1p(-q);
             ln_upper[i] = std::log(q);
         }
-    }
-    double d = 0.0, w2 = 1.0 / (12.0 * dn), a2 = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double u = lower[i];
-        // D+ = max (i + 1)/n - u, D- = max u - i/n, from the side whose digits are kept.
+        // D+ = max (i + 1)/n - u, D- = max u - i/n.
         d = std::fmax(d, std::fmax((i + 1) / dn - u, u - i / dn));
         w2 += mysquare(u - (2.0 * i + 1.0) / (2.0 * dn));
-        a2 += (2.0 * i + 1.0) * (ln_lower[i] + ln_upper[n - 1 - i]);
     }
+    double a2 = 0.0;
+    for (int i = 0; i < n; ++i) a2 += (2.0 * i + 1.0) * (ln_lower[i] + ln_upper[n - 1 - i]);
     stats[0] = d;
     stats[1] = w2;
     stats[2] = -dn - a2 / dn;
