@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -268,18 +271,60 @@ py::dict fit(int variant, const Array &data, const Array &second, double x, long
     return output_dict(out);
 }
 
-// Runs task(i) for i = 0 .. count - 1 on `threads` threads, the calling one
-// among them.
-template <class Task>
-void run_pool(std::size_t count, unsigned threads, const Task &task) {
+// Runs task(i) for i = 0 .. count - 1 on `threads` threads of its own,
+// taking the tasks in order, while the calling thread hands each finished
+// one, in order, to collect(i).  The caller holds the interpreter's lock: it
+// is kept while collect runs (which may build Python objects) and released
+// while the caller waits, so that the serial work of collecting overlaps the
+// fits instead of following them.  When collect throws, the threads take no
+// further tasks, are joined, and the exception goes on.
+template <class Task, class Collect>
+void run_pool_collecting(std::size_t count, unsigned threads, const Task &task, const Collect &collect) {
+    if (count == 0) return;
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false}, waiting{false};
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[count]);
+    for (std::size_t i = 0; i < count; ++i) done[i].store(false, std::memory_order_relaxed);
+    std::mutex m;
+    std::condition_variable cv;
     auto worker = [&] {
-        for (std::size_t i = next++; i < count; i = next++) task(i);
+        for (std::size_t i = next++; i < count && !stop.load(); i = next++) {
+            task(i);
+            done[i].store(true);
+            // (seq_cst with the caller's store to `waiting` and its load of
+            // done[i]: one of the two sees the other's store.)
+            if (waiting.load()) {
+                std::lock_guard<std::mutex> lock(m);
+                cv.notify_one();
+            }
+        }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads && t < count; ++t) pool.emplace_back(worker);
-    worker();
-    for (std::thread &th : pool) th.join();
+    {
+        py::gil_scoped_release release;
+        for (unsigned t = 0; t < std::max(1u, threads) && t < count; ++t) pool.emplace_back(worker);
+    }
+    auto join = [&] {
+        py::gil_scoped_release release;
+        for (std::thread &th : pool) th.join();
+    };
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!done[i].load()) {
+                py::gil_scoped_release release;
+                std::unique_lock<std::mutex> lock(m);
+                waiting.store(true);
+                cv.wait(lock, [&] { return done[i].load(); });
+                waiting.store(false);
+            }
+            collect(i);
+        }
+    } catch (...) {
+        stop.store(true);
+        join();
+        throw;
+    }
+    join();
 }
 
 unsigned thread_count(int threads) {
@@ -340,30 +385,36 @@ private:
 };
 
 // Fits of many samples: a list of arrays, or one array cut at offsets
-// (sample i is data[offsets[i]:offsets[i + 1]]).  `kept` holds the arrays a
-// result keeps for its standard errors and tests.  Returns the results, with
-// the output of a fit that failed in place of its result, the places of
-// those, and the places of the results that did not converge.
+// (sample i is data[offsets[i]:offsets[i + 1]]).  For a list, `kept` is the
+// package's check of one sample, called for every sample that is not a 1-D
+// contiguous float64 array already (those are borrowed as they are); for
+// offsets it is the list of the slices.  Returns the results, with the
+// output of a fit that failed in place of its result, the places of those,
+// the places of the results that did not converge, and the arrays the
+// results keep for their standard errors and tests.
 py::tuple fit_many(int variant, const py::list &samples, const Array &data,
                    const py::array_t<long long, py::array::forcecast> &offsets, int threads, double x, long long nsmall,
-                   double b0, double c0, bool has_b0, const py::list &kept, const py::object &cls,
+                   double b0, double c0, bool has_b0, const py::object &kept_or_check, const py::object &cls,
                    const py::dict &common, int nfree) {
     const Variant &v = variant_at(variant);
     const vfit::Family &f = *registry_family(v.family);
     const Arguments args{x, b0, c0, nsmall, has_b0};
     std::vector<FitInput> inputs;
-    std::vector<Array> converted;  // the samples that are not contiguous float64 arrays already
+    py::list kept;
     if (!samples.empty()) {
         inputs.reserve(samples.size());
+        kept = py::list(samples.size());
+        std::size_t i = 0;
         for (py::handle h : samples) {
             using Contiguous = py::array_t<double, py::array::c_style>;
-            if (Contiguous::check_(h)) {  // borrowed as it is, without a conversion
-                const auto a = py::reinterpret_borrow<Contiguous>(h);
-                inputs.push_back(input_of(args, a.size() > 0 ? a.data() : nullptr, a.size()));
-                continue;
-            }
-            converted.push_back(h.cast<Array>());
-            inputs.push_back(input_of(args, data_of(converted.back()), converted.back().size()));
+            py::object a;
+            if (Contiguous::check_(h) && py::reinterpret_borrow<py::array>(h).ndim() == 1)
+                a = py::reinterpret_borrow<py::object>(h);
+            else
+                a = kept_or_check(h, "samples[" + std::to_string(i) + "]");
+            const auto arr = a.cast<Array>();  // a contiguous float64 array: no copy
+            inputs.push_back(input_of(args, data_of(arr), arr.size()));
+            kept[i++] = a;
         }
     } else {
         const long long *o = offsets.data();
@@ -375,26 +426,26 @@ py::tuple fit_many(int variant, const py::list &samples, const Array &data,
             inputs.push_back(input_of(args, data_of(data) + o[i], o[i + 1] - o[i]));
         }
     }
+    if (samples.empty()) kept = py::reinterpret_borrow<py::list>(kept_or_check);
+    if (kept.size() != inputs.size()) throw py::value_error("one kept array per sample");
     std::vector<FitOutput> outputs(inputs.size());
-    {
-        py::gil_scoped_release release;
-        run_pool(inputs.size(), thread_count(threads), [&](std::size_t i) { outputs[i] = run_fit(v, f, inputs[i]); });
-    }
-    if (kept.size() != outputs.size()) throw py::value_error("one kept array per sample");
     const ResultBuilder build(cls, common, nfree);
     py::list result(outputs.size());
     py::list failed, unconverged;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const FitOutput &o = outputs[i];
-        if (o.status != Status::kOk) {
-            result[i] = output_dict(o);
-            failed.append(i);
-            continue;
-        }
-        result[i] = build(o, inputs[i].num, kept[i]);
-        if (!o.converged) unconverged.append(i);
-    }
-    return py::make_tuple(result, failed, unconverged);
+    run_pool_collecting(
+        inputs.size(), thread_count(threads), [&](std::size_t i) { outputs[i] = run_fit(v, f, inputs[i]); },
+        [&](std::size_t i) {
+            FitOutput &o = outputs[i];
+            if (o.status != Status::kOk) {
+                result[i] = output_dict(o);
+                failed.append(i);
+            } else {
+                result[i] = build(o, inputs[i].num, kept[i]);
+                if (!o.converged) unconverged.append(i);
+            }
+            o = FitOutput();  // its text is in the result now
+        });
+    return py::make_tuple(result, failed, unconverged, kept);
 }
 
 // ---- After a fit, and all the families at once ----------------------------------------

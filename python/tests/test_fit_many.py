@@ -41,6 +41,15 @@ def test_bit_identical_to_the_single_fits_for_any_thread_count(family, method, k
     assert [fields(r) for r in cut] == single
 
 
+def test_samples_of_any_real_type_are_converted_as_single_fits_convert_them():
+    x = velmora.gamma.rvs(2.0, 3.0, size=64, seed=5)
+    forms = [x, list(np.round(x * 10).astype(int)), x.astype(np.float32), x[::2], x.astype(">f8")]
+    single = [fields(velmora.gamma.fit(s)) for s in forms]
+    many = velmora.fit_many((s for s in forms), "gamma", threads=3)  # any iterable of samples
+    assert [fields(r) for r in many] == single
+    assert [r.n for r in many] == [64, 64, 64, 32, 64]
+
+
 def state(r):
     """A result's whole state, floats as bits and the kept sample as bytes."""
     out = {}
@@ -99,6 +108,8 @@ def test_fits_that_did_not_converge_warn_once():
 
 @pytest.mark.parametrize("call, error, text", [
     (lambda: velmora.fit_many([np.ones((2, 2))], "gamma"), ValueError, "samples[0] must be 1-D"),
+    (lambda: velmora.fit_many([np.ones(3), np.ones((1, 3))], "gamma"), ValueError, "samples[1] must be 1-D"),
+    (lambda: velmora.fit_many([np.ones(3), ["a", "b"]], "gamma"), TypeError, "samples[1] must be a 1-D array"),
     (lambda: velmora.fit_many(np.ones(4), "gamma"), ValueError, "needs offsets"),
     (lambda: velmora.fit_many(np.ones(4), "gamma", offsets=[0, 2, 3]), ValueError, "from 0 to len(samples) = 4"),
     (lambda: velmora.fit_many(np.ones(4), "gamma", offsets=[0, 3, 2, 4]), ValueError, "offsets must rise"),

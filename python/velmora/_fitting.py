@@ -69,12 +69,14 @@ def fit_many(samples, family, threads=None, offsets=None, method="fit", errors="
     if offsets is None:
         if isinstance(samples, np.ndarray) and samples.ndim == 1 and samples.dtype.kind != "O":
             raise ValueError("one array of samples needs offsets; a list of samples needs none")
-        arrays = [_checks.sample(s, f"samples[{i}]") for i, s in enumerate(samples)]
-        if not arrays:
+        samples = list(samples)
+        if not samples:
             return []
-        results, failed, unconverged = _velmora.fit_many(
-            v.index, arrays, np.zeros(0), empty_offsets, nthreads, x, nsmall, b0, c0, has_b0, arrays, FitResult,
-            common, nfree)
+        # The extension checks each sample as _checks.sample does, calling it
+        # only for those that are not 1-D float64 arrays already.
+        results, failed, unconverged, arrays = _velmora.fit_many(
+            v.index, samples, np.zeros(0), empty_offsets, nthreads, x, nsmall, b0, c0, has_b0, _checks.sample,
+            FitResult, common, nfree)
     else:
         data = _checks.sample(samples, "samples")
         offs = np.asarray(offsets)
@@ -86,7 +88,7 @@ def fit_many(samples, family, threads=None, offsets=None, method="fit", errors="
         arrays = [data[offs[i] : offs[i + 1]] for i in range(len(offs) - 1)]
         if not arrays:
             return []
-        results, failed, unconverged = _velmora.fit_many(
+        results, failed, unconverged, arrays = _velmora.fit_many(
             v.index, [], data, offs, nthreads, x, nsmall, b0, c0, has_b0, arrays, FitResult, common, nfree)
     for i in failed:
         out = results[i]
