@@ -9,7 +9,8 @@ the fits, the least disturbed of runs taken in turn:
   - pdf and logpdf on 10^6 values, against a C loop over the same function
     (compiled here with cc against the library) writing into the same array;
   - every family's fit on 10^6 values, against the C call through ctypes
-    (its lines captured, as the package captures them);
+    (its lines captured, as the package captures them): the ratio of the
+    fastest runs and the median ratio of runs taken one after the other;
   - fit_many of 10,000 samples of 10^3 values on 1 and 8 threads, and SciPy
     fitting the same samples one by one (timed on a subset).
 These are measurements, not tests.
@@ -112,13 +113,15 @@ def main():
             # The two timed in turn, the least disturbed run of each kept, so
             # that other work on the machine reaches both alike.
             t_c, t_py = [], []
-            for _ in range(9):
+            for _ in range(15):
                 t_c.append(median_time(lambda: quiet_call(
                     lib, lambda: f(data.ctypes.data_as(PD), len(data), ctypes.byref(bb), ctypes.byref(cc),
                                    ctypes.byref(ll))), 1))
                 t_py.append(median_time(lambda: fit(data), 1))
+        paired = statistics.median(p / c for p, c in zip(t_py, t_c))
         t_c, t_py = min(t_c), min(t_py)
-        print(f"  {fam:12} {t_py:.4f} / {t_c:.4f} = {t_py / t_c:.3f}", flush=True)
+        print(f"  {fam:12} {t_py:.4f} / {t_c:.4f} = {t_py / t_c:.3f}   (median of paired runs {paired:.3f})",
+              flush=True)
 
     print("fit_many of 10,000 gamma samples of 10^3 values (best seconds)")
     samples = [velmora.gamma.rvs(2.0, 3.0, size=1000, seed=100 + i) for i in range(10000)]

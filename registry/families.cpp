@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "piece_sums.h"
 #include "velmora.h"
 
 namespace vfit {
@@ -49,38 +51,55 @@ double mean_log(const double *data, int num) {
     return s / num;
 }
 
+// One number the survey of a sample leaves for its judgement.
+struct ValueSurvey : Survey {
+    explicit ValueSurvey(double v) : value(v) {}
+    double value;
+};
+
+double surveyed(const Survey *s) { return static_cast<const ValueSurvey *>(s)->value; }
+
 // Each of these fits starts Newton's method from a moment estimate k0 of its
 // sample, formed as here, and returns k0 itself when the method fails; the
 // method succeeds only once |f| < 1e-10 at the very k it reports and at its
 // own a (2 mean ln x - ln 2, say).  An estimate other than k0 is therefore a
 // root to far within kEquationTol, and only at k0 are the equation, and with
-// it a logarithm of every datum, needed.  k0 costs a pass of additions.
-template <class MomentStart, class EquationConstant>
-bool dof_converged(const double *data, int num, double b, MomentStart k0, EquationConstant a,
-                   void (*eval)(double, double, double *, double *)) {
-    if (b != k0()) return true;
+// it a logarithm of every datum, needed.  k0 costs a pass of additions: the
+// survey.
+double chi_start(const double *data, int num) { return term_sum(data, num, [](double x) { return x * x; }) / num; }
+double chisqr_start(const double *data, int num) { return sum_of(data, num) / num; }
+double invchisqr_start(const double *data, int num) { return 1.0 / (sum_of(data, num) / num) + 2.0; }
+
+template <double (*Start)(const double *, int)>
+std::unique_ptr<Survey> start_survey(const double *data, int num) {
+    return std::make_unique<ValueSurvey>(Start(data, num));
+}
+
+bool dof_judged(const Survey *s, const double *data, int num, double b, double (*a)(double),
+                void (*eval)(double, double, double *, double *)) {
+    if (b != surveyed(s)) return true;
     return equation_holds(eval, a(mean_log(data, num)), b);
 }
 
-bool chi_converged(const double *data, int num, const SampleSummary &, double b, double) {
-    return dof_converged(
-        data, num, b, [&] { return term_sum(data, num, [](double x) { return x * x; }) / num; },
-        [](double L) { return 2 * L - kLn2; }, evalchiML);
+bool chi_judge(const Survey *s, const double *data, int num, double b, double, Crew *) {
+    return dof_judged(s, data, num, b, [](double L) { return 2 * L - kLn2; }, evalchiML);
 }
-bool chisqr_converged(const double *data, int num, const SampleSummary &, double b, double) {
-    return dof_converged(
-        data, num, b, [&] { return sum_of(data, num) / num; }, [](double L) { return L - kLn2; }, evalchisqrML);
+bool chisqr_judge(const Survey *s, const double *data, int num, double b, double, Crew *) {
+    return dof_judged(s, data, num, b, [](double L) { return L - kLn2; }, evalchisqrML);
 }
-bool invchisqr_converged(const double *data, int num, const SampleSummary &, double b, double) {
-    return dof_converged(
-        data, num, b, [&] { return 1.0 / (sum_of(data, num) / num) + 2.0; }, [](double L) { return L + kLn2; },
-        evalinvchisqrML);
+bool invchisqr_judge(const Survey *s, const double *data, int num, double b, double, Crew *) {
+    return dof_judged(s, data, num, b, [](double L) { return L + kLn2; }, evalinvchisqrML);
 }
+
 // The scale follows the degrees of freedom (c = mean / b) at every step; the
 // fallback resets b alone, which breaks b c = mean.
-bool chisqrgen_converged(const double *data, int num, const SampleSummary &, double b, double c) {
+double sample_mean(const double *data, int num) {
     double mean = sum_of(data, num) / num;  // as the tool's summary has it
     if (!std::isfinite(mean)) mean = term_sum(data, num, [num](double x) { return x / num; });
+    return mean;
+}
+bool chisqrgen_judge(const Survey *s, const double *, int, double b, double c, Crew *) {
+    const double mean = surveyed(s);
     return std::fabs(b * c - mean) <= 1e-9 * std::fabs(mean);
 }
 
@@ -104,35 +123,60 @@ bool score_small(double s0, double s1) { return std::fabs(s0) < kScoreTol && std
 // Both are formed here as the library's evaluators form their values, to the
 // bit, without the sums that only the derivatives need.
 //
+// The sums of the four checks below are taken in the lanes and pieces of
+// piece_sums.h, by the crew when there is one.
+template <int W>
+using LaneD = typename velmora::Lanes<W>::D;
+
 // Cauchy: fval = (d logL / d location, d logL / d scale)
 //   = (2 sum d / s, n / scale - 2 scale sum 1 / s),  d = x - location, s = scale^2 + d^2.
-bool cauchy_converged(const double *data, int num, const SampleSummary &, double b, double c) {
-    if (!(c > 0)) return false;
-    const double g2 = c * c;
-    double a = 0.0, inv_sum = 0.0;
-    for (int i = 0; i < num; ++i) {
-        const double d = data[i] - b;
-        const double inv_s = 1 / (g2 + d * d);
-        a += d * inv_s;
-        inv_sum += inv_s;
+struct CauchyAt {
+    double location, scale2;
+};
+template <int W>
+struct CauchyTerms {
+    CauchyAt at;
+    VELMORA_LANES_INLINE void operator()(LaneD<W> x, LaneD<W> *t) const {
+        const LaneD<W> d = x - at.location;
+        const LaneD<W> inv_s = 1.0 / (at.scale2 + d * d);
+        t[0] = d * inv_s;
+        t[1] = inv_s;
     }
-    const double f0 = 2 * a, f1 = num / c - 2 * c * inv_sum;
+};
+
+bool cauchy_judge(const Survey *, const double *data, int num, double b, double c, Crew *crew) {
+    if (!(c > 0)) return false;
+    double sums[2];
+    piece_sums<2, CauchyTerms>(data, static_cast<std::size_t>(num), CauchyAt{b, c * c}, sums, crew);
+    const double f0 = 2 * sums[0], f1 = num / c - 2 * c * sums[1];
     return score_small(f0 * c / num, f1 * c / num);
 }
 
 // Logistic: fval = (-scale d logL / d location, scale^2 d logL / d scale)
 //   = (sum t, sum t d - scale n),  d = location - x, t = tanh(d / (2 scale)),
-// one hyperbolic function per datum (the evaluator's derivatives take three).
-bool logistic_converged(const double *data, int num, const SampleSummary &, double b, double c) {
-    if (!(c > 0)) return false;
-    double f0 = 0.0, f1 = 0.0;
-    for (int i = 0; i < num; ++i) {
-        const double d = b - data[i];
-        const double t = std::tanh(d / c / 2.0);
-        f0 += t;
-        f1 += t * d;
+// with tanh(z/2) = sign(z) (1 - e) / (1 + e), e = exp(-|z|): one exponential
+// per datum (the evaluator's derivatives take three hyperbolic functions).
+struct LogisticAt {
+    double location, inv_scale;
+};
+template <int W>
+struct LogisticTerms {
+    LogisticAt at;
+    VELMORA_LANES_INLINE void operator()(LaneD<W> x, LaneD<W> *t) const {
+        const LaneD<W> d = at.location - x;
+        const LaneD<W> z = d * at.inv_scale;
+        const LaneD<W> e = velmora::lane_exp<W>(-velmora::lanes_abs<W>(z));
+        const LaneD<W> tanh_half = velmora::lanes_with_sign_of<W>((1.0 - e) / (1.0 + e), z);
+        t[0] = tanh_half;
+        t[1] = tanh_half * d;
     }
-    f1 -= c * static_cast<double>(num);
+};
+
+bool logistic_judge(const Survey *, const double *data, int num, double b, double c, Crew *crew) {
+    if (!(c > 0)) return false;
+    double sums[2];
+    piece_sums<2, LogisticTerms>(data, static_cast<std::size_t>(num), LogisticAt{b, 1 / c}, sums, crew);
+    const double f0 = sums[0], f1 = sums[1] - c * static_cast<double>(num);
     return score_small(f0 / num, f1 / (c * num));
 }
 
@@ -144,31 +188,67 @@ bool logistic_converged(const double *data, int num, const SampleSummary &, doub
 // exp(shape ln v); the evaluator takes four calls, two of them powers).  Near
 // a root v^shape is about 1, so the form needs none of the evaluator's
 // rescaling against overflow.
-bool weibull_converged(const double *data, int num, const SampleSummary &, double b, double c) {
-    double t0 = 0.0, t1 = 0.0, u0 = 0.0;
-    for (int i = 0; i < num; ++i) {
-        const double x = data[i];
-        if (x == 0.0) continue;
-        const double v = x / b;
-        const double lv = std::log(v);
-        const double vk = std::exp(c * lv);
-        t0 += lv;
-        t1 += vk * lv;
-        u0 += vk;
+struct WeibullAt {
+    double inv_scale, shape;
+};
+template <int W>
+struct WeibullTerms {
+    WeibullAt at;
+    VELMORA_LANES_INLINE void operator()(LaneD<W> x, LaneD<W> *t) const {
+        const LaneD<W> zero = LaneD<W>{};
+        const auto present = x != 0.0;
+        const LaneD<W> lv = velmora::lane_log<W>(present ? x * at.inv_scale : zero + 1.0);
+        const LaneD<W> vk = velmora::lane_exp<W>(at.shape * lv);
+        t[0] = lv;
+        t[1] = vk * lv;
+        t[2] = present ? vk : zero;
     }
+};
+
+bool weibull_judge(const Survey *, const double *data, int num, double b, double c, Crew *crew) {
+    double sums[3];
+    piece_sums<3, WeibullTerms>(data, static_cast<std::size_t>(num), WeibullAt{1 / b, c}, sums, crew);
     const double n = static_cast<double>(num);
-    const double f1 = n / c + t0 - t1;
-    return score_small(1.0 - std::pow(u0 / n, 1 / c), f1 * c / num);
+    const double f1 = n / c + sums[0] - sums[1];
+    return score_small(1.0 - std::pow(sums[2] / n, 1 / c), f1 * c / num);
 }
 
 // The extreme-value fit writes a line when it fails, but it stops once its
 // rate equation, which is in the unit of x, is below 1e-8: on data of a small
 // scale that is far from the root.  Times the rate the equation is free of
-// the unit.
-bool EVD_converged(const double *data, int num, const SampleSummary &, double, double c) {
-    double f = NAN, df = NAN;
-    Lawless416(data, num, c, &f, &df);
-    return std::fabs(f * c) < kScoreTol;
+// the unit:
+//   f c = 1 + c (sum x w / sum w - mean) = 1 + c sum (x - mean) w / sum w,
+// with the weights w = e^(-rate (x - min x)) <= 1 (the smallest datum's is 1,
+// so that nothing overflows and the sum of the weights is at least 1).  The
+// survey takes the mean and the smallest datum.
+struct EVDSurvey : Survey {
+    double mean = 0.0, least = 0.0;
+};
+std::unique_ptr<Survey> EVD_survey(const double *data, int num) {
+    auto s = std::make_unique<EVDSurvey>();
+    s->mean = sample_mean(data, num);
+    s->least = num > 0 ? data[0] : 0.0;
+    for (int i = 1; i < num; ++i) s->least = std::min(s->least, data[i]);
+    return s;
+}
+struct EVDAt {
+    double rate, least, mean;
+};
+template <int W>
+struct EVDTerms {
+    EVDAt at;
+    VELMORA_LANES_INLINE void operator()(LaneD<W> x, LaneD<W> *t) const {
+        const LaneD<W> w = velmora::lane_exp<W>(-at.rate * (x - at.least));
+        t[0] = w;
+        t[1] = (x - at.mean) * w;
+    }
+};
+bool EVD_judge(const Survey *s, const double *data, int num, double, double c, Crew *crew) {
+    if (!(c > 0)) return false;
+    const auto &v = *static_cast<const EVDSurvey *>(s);
+    double sums[2];
+    piece_sums<2, EVDTerms>(data, static_cast<std::size_t>(num), EVDAt{c, v.least, v.mean}, sums, crew);
+    return std::fabs(1.0 + c * (sums[1] / sums[0])) < kScoreTol;
 }
 
 // ---- The beta families: equations in digamma ---------------------------------
@@ -251,17 +331,28 @@ bool shape_scores_small(const MeanLogs &m, double a, double b, double g0, double
     return score_small(a * g0, b * g1);
 }
 
+struct MeanLogsSurvey : Survey {
+    MeanLogs m;
+};
+template <int Sign>
+std::unique_ptr<Survey> mean_logs_survey(const double *data, int num) {
+    auto s = std::make_unique<MeanLogsSurvey>();
+    s->m = mean_logs(data, num, Sign);
+    return s;
+}
+const MeanLogs &logs_of(const Survey *s) { return static_cast<const MeanLogsSurvey *>(s)->m; }
+
 // Beta: psi(a + b) - psi(a) + mean ln x = 0, psi(a + b) - psi(b) + mean ln(1 - x) = 0.
-bool beta_converged(const double *data, int num, const SampleSummary &, double a, double b) {
-    const MeanLogs m = mean_logs(data, num, -1.0);
+bool beta_judge(const Survey *s, const double *, int, double a, double b, Crew *) {
+    const MeanLogs &m = logs_of(s);
     const double ps = psi(a + b);
     return shape_scores_small(m, a, b, ps - psi(a) + m.l1, ps - psi(b) + m.l2);
 }
 
 // Beta prime: with L1 = mean ln x and L2 = mean ln(1 + x),
 // psi(a + b) - psi(a) + L1 - L2 = 0, psi(a + b) - psi(b) - L2 = 0.
-bool betaprime_converged(const double *data, int num, const SampleSummary &, double a, double b) {
-    const MeanLogs m = mean_logs(data, num, 1.0);
+bool betaprime_judge(const Survey *s, const double *, int, double a, double b, Crew *) {
+    const MeanLogs &m = logs_of(s);
     const double ps = psi(a + b);
     return shape_scores_small(m, a, b, ps - psi(a) + (m.l1 - m.l2), ps - psi(b) - m.l2);
 }
@@ -269,8 +360,8 @@ bool betaprime_converged(const double *data, int num, const SampleSummary &, dou
 // Symmetric beta: psi(2b) - psi(b) + L = 0, L half the mean of ln(x (1 - x)).
 // The fit also stops when a step drives b to its floor 2^-52, which is no
 // solution either.
-bool betasym_converged(const double *data, int num, const SampleSummary &, double b, double) {
-    const MeanLogs m = mean_logs(data, num, -1.0);
+bool betasym_judge(const Survey *s, const double *, int, double b, double, Crew *) {
+    const MeanLogs &m = logs_of(s);
     return shape_scores_small(m, b, b, psi(2 * b) - psi(b) + (m.l1 + m.l2) / 2, 0.0);
 }
 
@@ -327,7 +418,7 @@ const char *negbinom_counts(const double *data, int num, const SampleSummary &s)
 // whole numbers no larger than about the sample's size, and sorted
 // otherwise; both give the same values and tallies, and the same sum:
 // whole numbers add without rounding while the total stays below 2^53.
-struct Counts {
+struct Counts : Survey {
     std::vector<double> value, times;
     double n = 0.0, mean = 0.0, top = 0.0;
     Counts(const double *data, int num) : n(num) {
@@ -395,9 +486,11 @@ constexpr double kLikelihoodSlack = 1e-12;
 // binomial, whose likelihood grows without end towards the Poisson law.  A
 // found maximum is no lower than its whole neighbours (n = the largest count
 // is the smallest n there is).
-bool binomial_converged(const double *data, int num, const SampleSummary &, double b, double) {
+std::unique_ptr<Survey> counts_survey(const double *data, int num) { return std::make_unique<Counts>(data, num); }
+
+bool binomial_judge(const Survey *s, const double *, int, double b, double, Crew *) {
     if (b != std::floor(b)) return false;
-    const Counts k(data, num);
+    const Counts &k = *static_cast<const Counts *>(s);
     auto L = [&](double n) { return k.sum([&](double x) { return binomial_lnpdf(x, n, k.mean / n); }); };
     const double here = L(b), slack = kLikelihoodSlack * std::fabs(here);
     if (!(here >= L(b + 1) - slack)) return false;
@@ -421,9 +514,9 @@ double digamma_difference(double r, double m) {
 // iteration does not settle (on many samples with zeros the equation has no
 // root) it reports its moment start instead, rounded the same way.  A
 // rounded root leaves a root of the equation within half a success of b.
-bool negbinom_converged(const double *data, int num, const SampleSummary &, double b, double c) {
+bool negbinom_judge(const Survey *s, const double *, int, double b, double c, Crew *) {
     if (!(b > 0 && c > 0 && c <= 1)) return false;  // the moment start of a sample less spread than the mean
-    const Counts k(data, num);
+    const Counts &k = *static_cast<const Counts *>(s);
     auto f = [&](double r) {
         const double p = r / (r + k.mean);
         return k.n * std::log(p) + k.sum([r](double m) { return m == 0 ? 1.0 : digamma_difference(r, m); });
@@ -483,14 +576,30 @@ constexpr double kDirectionTol = 1e-6;
 constexpr double kConcentrationTol = 1e-9;
 constexpr double kLogDblMax = 709.782712893384;
 
-bool vonmises_converged(const double *data, int num, const SampleSummary &, double mu, double kappa) {
+// The survey: the sums of cos x and sin x.
+struct AngleSums : Survey {
+    double C = 0.0, S = 0.0;
+};
+template <int W>
+struct AngleTerms {
+    int unused;
+    VELMORA_LANES_INLINE void operator()(LaneD<W> x, LaneD<W> *t) const {
+        velmora::lane_sincos<W>(x, &t[1], &t[0]);
+    }
+};
+std::unique_ptr<Survey> angles_survey(const double *data, int num) {
+    auto s = std::make_unique<AngleSums>();
+    double sums[2];
+    piece_sums<2, AngleTerms>(data, static_cast<std::size_t>(num), 0, sums, nullptr);
+    s->C = sums[0];
+    s->S = sums[1];
+    return s;
+}
+
+bool vonmises_judge(const Survey *s, const double *, int num, double mu, double kappa, Crew *) {
     const Bessel k = bessel(kappa);
     if (!(k.log_i0 < kLogDblMax)) return false;
-    double C = 0.0, S = 0.0;  // in the fit's order of summation, for the same R
-    for (int i = 0; i < num; ++i) {
-        C += std::cos(data[i]);
-        S += std::sin(data[i]);
-    }
+    const double C = static_cast<const AngleSums *>(s)->C, S = static_cast<const AngleSums *>(s)->S;
     // Direction: the step sum sin(x - mu) / sum cos(x - mu), in radians.
     const double s_mu = S * std::cos(mu) - C * std::sin(mu), c_mu = C * std::cos(mu) + S * std::sin(mu);
     if (!(std::fabs(s_mu) <= kDirectionTol * std::fabs(c_mu))) return false;
@@ -499,7 +608,6 @@ bool vonmises_converged(const double *data, int num, const SampleSummary &, doub
     const double A = k.ratio, slope = kappa > 0 ? 1 - A / kappa - A * A : 0.5;
     return std::fabs(A - R / num) <= kConcentrationTol * std::max(kappa, 1.0) * std::fabs(slope);
 }
-
 
 // ---- The uniform law on the circle --------------------------------------------
 
@@ -520,7 +628,66 @@ double circle_fit(const double *data, int num, double *b, double *c, double *log
     return chi_sqr_adapt(data, num, 0, logL, NAN, NAN, circle_pdf, circle_lnpdf, circle_int);
 }
 
+// ---- Every check in its two steps ---------------------------------------------
+
+constexpr ConvergenceStages kChiStages{start_survey<chi_start>, chi_judge, false};
+constexpr ConvergenceStages kChisqrStages{start_survey<chisqr_start>, chisqr_judge, false};
+constexpr ConvergenceStages kInvchisqrStages{start_survey<invchisqr_start>, invchisqr_judge, false};
+constexpr ConvergenceStages kChisqrgenStages{start_survey<sample_mean>, chisqrgen_judge, false};
+constexpr ConvergenceStages kCauchyStages{nullptr, cauchy_judge, true};
+constexpr ConvergenceStages kLogisticStages{nullptr, logistic_judge, true};
+constexpr ConvergenceStages kEVDStages{EVD_survey, EVD_judge, true};
+constexpr ConvergenceStages kWeibullStages{nullptr, weibull_judge, true};
+constexpr ConvergenceStages kBetaStages{mean_logs_survey<-1>, beta_judge, false};
+constexpr ConvergenceStages kBetaprimeStages{mean_logs_survey<1>, betaprime_judge, false};
+constexpr ConvergenceStages kBetasymStages{mean_logs_survey<-1>, betasym_judge, false};
+constexpr ConvergenceStages kBinomialStages{counts_survey, binomial_judge, false};
+constexpr ConvergenceStages kNegbinomStages{counts_survey, negbinom_judge, false};
+constexpr ConvergenceStages kVonmisesStages{angles_survey, vonmises_judge, false};
+
+// The check in one step, on the calling thread.
+template <const ConvergenceStages &Stages>
+bool converged_in_one(const double *data, int num, const SampleSummary &, double b, double c) {
+    const std::unique_ptr<Survey> s = Stages.survey != nullptr ? Stages.survey(data, num) : nullptr;
+    return Stages.judge(s.get(), data, num, b, c, nullptr);
+}
+
+constexpr ConvergedFn chi_converged = converged_in_one<kChiStages>;
+constexpr ConvergedFn chisqr_converged = converged_in_one<kChisqrStages>;
+constexpr ConvergedFn invchisqr_converged = converged_in_one<kInvchisqrStages>;
+constexpr ConvergedFn chisqrgen_converged = converged_in_one<kChisqrgenStages>;
+constexpr ConvergedFn cauchy_converged = converged_in_one<kCauchyStages>;
+constexpr ConvergedFn logistic_converged = converged_in_one<kLogisticStages>;
+constexpr ConvergedFn EVD_converged = converged_in_one<kEVDStages>;
+constexpr ConvergedFn weibull_converged = converged_in_one<kWeibullStages>;
+constexpr ConvergedFn beta_converged = converged_in_one<kBetaStages>;
+constexpr ConvergedFn betaprime_converged = converged_in_one<kBetaprimeStages>;
+constexpr ConvergedFn betasym_converged = converged_in_one<kBetasymStages>;
+constexpr ConvergedFn binomial_converged = converged_in_one<kBinomialStages>;
+constexpr ConvergedFn negbinom_converged = converged_in_one<kNegbinomStages>;
+constexpr ConvergedFn vonmises_converged = converged_in_one<kVonmisesStages>;
+
+struct StagedCheck {
+    ConvergedFn converged;
+    const ConvergenceStages *stages;
+};
+constexpr StagedCheck kStagedChecks[] = {
+    {chi_converged, &kChiStages},           {chisqr_converged, &kChisqrStages},
+    {invchisqr_converged, &kInvchisqrStages}, {chisqrgen_converged, &kChisqrgenStages},
+    {cauchy_converged, &kCauchyStages},     {logistic_converged, &kLogisticStages},
+    {EVD_converged, &kEVDStages},           {weibull_converged, &kWeibullStages},
+    {beta_converged, &kBetaStages},         {betaprime_converged, &kBetaprimeStages},
+    {betasym_converged, &kBetasymStages},   {binomial_converged, &kBinomialStages},
+    {negbinom_converged, &kNegbinomStages}, {vonmises_converged, &kVonmisesStages},
+};
+
 }  // namespace
+
+const ConvergenceStages *convergence_stages(const Family &f) {
+    for (const StagedCheck &k : kStagedChecks)
+        if (f.converged == k.converged) return k.stages;
+    return nullptr;
+}
 
 // The order is the order ties are ranked in (normal before Rice, which gives
 // the same results).

@@ -9,6 +9,8 @@
 #include <gsl/gsl_rng.h>
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 
 namespace vfit {
 
@@ -64,8 +66,36 @@ struct Family {
     const char *same_law_as = nullptr;
 };
 
+// Every convergence check in two steps, for a host that runs the first
+// beside the fit: `survey` reads the sample alone (what the judgement needs
+// whatever the estimates; nullptr when it needs nothing), `judge` then takes
+// the estimates, perhaps with a crew of threads for a pass over the sample
+// of its own.  A family's `converged` is judge(survey(sample)) on the
+// calling thread.
+class Survey {
+public:
+    virtual ~Survey() = default;
+};
+// Runs piece(i) for every i < count, perhaps on threads of its own, and
+// returns once every piece has run.
+class Crew {
+public:
+    virtual ~Crew() = default;
+    virtual void run(std::size_t count, const std::function<void(std::size_t)> &piece) = 0;
+};
+struct ConvergenceStages {
+    std::unique_ptr<Survey> (*survey)(const double *data, int num);
+    // crew: the threads for its pass over the sample, or nullptr for the
+    // calling thread alone (the answer is the same).
+    bool (*judge)(const Survey *survey, const double *data, int num, double b, double c, Crew *crew);
+    bool judge_passes;  // whether the judgement makes a pass over the sample
+};
+
 extern const Family kFamilies[];
 extern const std::size_t kFamilyCount;
+
+// The two steps of a family's convergence check; nullptr when it has none.
+const ConvergenceStages *convergence_stages(const Family &f);
 
 // The values a standard fit returns for data it rejects (its message then
 // says why).

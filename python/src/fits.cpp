@@ -1,10 +1,22 @@
 #include "fits.h"
 
+#include <unistd.h>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "fitting.h"
@@ -249,14 +261,21 @@ std::string formatted(const char *format, const char *what, long long i, double 
     return buf;
 }
 
-// The checks of the arguments before any call: "" when they suit.
-std::string refusal(const Variant &v, const FitInput &in) {
+// The checks of the arguments before any call: "" when they suit.  With
+// scan_data false the sample's own values are left to data_refusal.
+std::string data_refusal(const FitInput &in, const char *what) {
+    if (long long i = first_nonfinite(in.data, in.num); i >= 0)
+        return formatted("%s[%lld] = %g is not finite", what, i, in.data[i]);
+    return "";
+}
+
+std::string refusal(const Variant &v, const FitInput &in, bool scan_data = true) {
     const bool hist = v.shape == Shape::kHistogram;
     const char *what = hist ? "centres" : "data";
     if (in.num < 1) return hist ? "the histogram has no bins" : "the sample is empty";
     if (in.num > INT_MAX) return "the library takes at most 2147483647 values";
-    if (long long i = first_nonfinite(in.data, in.num); i >= 0)
-        return formatted("%s[%lld] = %g is not finite", what, i, in.data[i]);
+    if (scan_data)
+        if (std::string why = data_refusal(in, what); !why.empty()) return why;
     if (v.shape == Shape::kHistogram || v.shape == Shape::kWeighted) {
         const char *second = hist ? "counts" : "weights";
         if (in.second_num != in.num) {
@@ -286,6 +305,100 @@ std::string refusal(const Variant &v, const FitInput &in) {
     return "";
 }
 
+// Samples from this size on have their checks run beside a single fit.
+constexpr long long kBesideFrom = 1 << 16;
+// Threads besides the calling one for the checks of such samples: one
+// scans a sample, one surveys it, and all of them share a judgement's pass.
+constexpr unsigned kCrewThreads = 7;
+
+// Threads that take posted jobs in turn, for any number of callers.  A
+// job's exception reaches its future.  When no thread can be started, jobs
+// run as they are posted.
+class Crew final : public vfit::Crew {
+public:
+    explicit Crew(unsigned workers) {
+        threads_.reserve(workers);
+        for (unsigned i = 0; i < workers; ++i) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
+    }
+    Crew(const Crew &) = delete;
+    Crew &operator=(const Crew &) = delete;
+    ~Crew() override {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        for (std::thread &t : threads_) t.join();
+    }
+
+    std::future<void> post(std::function<void()> job) {
+        std::packaged_task<void()> task(std::move(job));
+        std::future<void> done = task.get_future();
+        if (threads_.empty()) {
+            task();
+            return done;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            queue_.push_back(std::move(task));
+        }
+        cv_.notify_one();
+        return done;
+    }
+
+    // The calling thread takes piece 0 and then whatever is still queued.
+    void run(std::size_t count, const std::function<void(std::size_t)> &piece) override {
+        std::vector<std::future<void>> done;
+        done.reserve(count);
+        for (std::size_t i = 1; i < count; ++i) done.push_back(post([&piece, i] { piece(i); }));
+        if (count > 0) piece(0);
+        for (std::packaged_task<void()> task; take(&task, false);) task();
+        for (std::future<void> &d : done) d.get();
+    }
+
+private:
+    bool take(std::packaged_task<void()> *task, bool wait) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (wait) cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return false;
+        *task = std::move(queue_.front());
+        queue_.pop_front();
+        return true;
+    }
+    void work() {
+        for (std::packaged_task<void()> task; take(&task, true);) task();
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::packaged_task<void()>> queue_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The crew of this process, started at its first use and kept (its threads
+// sleep between fits, so that no fit waits for threads to start).  A child
+// process forked from one that had a crew has none of its threads: it
+// starts its own.  The crew is never destroyed, so that no thread is joined
+// while the interpreter shuts down.
+Crew &process_crew() {
+    static std::mutex m;
+    static Crew *crew = nullptr;
+    static pid_t owner = 0;
+    std::lock_guard<std::mutex> lock(m);
+    if (crew == nullptr || owner != getpid()) {
+        crew = new Crew(kCrewThreads);
+        owner = getpid();
+    }
+    return *crew;
+}
+
 }  // namespace
 
 const vfit::Family *registry_family(const char *name) {
@@ -299,7 +412,15 @@ const std::vector<Variant> &variants() { return table(); }
 FitOutput run_fit(const Variant &v, const vfit::Family &f, const FitInput &in) {
     FitOutput out;
     out.b = out.c = out.logL = out.result = NAN;
-    if (std::string why = refusal(v, in); !why.empty()) {
+    const bool standard = v.c_name == nullptr;
+    // A standard fit of a large sample runs while another thread scans the
+    // values and applies the registry's data check, and a third surveys the
+    // sample for the convergence check: no standard fit ends the process or
+    // runs unbounded on any sample, and when a check refuses the sample the
+    // fit's output is dropped, so the answer is that of the checks made
+    // first.  (The checks that keep the process alive always come first.)
+    const bool beside = in.beside && standard && v.precheck == nullptr && in.num >= kBesideFrom;
+    if (std::string why = refusal(v, in, !beside); !why.empty()) {
         out.status = Status::kInvalid;
         out.error = why;
         return out;
@@ -314,14 +435,37 @@ FitOutput run_fit(const Variant &v, const vfit::Family &f, const FitInput &in) {
         }
     }
     // The registry's checks read the sample alone: no summary is formed.
-    const bool standard = v.c_name == nullptr;
     const vfit::SampleSummary summary;
-    if (v.shape != Shape::kHistogram && f.check != nullptr)
+    const bool checked = v.shape != Shape::kHistogram && f.check != nullptr;
+    const vfit::ConvergenceStages *stages = standard ? vfit::convergence_stages(f) : nullptr;
+    std::string why_not;
+    std::unique_ptr<vfit::Survey> survey;
+    Crew *crew = beside ? &process_crew() : nullptr;
+    std::future<void> screened, surveyed;
+    // (The jobs use the variables above: every return below waits for them
+    // first, through the futures' guard.)
+    struct Waiter {
+        std::future<void> *a, *b;
+        ~Waiter() {
+            for (std::future<void> *f : {a, b})
+                if (f->valid()) f->wait();
+        }
+    } waiter{&screened, &surveyed};
+    if (beside) {
+        const bool surveys = stages != nullptr && stages->survey != nullptr;
+        screened = crew->post([&] {
+            why_not = data_refusal(in, "data");
+            if (why_not.empty() && checked)
+                if (const char *why = f.check(in.data, num, summary)) why_not = why;
+        });
+        if (surveys) surveyed = crew->post([&] { survey = stages->survey(in.data, num); });
+    } else if (checked) {
         if (const char *why = f.check(in.data, num, summary)) {
             out.status = Status::kInvalid;
             out.error = why;
             return out;
         }
+    }
 
     double b = (v.reads & kReadsB0) ? in.b0 : NAN;
     double c = (v.reads & kReadsC0) ? in.c0 : v.c_fixed ? v.c_preset : NAN;
@@ -359,7 +503,16 @@ FitOutput run_fit(const Variant &v, const vfit::Family &f, const FitInput &in) {
     };
     vfit::LibraryConsole console;
     vfit::Heard heard;
-    if (!console.run(call, &heard)) {
+    const bool heard_all = console.run(call, &heard);
+    if (crew) {
+        screened.get();
+        if (!why_not.empty()) {
+            out.status = Status::kInvalid;
+            out.error = why_not;
+            return out;
+        }
+    }
+    if (!heard_all) {
         out.status = Status::kNoMemory;
         out.error = "no memory for the library's lines";
         return out;
@@ -391,9 +544,16 @@ FitOutput run_fit(const Variant &v, const vfit::Family &f, const FitInput &in) {
     if (f.c_name == nullptr) c = NAN;
     out.converged = !heard.no_convergence;
     const bool params_finite = std::isfinite(b) && (f.c_name == nullptr || std::isfinite(c));
-    if (out.converged && standard && params_finite && f.converged != nullptr &&
-        !f.converged(in.data, num, summary, b, c))
+    if (out.converged && params_finite && stages != nullptr) {
+        if (surveyed.valid())
+            surveyed.get();
+        else if (stages->survey != nullptr)
+            survey = stages->survey(in.data, num);
+        if (!stages->judge(survey.get(), in.data, num, b, c, crew)) out.converged = false;
+    } else if (out.converged && standard && params_finite && f.converged != nullptr &&
+               !f.converged(in.data, num, summary, b, c)) {
         out.converged = false;
+    }
     out.b = b;
     out.c = c;
     out.logL = logL;

@@ -72,6 +72,9 @@ struct FitInput {
     long long nsmall = 0;
     double b0 = 0.0, c0 = 0.0;
     bool has_b0 = false;
+    // The checks of a large sample may run on threads of their own beside
+    // the fit (a single fit: fit_many keeps each fit on its worker).
+    bool beside = false;
 };
 
 enum class Status {

@@ -263,6 +263,7 @@ py::dict fit(int variant, const Array &data, const Array &second, double x, long
     FitInput in = input_of({x, b0, c0, nsmall, has_b0}, data_of(data), data.size());
     in.second = data_of(second);
     in.second_num = second.size();
+    in.beside = true;
     FitOutput out;
     {
         py::gil_scoped_release release;

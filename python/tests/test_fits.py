@@ -236,3 +236,59 @@ def test_counts_more_spread_than_any_binomial_have_no_estimate():
     # No binomial law has a variance above its mean: no finite estimate.
     with pytest.raises(ValueError, match="no finite estimate"):
         velmora.binomial.fit([0.0, 0.0, 0.0, 10.0, 10.0, 10.0, 0.0, 10.0])
+
+
+# From 2^16 values a single fit runs the checks of its sample on threads
+# beside it; fit_many keeps them on the fit's thread.  The answers are the same.
+LARGE = 70000
+
+LARGE_CASES = {
+    "chi": (3.0, 0.0), "chisqr": (4.0, 0.0), "invchisqr": (5.0, 0.0), "chisqrgen": (4.0, 2.0),
+    "cauchy": (0.0, 1e-3), "logistic": (1e6, 1e3), "weibull": (1e-7, 0.3), "beta": (2.0, 3.0),
+    "betaprime": (2.0, 3.0), "betasym": (2.0, 0.0), "binomial": (20.0, 0.3), "negbinom": (5.0, 0.4),
+    "vonmises": (1.0, 2.0),
+    # A small scale: the fit stops on its absolute tolerance far from the
+    # root, which the check sees.
+    "EVD": (0.0, 1e6),
+}
+# The negative binomial fit's equation (which counts 1 for every zero) has
+# no root near this sample's moment start, which it reports.
+UNSETTLED = ("EVD", "negbinom")
+
+
+@pytest.mark.parametrize("name", sorted(LARGE_CASES))
+def test_checks_beside_a_large_fit_decide_as_on_its_thread(name, capfd):
+    b, c = LARGE_CASES[name]
+    x = getattr(velmora, name).rvs(b, c, size=LARGE, seed=11)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", velmora.ConvergenceWarning)
+        single = getattr(velmora, name).fit(x)
+        many = velmora.fit_many([x], name)[0]
+    assert (bits(single.b), bits(single.c), bits(single.loglik), single.converged) == \
+        (bits(many.b), bits(many.c), bits(many.loglik), many.converged)
+    assert single.converged is (name not in UNSETTLED)
+    assert capfd.readouterr() == ("", "")
+
+
+def large(last):
+    x = np.full(LARGE, 2.0)
+    x[::3] = 1.0
+    x[-1] = last
+    return x
+
+
+@pytest.mark.parametrize(
+    "call, text",
+    [
+        (lambda: velmora.gamma.fit(large(np.nan)), f"data[{LARGE - 1}] = nan is not finite"),
+        (lambda: velmora.binomial.fit(large(np.inf)), f"data[{LARGE - 1}] = inf is not finite"),
+        (lambda: velmora.binomial.fit(large(2.5)), "values must be whole numbers >= 0 (counts)"),
+        (lambda: velmora.negbinom.fit(large(3.0)), "no finite estimate: the variance does not exceed the mean"),
+        (lambda: velmora.vonmises.fit(large(7.0)), "values must be angles in radians in [0, 2 pi]"),
+    ],
+)
+def test_a_large_sample_is_refused_as_a_small_one(capfd, call, text):
+    with pytest.raises(ValueError) as e:
+        call()
+    assert text in str(e.value)
+    assert capfd.readouterr() == ("", "")
