@@ -136,10 +136,20 @@ def main():
     except ImportError:
         print("  (SciPy is not installed: no comparison)")
         return
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from compare_scipy import fitted, scipy_work
+
     subset = samples[:200]
-    t_sp = median_time(lambda: [stats.gamma.fit(s, floc=0) for s in subset], 3) * len(samples) / len(subset)
-    print(f"  SciPy gamma.fit(floc=0) one by one: {t_sp:.2f} (from {len(subset)} samples): "
+    scale = len(samples) / len(subset)
+    t_sp = median_time(lambda: [stats.gamma.fit(s, floc=0) for s in subset], 3) * scale
+    print(f"  SciPy gamma.fit(floc=0) alone, one by one: {t_sp:.2f} (from {len(subset)} samples): "
           f"{t_sp / t1:.1f}x the package on 1 thread, {t_sp / t8:.1f}x on 8")
+    # The same work as a velmora fit: the fit, the sample's log-likelihood and
+    # the chi-square over equal-count bins.
+    law_of = fitted(stats.gamma, floc=0)
+    t_work = median_time(lambda: [scipy_work(law_of, s) for s in subset], 3) * scale
+    print(f"  SciPy doing the same work one by one: {t_work:.2f}: "
+          f"{t_work / t1:.1f}x the package on 1 thread, {t_work / t8:.1f}x on 8")
 
 
 if __name__ == "__main__":

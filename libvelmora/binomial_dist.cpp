@@ -244,6 +244,9 @@ double binomial_fit(const double *data, int num, double *b, double *c, double *l
     // The search runs over whole numbers from trunc(n0); a start that is not
     // finite or lies beyond the int range has no whole neighbours to compare,
     // and the moment start stands (as when the search runs out of moves).
+    // It settles where it stops on a move that loses likelihood (every move
+    // before it gained) or at the largest count; a tie is no maximum.
+    bool settled = false;
     if (n0 > -2147483649.0 && n0 < 2147483648.0) {
         // n0 truncated to int (-0.5 gives 0, never -0).
         const double n1 = static_cast<int>(n0), n2 = n1 + 1;
@@ -256,6 +259,7 @@ double binomial_fit(const double *data, int num, double *b, double *c, double *l
             if (cur == top && d == -1) {
                 *b = cur;
                 *c = mean / cur;
+                settled = true;
                 break;
             }
             const double cand = cur + d;
@@ -269,12 +273,14 @@ double binomial_fit(const double *data, int num, double *b, double *c, double *l
             if (last != prev) {
                 *b = cur;
                 *c = mean / cur;
+                settled = d != 0;
                 break;
             }
             cur = cand;
             cur_L = cand_L;
         }
     }
+    velmora::note_settled(settled);
     return binomial_goodness_of_fit(data, num, s, counts, logL, *b, *c);
 }
 VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)

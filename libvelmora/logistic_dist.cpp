@@ -10,6 +10,7 @@
 // with one exponential per datum (logistic_equations.h).
 #include <cmath>
 
+#include "console.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "lane_sums.h"
@@ -200,7 +201,7 @@ double logistic_fit(const double *data, int num, double *b, double *c, double *l
     for (int i = 0; i < num; ++i) ss += (data[i] - mean) * (data[i] - mean);
     double params[2] = {mean, std::sqrt(3.0 * ss / (num * kPi * kPi))};
     // Whatever the iteration leaves is the estimate, converged or not.
-    velmora::logistic_ml_iteration(data, num, params);
+    velmora::note_settled(velmora::logistic_ml_iteration(data, num, params).converged == 1);
     *b = params[0];
     *c = params[1];
     return velmora::chi_sqr_adapt_fit(data, num, logL, params[0], params[1], logistic_int,

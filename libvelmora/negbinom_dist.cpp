@@ -254,6 +254,7 @@ double negbinom_fit(const double *data, int num, double *b, double *c, double *l
         if (r <= 0) r = 0.1;
         p = r / (r + mean);
     }
+    velmora::note_settled(i < 100);
     if (i == 100) {
         r = r0;
         p = p0;

@@ -79,6 +79,20 @@ VELMORA_API int velmora_capture_begin(void);
 VELMORA_API char *velmora_capture_end(void);
 VELMORA_API void velmora_capture_free(char *text);
 
+/* Some fits say nothing when their iteration stops without meeting its
+ * stopping rule (they keep the last iterate, or go back to their start):
+ * logistic_fit, weibull_fit, binomial_fit and negbinom_fit.  While a capture
+ * is open, each of them notes on it whether the rule was met (binomial_fit:
+ * whether its search ended on a whole number more likely than both its
+ * neighbours, or on the largest count; negbinom_fit: whether its iteration
+ * found the root it reports rounded).  velmora_capture_settled() reads the
+ * calling thread's open capture: 1 when every such fit since
+ * velmora_capture_begin() met its rule, 0 when one did not, -1 when none ran
+ * or no capture is open.  A met rule is no proof of convergence (the rules
+ * are absolute tolerances); a rule not met is the sign of a fit that fell
+ * short. */
+VELMORA_API int velmora_capture_settled(void);
+
 /* ---- Descriptive statistics ------------------------------------------- */
 VELMORA_API double average(const double *data, int num);
 VELMORA_API double variance(const double *data, int num, double mean);

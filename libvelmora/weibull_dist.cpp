@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "console.h"
 #include "fit_support.h"
 #include "goodness_of_fit.h"
 #include "lane_sums.h"
@@ -373,6 +374,7 @@ double weibull_fit(const double *data, int num, double *b, double *c, double *lo
     // likelihood grows without bound as the shape does, and no step the
     // solver takes from the stand-in start is an estimate.
     const velmora::QuantileStart est = std::isfinite(start.second) ? estimates(converged, params, start) : start;
+    velmora::note_settled(converged == 1 && std::isfinite(start.second));
     *b = est.first;
     *c = est.second;
     if (!std::isfinite(est.first) || !std::isfinite(est.second)) return velmora::report_unfitted("weibull_fit");

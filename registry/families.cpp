@@ -172,6 +172,17 @@ struct LogisticTerms {
     }
 };
 
+// The fit's Newton iteration settles when |f0| + |f1| < 1e-9 or a step moves
+// the two parameters by less than 1e-9 in all.  Near a root f0 / n changes
+// by at most the step in the location over twice the scale, and
+// f1 / (scale n) by about twice the step in the scale over the scale, so
+// that from a scale of 1e-3 on a settled iteration leaves both below 2e-6
+// (the check asks for 1e-4) -- provided the location's own rounding, 1e-16
+// of it, is as small beside the scale.
+bool logistic_vouched(const Survey *, double b, double c, int settled) {
+    return settled == 1 && c >= 1e-3 && c <= 1e300 && std::fabs(b) <= 1e6 * c;
+}
+
 bool logistic_judge(const Survey *, const double *data, int num, double b, double c, Crew *crew) {
     if (!(c > 0)) return false;
     double sums[2];
@@ -205,6 +216,17 @@ struct WeibullTerms {
     }
 };
 
+// The fit's iteration settles when |f0| + |f1| < 1e-8 or a step moves scale
+// and shape by less than 1e-8 in all (it goes back to its start otherwise).
+// Near a root the check's first value changes by the step in the scale over
+// the scale, its second by about the step in the shape over the shape and
+// shape^2 times the step in the scale over the scale: from a scale and a
+// shape of 1e-2 on, with shape^2 <= 1e3 scale, a settled iteration leaves
+// both below 1e-5.
+bool weibull_vouched(const Survey *, double b, double c, int settled) {
+    return settled == 1 && b >= 1e-2 && b <= 1e300 && c >= 1e-2 && c * c <= 1e3 * b;
+}
+
 bool weibull_judge(const Survey *, const double *data, int num, double b, double c, Crew *crew) {
     double sums[3];
     piece_sums<3, WeibullTerms>(data, static_cast<std::size_t>(num), WeibullAt{1 / b, c}, sums, crew);
@@ -222,14 +244,26 @@ bool weibull_judge(const Survey *, const double *data, int num, double b, double
 // so that nothing overflows and the sum of the weights is at least 1).  The
 // survey takes the mean and the smallest datum.
 struct EVDSurvey : Survey {
-    double mean = 0.0, least = 0.0;
+    double mean = 0.0, least = 0.0, magnitude = 0.0;  // magnitude: the largest |x|
 };
 std::unique_ptr<Survey> EVD_survey(const double *data, int num) {
     auto s = std::make_unique<EVDSurvey>();
     s->mean = sample_mean(data, num);
     s->least = num > 0 ? data[0] : 0.0;
-    for (int i = 1; i < num; ++i) s->least = std::min(s->least, data[i]);
+    for (int i = 0; i < num; ++i) {
+        s->least = std::min(s->least, data[i]);
+        s->magnitude = std::max(s->magnitude, std::fabs(data[i]));
+    }
     return s;
+}
+// Every rate the fit reports has its rate equation below 1e-8 in size (it
+// fails with a line otherwise), so |f c| < 1e-8 c; the written equation's
+// rounding is within about 1e-10 of the data's magnitude.  From a rate of
+// 1e3 down, with the magnitude times the rate at most 1e5, the check's value
+// stays below 2e-5.
+bool EVD_vouched(const Survey *s, double, double c, int) {
+    const auto &v = *static_cast<const EVDSurvey *>(s);
+    return c > 0 && c <= 1e3 && v.magnitude * c <= 1e5;
 }
 struct EVDAt {
     double rate, least, mean;
@@ -488,6 +522,11 @@ constexpr double kLikelihoodSlack = 1e-12;
 // is the smallest n there is).
 std::unique_ptr<Survey> counts_survey(const double *data, int num) { return std::make_unique<Counts>(data, num); }
 
+// A settled search ended on a whole number of trials more likely than both
+// its neighbours, or on the largest count reached from above by moves that
+// each gained: the check's two comparisons.
+bool binomial_vouched(const Survey *, double, double, int settled) { return settled == 1; }
+
 bool binomial_judge(const Survey *s, const double *, int, double b, double, Crew *) {
     if (b != std::floor(b)) return false;
     const Counts &k = *static_cast<const Counts *>(s);
@@ -514,6 +553,12 @@ double digamma_difference(double r, double m) {
 // iteration does not settle (on many samples with zeros the equation has no
 // root) it reports its moment start instead, rounded the same way.  A
 // rounded root leaves a root of the equation within half a success of b.
+// A settled iteration found a root r of the equation (|f| and the last step
+// below 1e-8) and reports round(r): the root lies within half a success.
+bool negbinom_vouched(const Survey *, double b, double c, int settled) {
+    return settled == 1 && b >= 1 && c > 0 && c <= 1;
+}
+
 bool negbinom_judge(const Survey *s, const double *, int, double b, double c, Crew *) {
     if (!(b > 0 && c > 0 && c <= 1)) return false;  // the moment start of a sample less spread than the mean
     const Counts &k = *static_cast<const Counts *>(s);
@@ -635,14 +680,14 @@ constexpr ConvergenceStages kChisqrStages{start_survey<chisqr_start>, chisqr_jud
 constexpr ConvergenceStages kInvchisqrStages{start_survey<invchisqr_start>, invchisqr_judge, false};
 constexpr ConvergenceStages kChisqrgenStages{start_survey<sample_mean>, chisqrgen_judge, false};
 constexpr ConvergenceStages kCauchyStages{nullptr, cauchy_judge, true};
-constexpr ConvergenceStages kLogisticStages{nullptr, logistic_judge, true};
-constexpr ConvergenceStages kEVDStages{EVD_survey, EVD_judge, true};
-constexpr ConvergenceStages kWeibullStages{nullptr, weibull_judge, true};
+constexpr ConvergenceStages kLogisticStages{nullptr, logistic_judge, true, logistic_vouched};
+constexpr ConvergenceStages kEVDStages{EVD_survey, EVD_judge, true, EVD_vouched, true};
+constexpr ConvergenceStages kWeibullStages{nullptr, weibull_judge, true, weibull_vouched};
 constexpr ConvergenceStages kBetaStages{mean_logs_survey<-1>, beta_judge, false};
 constexpr ConvergenceStages kBetaprimeStages{mean_logs_survey<1>, betaprime_judge, false};
 constexpr ConvergenceStages kBetasymStages{mean_logs_survey<-1>, betasym_judge, false};
-constexpr ConvergenceStages kBinomialStages{counts_survey, binomial_judge, false};
-constexpr ConvergenceStages kNegbinomStages{counts_survey, negbinom_judge, false};
+constexpr ConvergenceStages kBinomialStages{counts_survey, binomial_judge, false, binomial_vouched};
+constexpr ConvergenceStages kNegbinomStages{counts_survey, negbinom_judge, false, negbinom_vouched};
 constexpr ConvergenceStages kVonmisesStages{angles_survey, vonmises_judge, false};
 
 // The check in one step, on the calling thread.

@@ -89,6 +89,12 @@ struct ConvergenceStages {
     // calling thread alone (the answer is the same).
     bool (*judge)(const Survey *survey, const double *data, int num, double b, double c, Crew *crew);
     bool judge_passes;  // whether the judgement makes a pass over the sample
+    // For a host that has the fit's own note (settled, as
+    // velmora_capture_settled gives it for the call): true when the note and
+    // the estimates already show that judge would pass, so that the
+    // judgement can be left out; nullptr when they never do.
+    bool (*vouched)(const Survey *survey, double b, double c, int settled) = nullptr;
+    bool vouch_reads_survey = false;  // whether vouched reads the survey (otherwise it may be nullptr)
 };
 
 extern const Family kFamilies[];

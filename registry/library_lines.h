@@ -13,6 +13,7 @@ struct Heard {
     bool no_convergence = false;  // a line of kNoConvergenceTexts
     std::string message;          // the text of its first "ERRORnnn: ..." or "ERROR: ..." message, trimmed
     std::string text;             // every line of the call, as the library wrote them
+    int settled = -1;             // velmora_capture_settled() at the end of the call
 };
 
 // Finds the recognised texts in one line of the library's output.

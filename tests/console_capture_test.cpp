@@ -75,6 +75,29 @@ TEST(ConsoleCapture, OpenAndCloseRules) {
     velmora_capture_free(nullptr);
 }
 
+// The fits that fall short without a word note it on the capture; a fit
+// that notes nothing leaves the answer at -1, and a new capture starts over.
+TEST(ConsoleCapture, SettledTellsWhetherTheNotingFitsMetTheirRules) {
+    EXPECT_EQ(velmora_capture_settled(), -1);  // no capture open
+    std::vector<double> settles = {2.0, 3.0, 4.0, 30.0, 1.0};  // the iteration finds its root
+    std::vector<double> falls_back = {0.0, 0.0, 0.0, 5.0, 9.0, 1.0};  // it runs out of passes
+    double b, c, logL;
+    velmora_capture_begin();
+    exp_fit(settles.data(), 5, &b, &c, &logL);
+    EXPECT_EQ(velmora_capture_settled(), -1);  // the exponential fit notes nothing
+    negbinom_fit(settles.data(), 5, &b, &c, &logL);
+    EXPECT_EQ(velmora_capture_settled(), 1);
+    negbinom_fit(falls_back.data(), 6, &b, &c, &logL);
+    EXPECT_EQ(velmora_capture_settled(), 0);
+    negbinom_fit(settles.data(), 5, &b, &c, &logL);
+    EXPECT_EQ(velmora_capture_settled(), 0);  // one of the capture's fits fell short
+    velmora_capture_free(velmora_capture_end());
+    EXPECT_EQ(velmora_capture_settled(), -1);
+    velmora_capture_begin();
+    EXPECT_EQ(velmora_capture_settled(), -1);
+    velmora_capture_free(velmora_capture_end());
+}
+
 // Each thread gets the lines of its own calls and nothing of the others'.
 TEST(ConsoleCapture, EachThreadGetsOnlyItsOwnLines) {
     constexpr int kThreads = 8, kRounds = 50;

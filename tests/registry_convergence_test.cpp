@@ -166,4 +166,54 @@ TEST(RegistryConvergence, CheapFormsDecideAsTheLibrarysEvaluators) {
     }
 }
 
+// A fit's own note of its iteration (velmora_capture_settled) lets a host
+// leave the judgement out where the note and the estimates vouch for it:
+// wherever they do, the judgement agrees.
+TEST(RegistryConvergence, AFitsNoteVouchesOnlyForWhatTheJudgementConfirms) {
+    const Case cases[] = {
+        {"logistic", 0.0, 1.0, 1.0, 300},   {"logistic", 1.0, 2.0, 1e-6, 5},   {"logistic", 1e6, 1.0, 1.0, 40},
+        {"logistic", 0.0, 1.0, 1e-3, 2000}, {"logistic", 5.0, 1.0, 1e4, 8},
+        {"weibull", 2.0, 1.5, 1.0, 300},    {"weibull", 1.0, 0.3, 1e-7, 30},   {"weibull", 1.0, 40.0, 1e6, 50},
+        {"weibull", 1.0, 0.05, 1.0, 4},     {"weibull", 1.0, 9.0, 0.02, 200},  {"weibull", 3.0, 2.0, 1.0, 3000},
+        {"EVD", 0.0, 1.0, 1.0, 300},        {"EVD", 5.0, 2.0, 1e-4, 40},       {"EVD", 0.0, 1e3, 1.0, 100},
+        {"EVD", 1e4, 0.5, 1.0, 20},
+        {"binomial", 20.0, 0.3, 1.0, 300},  {"binomial", 1000.0, 0.01, 1.0, 60}, {"binomial", 4.0, 0.9, 1.0, 12},
+        {"binomial", 1e5, 0.5, 1.0, 30},  // the search may run out of moves
+        {"negbinom", 5.0, 0.4, 1.0, 300},   {"negbinom", 0.5, 0.1, 1.0, 80},   {"negbinom", 200.0, 0.9, 1.0, 40},
+    };
+    std::map<std::string, int> vouched, unvouched;
+    for (const Case &k : cases) {
+        const vfit::Family &f = family(k.family);
+        const vfit::ConvergenceStages &stages = *vfit::convergence_stages(f);
+        ASSERT_NE(stages.vouched, nullptr) << k.family;
+        for (std::vector<double> x : samples_of(k, f)) {
+            if (f.discrete)
+                for (double &v : x) v = std::round(v);
+            const int n = static_cast<int>(x.size());
+            if (f.check != nullptr && f.check(x.data(), n, vfit::SampleSummary{}) != nullptr) continue;
+            double b = NAN, c = NAN, logL = NAN;
+            velmora_capture_begin();
+            f.fit(x.data(), n, &b, &c, &logL);
+            const int settled = velmora_capture_settled();
+            velmora_capture_free(velmora_capture_end());
+            if (!std::isfinite(b) || !std::isfinite(c)) continue;
+            // Every one of these fits but the extreme-value one, which never
+            // stops short without a line, notes its iteration.
+            EXPECT_EQ(settled == -1, std::strcmp(k.family, "EVD") == 0) << k.family;
+            const auto survey = stages.survey != nullptr ? stages.survey(x.data(), n) : nullptr;
+            if (stages.vouched(survey.get(), b, c, settled)) {
+                EXPECT_TRUE(f.converged(x.data(), n, vfit::SampleSummary{}, b, c))
+                    << k.family << " n=" << n << " b=" << b << " c=" << c << " x[0]=" << x[0];
+                ++vouched[k.family];
+            } else {
+                ++unvouched[k.family];
+            }
+        }
+    }
+    for (const char *name : {"logistic", "weibull", "EVD", "binomial", "negbinom"}) {
+        EXPECT_GT(vouched[name], 10) << name;
+        EXPECT_GT(unvouched[name], 0) << name;
+    }
+}
+
 }  // namespace

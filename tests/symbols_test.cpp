@@ -101,7 +101,8 @@ const char *const kStatistics[] = {"average",   "variance",     "VarVariance",  
                                    "fit_covariance", "edf_statistics", "ks_pvalue", "cvm_pvalue", "ad_pvalue",
                                    "edf_bootstrap", "edf_bootstrap_pvalues", "pearson_test",
                                    // console capture
-                                   "velmora_capture_begin", "velmora_capture_end", "velmora_capture_free"};
+                                   "velmora_capture_begin", "velmora_capture_end", "velmora_capture_free",
+                                   "velmora_capture_settled"};
 
 // The support layer and the evaluators and solvers that belong to one module.
 const char *const kHidden[] = {"mysquare",
@@ -166,7 +167,9 @@ TEST(Symbols, EveryFamilyExportsItsOperationSetAndExtras) {
         for (const std::string &op : ops) {
             expect_interface(std::string(f.prefix) + "_" + op);
         }
-        if (!f.has_logL) EXPECT_EQ(names.count(std::string(f.prefix) + "_logL"), 0u) << f.prefix << " has no _logL";
+        if (!f.has_logL) {
+            EXPECT_EQ(names.count(std::string(f.prefix) + "_logL"), 0u) << f.prefix << " has no _logL";
+        }
         for (const char *extra : f.extra) expect_interface(extra);
     }
     for (const char *s : kStatistics) expect_interface(s);

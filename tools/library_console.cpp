@@ -17,6 +17,7 @@ bool LibraryConsole::run(const std::function<void()> &call, Heard *heard) {
     *heard = Heard();
     const bool nested = velmora_capture_begin() != 0;
     call();
+    heard->settled = velmora_capture_settled();
     if (nested) return true;  // the enclosing run hears these lines
     char *text = velmora_capture_end();
     if (text == nullptr) {

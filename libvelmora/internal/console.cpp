@@ -18,6 +18,7 @@ namespace {
 struct Capture {
     bool open = false;
     bool lost = false;
+    int noted = 0, unsettled = 0;  // the fits' notes of their stopping rules
     char *text = nullptr;
     std::size_t length = 0, capacity = 0;
     ~Capture() { std::free(text); }  // a thread that ends with a capture open
@@ -133,6 +134,13 @@ void exit_process(int status) {
     std::exit(status);
 }
 
+void note_settled(bool settled) {
+    Capture &c = t_capture;
+    if (!c.open) return;
+    ++c.noted;
+    if (!settled) ++c.unsettled;
+}
+
 }  // namespace velmora
 
 int velmora_capture_begin(void) {
@@ -140,8 +148,15 @@ int velmora_capture_begin(void) {
     if (c.open) return 1;
     c.open = true;
     c.lost = false;
+    c.noted = c.unsettled = 0;
     velmora::drop(c);
     return 0;
+}
+
+int velmora_capture_settled(void) {
+    const velmora::Capture &c = velmora::t_capture;
+    if (!c.open || c.noted == 0) return -1;
+    return c.unsettled == 0 ? 1 : 0;
 }
 
 char *velmora_capture_end(void) {

@@ -19,6 +19,10 @@ void out_line(const char *text);  // as puts(text): a newline added
 void err_puts(const char *text);  // as fputs(text, stderr)
 void flush_all();                 // as fflush(NULL)
 
+// Notes on the calling thread's open capture, if any, whether a fit's
+// iteration met its stopping rule (velmora_capture_settled reads the notes).
+void note_settled(bool settled);
+
 // Ends the process with `status`, as exit() does, after writing whatever the
 // calling thread's capture holds to the standard error, so that the message
 // that explains the exit is not lost with the capture.

@@ -452,6 +452,7 @@ FitOutput run_fit(const Variant &v, const vfit::Family &f, const FitInput &in) {
         }
     } waiter{&screened, &surveyed};
     if (beside) {
+        // (Also a survey that only a failed vouch needs: it costs no time here.)
         const bool surveys = stages != nullptr && stages->survey != nullptr;
         screened = crew->post([&] {
             why_not = data_refusal(in, "data");
@@ -545,11 +546,20 @@ FitOutput run_fit(const Variant &v, const vfit::Family &f, const FitInput &in) {
     out.converged = !heard.no_convergence;
     const bool params_finite = std::isfinite(b) && (f.c_name == nullptr || std::isfinite(c));
     if (out.converged && params_finite && stages != nullptr) {
-        if (surveyed.valid())
-            surveyed.get();
-        else if (stages->survey != nullptr)
-            survey = stages->survey(in.data, num);
-        if (!stages->judge(survey.get(), in.data, num, b, c, crew)) out.converged = false;
+        auto ensure_survey = [&] {
+            if (surveyed.valid())
+                surveyed.get();
+            else if (stages->survey != nullptr && survey == nullptr)
+                survey = stages->survey(in.data, num);
+        };
+        // What the fit noted of its own iteration can settle the question
+        // without the judgement's pass.
+        if (stages->vouched != nullptr && stages->vouch_reads_survey) ensure_survey();
+        const bool vouched = stages->vouched != nullptr && stages->vouched(survey.get(), b, c, heard.settled);
+        if (!vouched) {
+            ensure_survey();
+            if (!stages->judge(survey.get(), in.data, num, b, c, crew)) out.converged = false;
+        }
     } else if (out.converged && standard && params_finite && f.converged != nullptr &&
                !f.converged(in.data, num, summary, b, c)) {
         out.converged = false;
