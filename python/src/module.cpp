@@ -410,11 +410,12 @@ py::tuple fit_many(int variant, const py::list &samples, const Array &data,
             using Contiguous = py::array_t<double, py::array::c_style>;
             py::object a;
             if (Contiguous::check_(h) && py::reinterpret_borrow<py::array>(h).ndim() == 1)
-                a = py::reinterpret_borrow<py::object>(h);
+                a = py::reinterpret_borrow<py::object>(h);  // borrowed as it is
             else
-                a = kept_or_check(h, "samples[" + std::to_string(i) + "]");
-            const auto arr = a.cast<Array>();  // a contiguous float64 array: no copy
-            inputs.push_back(input_of(args, data_of(arr), arr.size()));
+                a = kept_or_check(h, "samples[" + std::to_string(i) + "]");  // a contiguous float64 array
+            const auto arr = py::reinterpret_borrow<Contiguous>(a);
+            if (!Contiguous::check_(arr)) throw py::type_error("the sample check gave no float64 array");
+            inputs.push_back(input_of(args, arr.size() > 0 ? arr.data() : nullptr, arr.size()));
             kept[i++] = a;
         }
     } else {
