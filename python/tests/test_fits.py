@@ -3,6 +3,8 @@ expect them, and nothing reaches descriptors 1 and 2."""
 
 import ctypes
 import math
+import os
+import time
 import warnings
 
 import numpy as np
@@ -292,3 +294,40 @@ def test_a_large_sample_is_refused_as_a_small_one(capfd, call, text):
         call()
     assert text in str(e.value)
     assert capfd.readouterr() == ("", "")
+
+
+def test_large_fits_from_several_threads_share_the_crew():
+    from concurrent.futures import ThreadPoolExecutor
+
+    names = ["logistic", "weibull", "binomial", "vonmises", "beta", "EVD"]
+    xs = {n: getattr(velmora, n).rvs(*LARGE_CASES[n], size=LARGE, seed=12) for n in names}
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", velmora.ConvergenceWarning)
+        alone = {n: fields_of(getattr(velmora, n).fit(xs[n])) for n in names}
+        with ThreadPoolExecutor(6) as pool:
+            together = list(pool.map(lambda n: (n, fields_of(getattr(velmora, n).fit(xs[n]))), names * 3))
+    assert all(f == alone[n] for n, f in together)
+
+
+def fields_of(r):
+    return bits(r.b), bits(r.c), bits(r.loglik), bits(r.chisq), r.converged
+
+
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="needs fork")
+def test_a_forked_child_fits_large_samples_with_a_crew_of_its_own():
+    x = velmora.logistic.rvs(0.0, 1.0, size=LARGE, seed=13)
+    parent = fields_of(velmora.logistic.fit(x))  # the parent's crew is started
+    pid = os.fork()
+    if pid == 0:  # the child: a fit that waited on the parent's threads would never return
+        ok = fields_of(velmora.logistic.fit(x)) == parent
+        os._exit(0 if ok else 1)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0
+            return
+        time.sleep(0.01)
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+    pytest.fail("the child's fit did not return")
