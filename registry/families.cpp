@@ -536,6 +536,26 @@ bool binomial_judge(const Survey *s, const double *, int, double b, double, Crew
     return b <= k.top || here >= L(b - 1) - slack;
 }
 
+// binomial_dev draws each Bernoulli trial of its small cases (p > 0.01, at
+// most 10^4 trials) from the library's process-wide generator, whatever
+// generator it is handed, so that those draws follow no seed.  The hosts
+// promise seeded draws (the bootstrap's replicates, the package's rvs), so
+// they take the same law from the generator they hand over: ceil(n) trials,
+// each a success when p exceeds a uniform on [0, 1).  Every other case is
+// binomial_dev's own, which draws from the generator it is handed.
+constexpr double kMaxTrials = 2147483647.0, kTrialsDrawnOneByOne = 1e4;
+
+double binomial_seeded_dev(double b, double c, const gsl_rng *r) {
+    const double n = b, p = c;
+    if (n <= kMaxTrials && p > 0.01 && (n > 0 ? std::ceil(n) : 0.0) <= kTrialsDrawnOneByOne) {
+        double count = 0.0;
+        for (std::int64_t i = 0; static_cast<double>(i) < n; ++i)
+            if (p > gsl_rng_uniform(r)) count += 1;
+        return count;
+    }
+    return binomial_dev(b, c, r);
+}
+
 // psi(r + m) - psi(r) = 1/r + 1/(r + 1) + ... + 1/(r + m - 1), summed
 // directly for small counts.
 double digamma_difference(double r, double m) {
@@ -764,7 +784,7 @@ const Family kFamilies[] = {
     {"betaprime",    "beta prime, x^(alpha-1) (1+x)^(-alpha-beta)",               betaprime_fit,    "alpha",      "beta",      2,  betaprime_pdf,    betaprime_P,      betaprime_Q,      betaprime_lnpdf,    betaprime_dev,  betaprime_converged},
     {"betasym",      "symmetric beta on [0, 1], alpha = beta = shape",            betasym_fit,      "shape",      nullptr,     1,  betasym_pdf,      betasym_P,        betasym_Q,        betasym_lnpdf,      betasym_dev,    betasym_converged},
     // Counts: pdf is the probability mass.  The negative binomial counts failures before the r-th success.
-    {"binomial",     "binomial (counts of successes in n trials)",                binomial_fit,     "trials",     "p",         2,  binomial_pdf,     binomial_P,       binomial_Q,       binomial_lnpdf,     binomial_dev,   binomial_converged,  0,  binomial_counts,  true},
+    {"binomial",     "binomial (counts of successes in n trials)",                binomial_fit,     "trials",     "p",         2,  binomial_pdf,     binomial_P,       binomial_Q,       binomial_lnpdf,     binomial_seeded_dev, binomial_converged,  0,  binomial_counts,  true},
     {"negbinom",     "negative binomial (failures before the r-th success)",      negbinom_fit,     "successes",  "p",         2,  negbinom_mass,    negbinom_P,       negbinom_Q,       negbinom_lnpdf,     negbinom_dev,   negbinom_converged,  0,  negbinom_counts,  true},
     // Angles (--circular).
     {"vonmises",     "von Mises on the circle, angles in radians",                vonmises_fit,     "direction",  "kappa",     2,  vonmises_pdf,     vonmises_P,       vonmises_Q,       vonmises_lnpdf,     vonmises_dev,   vonmises_converged,  0,  angles_only,  false,  true},

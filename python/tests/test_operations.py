@@ -2,6 +2,7 @@
 broadcast as numpy broadcasts."""
 
 import ctypes
+import math
 
 import numpy as np
 import pytest
@@ -137,6 +138,15 @@ def test_rvs_are_the_generator_on_a_seeded_mersenne_twister(lib, gsl):
         assert got.shape == (4, 5) and same_bits(got.ravel(), want), name
     assert type(velmora.gamma.rvs(2.0, 3.0, seed=1)) is float
     assert same_bits(velmora.gamma.rvs(2.0, 3.0, size=7, seed=9), velmora.gamma.rvs(2.0, 3.0, size=7, seed=9))
+    # The library's binomial generator draws the trials of small counts from
+    # its process-wide generator; the package draws the same law from the
+    # seeded one, so that a seed gives the same counts every time.
+    for n, p in ((20.0, 0.3), (7.5, 0.9), (5e4, 0.5), (300.0, 0.005)):
+        first = velmora.binomial.rvs(n, p, size=4000, seed=3)
+        assert same_bits(first, velmora.binomial.rvs(n, p, size=4000, seed=3)), (n, p)
+        mean, var = math.ceil(n) * p, math.ceil(n) * p * (1 - p)
+        if p > 0.01:  # below, the written law is the waiting-gap one, not binomial
+            assert abs(first.mean() - mean) < 5 * math.sqrt(var / 4000) and abs(first.var() / var - 1) < 0.1, (n, p)
     with pytest.raises(ValueError):
         velmora.gamma.rvs(2.0, 3.0, size=-1, seed=1)
     with pytest.raises(ValueError):
