@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -277,27 +277,28 @@ py::dict fit(int variant, const Array &data, const Array &second, double x, long
 // one, in order, to collect(i).  The caller holds the interpreter's lock: it
 // is kept while collect runs (which may build Python objects) and released
 // while the caller waits, so that the serial work of collecting overlaps the
-// fits instead of following them.  When collect throws, the threads take no
-// further tasks, are joined, and the exception goes on.
+// fits instead of following them.  The caller looks for finished tasks
+// every 100 microseconds rather than being woken for each, so that the
+// threads that fit make no call to wake it.  When a task or collect throws,
+// the threads take no further tasks, are joined, and the exception goes on.
 template <class Task, class Collect>
 void run_pool_collecting(std::size_t count, unsigned threads, const Task &task, const Collect &collect) {
     if (count == 0) return;
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false}, waiting{false};
+    std::atomic<bool> stop{false};
     std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[count]);
     for (std::size_t i = 0; i < count; ++i) done[i].store(false, std::memory_order_relaxed);
-    std::mutex m;
-    std::condition_variable cv;
+    // A task's exception (no memory, say) reaches the caller when its turn
+    // to be collected comes.
+    std::vector<std::exception_ptr> failure(count);
     auto worker = [&] {
-        for (std::size_t i = next++; i < count && !stop.load(); i = next++) {
-            task(i);
-            done[i].store(true);
-            // (seq_cst with the caller's store to `waiting` and its load of
-            // done[i]: one of the two sees the other's store.)
-            if (waiting.load()) {
-                std::lock_guard<std::mutex> lock(m);
-                cv.notify_one();
+        for (std::size_t i = next++; i < count && !stop.load(std::memory_order_relaxed); i = next++) {
+            try {
+                task(i);
+            } catch (...) {
+                failure[i] = std::current_exception();
             }
+            done[i].store(true, std::memory_order_release);
         }
     };
     std::vector<std::thread> pool;
@@ -311,13 +312,12 @@ void run_pool_collecting(std::size_t count, unsigned threads, const Task &task, 
     };
     try {
         for (std::size_t i = 0; i < count; ++i) {
-            if (!done[i].load()) {
+            if (!done[i].load(std::memory_order_acquire)) {
                 py::gil_scoped_release release;
-                std::unique_lock<std::mutex> lock(m);
-                waiting.store(true);
-                cv.wait(lock, [&] { return done[i].load(); });
-                waiting.store(false);
+                while (!done[i].load(std::memory_order_acquire))
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
+            if (failure[i]) std::rethrow_exception(failure[i]);
             collect(i);
         }
     } catch (...) {
