@@ -4,15 +4,16 @@ against SciPy.  Run with the system's python3 on a build tree:
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_timing.py build/lib/libvelmora.so
 
-It reports medians of repeated runs for the vectorised functions and, for
-the fits, the least disturbed of runs taken in turn:
+It reports, for the vectorised functions and the fits, the least disturbed
+of runs taken in turn and the median ratio of runs taken one after the
+other:
   - pdf and logpdf on 10^6 values, against a C loop over the same function
     (compiled here with cc against the library) writing into the same array;
   - every family's fit on 10^6 values, against the C call through ctypes
-    (its lines captured, as the package captures them): the ratio of the
-    fastest runs and the median ratio of runs taken one after the other;
+    (its lines captured, as the package captures them);
   - fit_many of 10,000 samples of 10^3 values on 1 and 8 threads, and SciPy
-    fitting the same samples one by one (timed on a subset).
+    fitting the same samples one by one (timed on a subset), alone and doing
+    the same work as a velmora fit.
 These are measurements, not tests.
 """
 import ctypes
@@ -90,14 +91,20 @@ def main():
         loop.loop.argtypes = [ctypes.c_void_p, PD, ctypes.c_long, ctypes.c_double, ctypes.c_double, PD]
         x = velmora.gamma.rvs(2.0, 3.0, size=10**6, seed=1)
         out = np.empty_like(x)
-        print("pdf and logpdf on 10^6 values (median seconds; package / C loop)")
+        print("pdf and logpdf on 10^6 values (best seconds; package / C loop)")
         for fam, b, c in (("gamma", 2.0, 3.0), ("normal", 1.0, 4.0), ("weibull", 2.0, 1.5)):
             for op, cname in (("pdf", "pdf"), ("logpdf", "lnpdf")):
                 fn = ctypes.cast(getattr(lib, f"{fam}_{cname}"), ctypes.c_void_p)
-                t_c = median_time(lambda: loop.loop(fn, x.ctypes.data_as(PD), len(x), b, c, out.ctypes.data_as(PD)), 15)
                 method = getattr(getattr(velmora, fam), op)
-                t_py = median_time(lambda: method(x, b, c), 15)
-                print(f"  {fam:8} {op:7} {t_py:.5f} / {t_c:.5f} = {t_py / t_c:.3f}")
+                # In turn, as for the fits below.
+                t_c, t_py = [], []
+                for _ in range(15):
+                    t_c.append(median_time(
+                        lambda: loop.loop(fn, x.ctypes.data_as(PD), len(x), b, c, out.ctypes.data_as(PD)), 1))
+                    t_py.append(median_time(lambda: method(x, b, c), 1))
+                paired = statistics.median(p / q for p, q in zip(t_py, t_c))
+                t_c, t_py = min(t_c), min(t_py)
+                print(f"  {fam:8} {op:7} {t_py:.5f} / {t_c:.5f} = {t_py / t_c:.3f}   (median of paired runs {paired:.3f})")
 
     print("fit on 10^6 values, every family (best seconds; package / C call)")
     D = ctypes.c_double
