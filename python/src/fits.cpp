@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -385,18 +386,24 @@ private:
 // The crew of this process, started at its first use and kept (its threads
 // sleep between fits, so that no fit waits for threads to start).  A child
 // process forked from one that had a crew has none of its threads: it
-// starts its own.  The crew is never destroyed, so that no thread is joined
-// while the interpreter shuts down.
+// starts its own.  No lock guards the choice, so that a fork cannot leave
+// one taken: two threads that start crews at once keep the first that is
+// published, and the other is let go.  The crew is never destroyed, so that
+// no thread is joined while the interpreter shuts down.
+struct OwnedCrew {
+    OwnedCrew() : crew(kCrewThreads), owner(getpid()) {}
+    Crew crew;
+    pid_t owner;
+};
+
 Crew &process_crew() {
-    static std::mutex m;
-    static Crew *crew = nullptr;
-    static pid_t owner = 0;
-    std::lock_guard<std::mutex> lock(m);
-    if (crew == nullptr || owner != getpid()) {
-        crew = new Crew(kCrewThreads);
-        owner = getpid();
-    }
-    return *crew;
+    static std::atomic<OwnedCrew *> current{nullptr};
+    OwnedCrew *seen = current.load(std::memory_order_acquire);
+    if (seen != nullptr && seen->owner == getpid()) return seen->crew;
+    auto *mine = new OwnedCrew();
+    if (current.compare_exchange_strong(seen, mine, std::memory_order_acq_rel)) return mine->crew;
+    delete mine;  // another thread published its crew first (seen is that one now)
+    return seen->crew;
 }
 
 }  // namespace
