@@ -59,6 +59,18 @@ double mills_ratio(double t);
 // the density times the rounding error of y.  Shapes and x are not checked.
 double beta_inc_upper(double a, double b, double x);
 
+// I_x(a, b) (kLower) or 1 - I_x(a, b) (kUpper) for the tails of the beta and
+// count laws, to a few ulps at any shapes: the tail that the continued
+// fraction gives directly on x's side of its switch point, with the
+// prefactor x^a (1 - x)^b / (a B(a, b)) in the saddle-point form
+// (incomplete_beta_tail), so that no logarithms of the size of the shapes
+// cancel; the other tail as its complement where that is at most
+// kBetaTailComplement.  Elsewhere (a complement that would lose more than
+// two bits, a fraction that does not settle, x at or outside the ends, or
+// shapes that are not positive and finite) sf_beta_inc and beta_inc_upper.
+double beta_inc_tail(double a, double b, double x, Tail which);
+constexpr double kBetaTailComplement = 0.75;
+
 // Roughly the z with P(a, z) = t (kLower) or Q(a, z) = t (kUpper), the
 // regularised incomplete gamma functions of shape a > 0, for 0 < t <= 1/2:
 // a starting point for the root finder.

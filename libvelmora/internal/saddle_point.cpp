@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "double_double.h"
+#include "law_tails.h"
 #include "numeric_support.h"
 
 namespace velmora {
@@ -58,6 +60,58 @@ SaddlePoint saddle_point(double a, double b, double p) {
 double root(double n, double a, double b) { return std::sqrt(n / std::fmax(a, b) / (kTwoPi * std::fmin(a, b))); }
 double log_root(double n, double a, double b) {
     return 0.5 * (std::log(n / std::fmax(a, b)) - std::log(kTwoPi * std::fmin(a, b)));
+}
+
+// d(x, m + m_lo) in double-double, for the deep tails, where the deviance
+// is in the hundreds and its rounding in double precision (a few ulps of
+// it) would cost as many hundreds of ulps of exp(-d).  Beside the mean (x/m
+// in (1/3, 3)) the series of binomial_deviance with its leading term
+// (x - m) v, v = (x - m)/(x + m), carried exactly; further out
+// x ln(x/m) + m - x with the logarithm split (log_split), the rounding of
+// the quotient and the product carried.
+DD deviance_split(double x, double m, double m_lo) {
+    if (x == 0.0) return two_sum(m, m_lo);
+    if (std::fabs(x - m) < 0.5 * (x + m)) {
+        const DD diff = dd_add(two_sum(x, -m), {-m_lo, 0.0});
+        const DD sum = dd_add(two_sum(x, m), {m_lo, 0.0});
+        // v = diff / sum to double-double accuracy.
+        const double v = diff.hi / sum.hi;
+        const DD vq = two_prod(v, sum.hi);
+        const double v_lo = (((diff.hi - vq.hi) - vq.lo) + diff.lo - v * sum.lo) / sum.hi;
+        DD d = dd_mul(diff, {v, v_lo});
+        const double v2 = v * v;
+        double term = 2.0 * x * v, rest = 0.0;
+        for (int j = 1; j < 64; ++j) {
+            term *= v2;
+            const double next = rest + term / (2 * j + 1);
+            if (next == rest) break;
+            rest = next;
+        }
+        return dd_add(d, {rest, 0.0});
+    }
+    // x / (m + m_lo) = r (1 + e) to first order.
+    const double r = x / m;
+    if (!(std::isnormal(r) && std::isfinite(r))) return {binomial_deviance(x, m, m_lo), 0.0};
+    const double e = std::fma(-r, m, x) / x - m_lo / m;
+    double l_lo;
+    const double l = log_split(r, &l_lo);
+    const DD xl = dd_mul_d({l, l_lo + e}, x);
+    return dd_add(dd_add(xl, two_sum(m, -x)), {m_lo, 0.0});
+}
+
+// The exponent lc of D (saddle_point) in double-double, from deviance_split.
+DD saddle_point_exponent_split(double a, double b, double p) {
+    const double n = a + b;
+    const double np = n * p;
+    const double np_lo = std::fma(n, p, -np);
+    const double s = n - np;
+    const double bb = s - n;
+    const double s_lo = (n - (s - bb)) + (-np - bb) - np_lo;
+    const double nq = s + s_lo;
+    const double nq_lo = s_lo - (nq - s);
+    const DD dev = dd_add(deviance_split(a, np, np_lo), deviance_split(b, nq, nq_lo));
+    const double stirling = stirling_error(n) - stirling_error(a) - stirling_error(b);
+    return dd_sub({stirling, 0.0}, dev);
 }
 
 // The even part of the continued fraction of the incomplete beta function,
@@ -222,7 +276,16 @@ double saddle_point_mass(double a, double b, double p) {
     return std::exp(s.lc + log_root(s.n, a, b));
 }
 
-BetaTail incomplete_beta_tail(double a, double b, double p) {
+double saddle_point_mass_split(double a, double b, double p, double factor) {
+    const DD lc = saddle_point_exponent_split(a, b, p);
+    const double n = a + b;
+    const double v = std::exp(lc.hi) * (root(n, a, b) * factor);
+    if (std::isnormal(v)) return v + v * lc.lo;
+    const double w = std::exp(lc.hi + (log_root(n, a, b) + std::log(factor)));
+    return w + w * lc.lo;
+}
+
+BetaTail incomplete_beta_tail(double a, double b, double p, bool split_exponent) {
     const double n = a + b;
     // The switch point: p < (a + 1)/(n + 2) is lambda = a - n p > 2p - 1,
     // decided on lambda itself (one rounding, through the fma).  The fraction
@@ -238,6 +301,7 @@ BetaTail incomplete_beta_tail(double a, double b, double p) {
     if (!f.converged) return {NAN, upper, false};
     // D(s, t; x) = D(a, b; p): the prefactor x^s y^t / (s B(s, t)) is D t / n.
     const double factor = t / n * f.value;
+    if (split_exponent) return {saddle_point_mass_split(a, b, p, factor), upper, true};
     double v = saddle_point_mass(a, b, p) * factor;
     if (!(v >= DBL_MIN)) v = std::exp(saddle_point_log_mass(a, b, p) + std::log(factor));
     return {v, upper, true};

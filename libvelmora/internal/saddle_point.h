@@ -58,7 +58,16 @@ struct BetaTail {
     bool upper;      // the value is the upper tail 1 - I_p(a, b)
     bool converged;  // false: the fraction did not settle (shapes too large)
 };
-BetaTail incomplete_beta_tail(double a, double b, double p);
+// With split_exponent, the exponent of D is carried in double-double
+// (saddle_point_mass_split), for tails far below 1 whose value should keep
+// its digits; without, D is saddle_point_mass.
+BetaTail incomplete_beta_tail(double a, double b, double p, bool split_exponent = false);
+
+// D(a, b; p) times factor > 0, for a, b > 0 and 0 < p < 1, with the
+// deviances and the exponent they form carried in double-double, so that a
+// value far in a tail (an exponent in the hundreds) has an error of a few
+// ulps, not of a few ulps of its exponent.
+double saddle_point_mass_split(double a, double b, double p, double factor);
 
 }  // namespace velmora
 
