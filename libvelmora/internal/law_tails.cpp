@@ -132,6 +132,8 @@ double beta_inc_tail(double a, double b, double x, Tail which) {
         if (t.converged && t.value >= 0.0 && t.value <= 1.0) {
             if (t.upper == upper) return t.value;
             if (t.value <= kBetaTailComplement) return 1.0 - t.value;
+            const BetaTail u = incomplete_beta_tail_beyond(a, b, x);
+            if (u.converged && u.value >= 0.0 && u.value <= 1.0) return u.value;
         }
     }
     return upper ? beta_inc_upper(a, b, x) : sf_beta_inc(a, b, x);

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "double_double.h"
-#include "law_tails.h"
 #include "numeric_support.h"
 
 namespace velmora {
@@ -62,41 +61,74 @@ double log_root(double n, double a, double b) {
     return 0.5 * (std::log(n / std::fmax(a, b)) - std::log(kTwoPi * std::fmin(a, b)));
 }
 
+// v / w for double-doubles v and w, to double-double accuracy.
+DD dd_div(DD v, DD w) {
+    const double q = v.hi / w.hi;
+    const DD qw = two_prod(q, w.hi);
+    return quick_two_sum(q, (((v.hi - qw.hi) - qw.lo) + v.lo - q * w.lo) / w.hi);
+}
+
+// ln r for r > 0 (normal, finite) in double-double, to about 1e-20
+// absolute: r = 2^e m with m in [sqrt(1/2), sqrt 2), e ln 2 from a split
+// ln 2 (its head has trailing zeros, so e times it is exact), and
+// ln m = 2 atanh(u), u = (m - 1)/(m + 1) <= 0.172, as 2 (u + u^3/3) in
+// double-double plus 2 u^5 (1/5 + u^2/7 + ...) in double.
+DD log_dd(double r) {
+    constexpr double kLn2Hi = 6.93147180369123816490e-01;
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr double kSqrtHalf = 0.7071067811865476;
+    int e;
+    double m = std::frexp(r, &e);
+    if (m < kSqrtHalf) {
+        m *= 2;
+        --e;
+    }
+    const DD u = dd_div({m - 1.0, 0.0}, two_sum(m, 1.0));  // m - 1 is exact
+    const DD u2 = dd_mul(u, u);
+    const DD u3 = dd_div_d(dd_mul(u2, u), 3.0);
+    const double w = u2.hi;
+    double rest = 0.0, pw = u2.hi * u2.hi * u.hi;  // u^5
+    for (int k = 5; k < 41; k += 2) {
+        const double next = rest + pw / k;
+        if (next == rest) break;
+        rest = next;
+        pw *= w;
+    }
+    const DD ln_m = dd_mul_d(dd_add(dd_add(u, u3), {rest, 0.0}), 2.0);
+    return dd_add(dd_add(two_prod(e, kLn2Hi), {e * kLn2Lo, 0.0}), ln_m);
+}
+
 // d(x, m + m_lo) in double-double, for the deep tails, where the deviance
 // is in the hundreds and its rounding in double precision (a few ulps of
 // it) would cost as many hundreds of ulps of exp(-d).  Beside the mean (x/m
-// in (1/3, 3)) the series of binomial_deviance with its leading term
-// (x - m) v, v = (x - m)/(x + m), carried exactly; further out
-// x ln(x/m) + m - x with the logarithm split (log_split), the rounding of
-// the quotient and the product carried.
+// in (1/3, 3)) the series of binomial_deviance, with its two leading terms
+// (x - m) v + 2 x v^3 / 3, v = (x - m)/(x + m), in double-double; further
+// out x ln(x/m) + m - x with the logarithm in double-double (log_dd) and
+// the rounding of the quotient carried.
 DD deviance_split(double x, double m, double m_lo) {
     if (x == 0.0) return two_sum(m, m_lo);
     if (std::fabs(x - m) < 0.5 * (x + m)) {
         const DD diff = dd_add(two_sum(x, -m), {-m_lo, 0.0});
         const DD sum = dd_add(two_sum(x, m), {m_lo, 0.0});
-        // v = diff / sum to double-double accuracy.
-        const double v = diff.hi / sum.hi;
-        const DD vq = two_prod(v, sum.hi);
-        const double v_lo = (((diff.hi - vq.hi) - vq.lo) + diff.lo - v * sum.lo) / sum.hi;
-        DD d = dd_mul(diff, {v, v_lo});
-        const double v2 = v * v;
-        double term = 2.0 * x * v, rest = 0.0;
-        for (int j = 1; j < 64; ++j) {
-            term *= v2;
+        const DD v = dd_div(diff, sum);
+        const DD v2 = dd_mul(v, v);
+        const DD lead = dd_add(dd_mul(diff, v), dd_div_d(dd_mul_d(dd_mul(v2, v), 2.0 * x), 3.0));
+        const double w = v2.hi;
+        double term = 2.0 * x * v.hi * w, rest = 0.0;  // 2 x v^3
+        for (int j = 2; j < 64; ++j) {
+            term *= w;
             const double next = rest + term / (2 * j + 1);
             if (next == rest) break;
             rest = next;
         }
-        return dd_add(d, {rest, 0.0});
+        return dd_add(lead, {rest, 0.0});
     }
     // x / (m + m_lo) = r (1 + e) to first order.
     const double r = x / m;
     if (!(std::isnormal(r) && std::isfinite(r))) return {binomial_deviance(x, m, m_lo), 0.0};
     const double e = std::fma(-r, m, x) / x - m_lo / m;
-    double l_lo;
-    const double l = log_split(r, &l_lo);
-    const DD xl = dd_mul_d({l, l_lo + e}, x);
-    return dd_add(dd_add(xl, two_sum(m, -x)), {m_lo, 0.0});
+    const DD l = dd_add(log_dd(r), {e, 0.0});
+    return dd_add(dd_add(dd_mul_d(l, x), two_sum(m, -x)), {m_lo, 0.0});
 }
 
 // The exponent lc of D (saddle_point) in double-double, from deviance_split.
@@ -285,15 +317,12 @@ double saddle_point_mass_split(double a, double b, double p, double factor) {
     return w + w * lc.lo;
 }
 
-BetaTail incomplete_beta_tail(double a, double b, double p, bool split_exponent) {
+namespace {
+
+// The tail of I_p(a, b) on the side asked (upper: 1 - I_p(a, b) from the
+// fraction of I_(1-p)(b, a)), offset = a - (a + b) p.
+BetaTail beta_tail_on(double a, double b, double p, double offset, bool upper, bool split_exponent) {
     const double n = a + b;
-    // The switch point: p < (a + 1)/(n + 2) is lambda = a - n p > 2p - 1,
-    // decided on lambda itself (one rounding, through the fma).  The fraction
-    // is run for I_p(a, b) below it, for I_(1-p)(b, a) above, with lambda =
-    // s - (s + t) x of its own shapes s, t and variable x, from p: a - n p, or
-    // b - n (1 - p) = n p - a.
-    const double offset = std::fma(-n, p, a);
-    const bool upper = !(offset > 2.0 * p - 1.0);
     if (!(std::fmin(a, b) < kMaxFractionShape)) return {NAN, upper, false};
     const double s = upper ? b : a, t = upper ? a : b;
     const double x = upper ? 1.0 - p : p, y = upper ? p : 1.0 - p;
@@ -305,6 +334,25 @@ BetaTail incomplete_beta_tail(double a, double b, double p, bool split_exponent)
     double v = saddle_point_mass(a, b, p) * factor;
     if (!(v >= DBL_MIN)) v = std::exp(saddle_point_log_mass(a, b, p) + std::log(factor));
     return {v, upper, true};
+}
+
+}  // namespace
+
+BetaTail incomplete_beta_tail(double a, double b, double p, bool split_exponent) {
+    // The switch point: p < (a + 1)/(n + 2) is lambda = a - n p > 2p - 1,
+    // decided on lambda itself (one rounding, through the fma).  The fraction
+    // is run for I_p(a, b) below it, for I_(1-p)(b, a) above, with lambda =
+    // s - (s + t) x of its own shapes s, t and variable x, from p: a - n p, or
+    // b - n (1 - p) = n p - a.
+    const double offset = std::fma(-(a + b), p, a);
+    const bool upper = !(offset > 2.0 * p - 1.0);
+    return beta_tail_on(a, b, p, offset, upper, split_exponent);
+}
+
+BetaTail incomplete_beta_tail_beyond(double a, double b, double p) {
+    const double offset = std::fma(-(a + b), p, a);
+    const bool upper = offset > 2.0 * p - 1.0;
+    return beta_tail_on(a, b, p, offset, upper, true);
 }
 
 }  // namespace velmora

@@ -63,6 +63,12 @@ struct BetaTail {
 // its digits; without, D is saddle_point_mass.
 BetaTail incomplete_beta_tail(double a, double b, double p, bool split_exponent = false);
 
+// The other tail than incomplete_beta_tail's, with the split exponent: the
+// fraction run beyond its switch point, where it converges more slowly (and
+// not at all at large shapes far beyond), for a complement that would lose
+// digits.
+BetaTail incomplete_beta_tail_beyond(double a, double b, double p);
+
 // D(a, b; p) times factor > 0, for a, b > 0 and 0 < p < 1, with the
 // deviances and the exponent they form carried in double-double, so that a
 // value far in a tail (an exponent in the hundreds) has an error of a few
