@@ -132,13 +132,17 @@ DD deviance_split(double x, double m, double m_lo) {
 }
 
 // The exponent lc of D (saddle_point) in double-double, from deviance_split.
+// The rounding of n = a + b is carried too (a + b is not exact for shapes
+// of different sizes or fractional ones, and the deviances' sensitivity to
+// their means is the distance of the counts from them).
 DD saddle_point_exponent_split(double a, double b, double p) {
-    const double n = a + b;
+    const DD nn = two_sum(a, b);
+    const double n = nn.hi;
     const double np = n * p;
-    const double np_lo = std::fma(n, p, -np);
+    const double np_lo = std::fma(n, p, -np) + nn.lo * p;
     const double s = n - np;
     const double bb = s - n;
-    const double s_lo = (n - (s - bb)) + (-np - bb) - np_lo;
+    const double s_lo = (n - (s - bb)) + (-np - bb) - np_lo + nn.lo;
     const double nq = s + s_lo;
     const double nq_lo = s_lo - (nq - s);
     const DD dev = dd_add(deviance_split(a, np, np_lo), deviance_split(b, nq, nq_lo));
@@ -336,6 +340,15 @@ BetaTail beta_tail_on(double a, double b, double p, double offset, bool upper, b
     return {v, upper, true};
 }
 
+// lambda = a - (a + b) p with the rounding of a + b carried (the fraction's
+// first term is (lambda + 1)/(a + 1), and lambda may be a small difference
+// of numbers of the size of a, so that the rounding of a + b alone would
+// cost ulp(a + b) / lambda of it).
+double exact_offset(double a, double b, double p) {
+    const DD n = two_sum(a, b);
+    return std::fma(-n.hi, p, a) - n.lo * p;
+}
+
 }  // namespace
 
 BetaTail incomplete_beta_tail(double a, double b, double p, bool split_exponent) {
@@ -344,13 +357,13 @@ BetaTail incomplete_beta_tail(double a, double b, double p, bool split_exponent)
     // is run for I_p(a, b) below it, for I_(1-p)(b, a) above, with lambda =
     // s - (s + t) x of its own shapes s, t and variable x, from p: a - n p, or
     // b - n (1 - p) = n p - a.
-    const double offset = std::fma(-(a + b), p, a);
+    const double offset = split_exponent ? exact_offset(a, b, p) : std::fma(-(a + b), p, a);
     const bool upper = !(offset > 2.0 * p - 1.0);
     return beta_tail_on(a, b, p, offset, upper, split_exponent);
 }
 
 BetaTail incomplete_beta_tail_beyond(double a, double b, double p) {
-    const double offset = std::fma(-(a + b), p, a);
+    const double offset = exact_offset(a, b, p);
     const bool upper = offset > 2.0 * p - 1.0;
     return beta_tail_on(a, b, p, offset, upper, true);
 }
