@@ -189,6 +189,7 @@ struct Fraction {
 // run, and kMaxFractionSteps bounds it everywhere.
 constexpr double kMaxFractionShape = 1e13;
 constexpr int kMaxFractionSteps = 200000;
+constexpr int kKeptTerms = 512;
 
 // The fraction's value 1 / (B_1 + ...).  The modified Lentz method finds how
 // many terms are needed; the fraction is then summed from that depth
@@ -202,8 +203,15 @@ Fraction beta_fraction(double a, double b, double x, double y, double lambda) {
     if (std::fabs(f) < tiny) f = tiny;
     double C = f, D = 0.0;
     int depth = 0;
+    // The first terms are kept for the second pass (each costs a dozen
+    // divisions); deeper ones are formed again.
+    double kept_A[kKeptTerms + 1], kept_B[kKeptTerms + 1];
     for (int i = 1; i <= kMaxFractionSteps; ++i) {
         const double A = t.A(i), B = t.B(i);
+        if (i <= kKeptTerms) {
+            kept_A[i] = A;
+            kept_B[i] = B;
+        }
         D = B + A * D;
         if (std::fabs(D) < tiny) D = tiny;
         C = B + A / C;
@@ -218,9 +226,11 @@ Fraction beta_fraction(double a, double b, double x, double y, double lambda) {
         if (!std::isfinite(f)) break;
     }
     if (depth == 0) return {NAN, false};
-    double tail = t.B(depth);
-    for (int i = depth - 1; i >= 1; --i) tail = t.B(i) + t.A(i + 1) / tail;
-    return {1.0 / (t.first() + t.A(1) / tail), true};
+    auto A = [&](int i) { return i <= kKeptTerms ? kept_A[i] : t.A(i); };
+    auto B = [&](int i) { return i <= kKeptTerms ? kept_B[i] : t.B(i); };
+    double tail = B(depth);
+    for (int i = depth - 1; i >= 1; --i) tail = B(i) + A(i + 1) / tail;
+    return {1.0 / (t.first() + A(1) / tail), true};
 }
 
 }  // namespace
