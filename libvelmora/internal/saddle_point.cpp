@@ -324,11 +324,13 @@ double saddle_point_mass(double a, double b, double p) {
 
 double saddle_point_mass_split(double a, double b, double p, double factor) {
     const DD lc = saddle_point_exponent_split(a, b, p);
+    // (An exponent that overflowed leaves no low part worth carrying.)
+    const double lo = std::isfinite(lc.lo) ? lc.lo : 0.0;
     const double n = a + b;
     const double v = std::exp(lc.hi) * (root(n, a, b) * factor);
-    if (std::isnormal(v)) return v + v * lc.lo;
+    if (std::isnormal(v)) return v + v * lo;
     const double w = std::exp(lc.hi + (log_root(n, a, b) + std::log(factor)));
-    return w + w * lc.lo;
+    return w + w * lo;
 }
 
 namespace {
