@@ -118,9 +118,9 @@ TEST(SaddlePoint, SplitMassKeepsItsDigitsInTheDeepTails) {
 #include "data/saddle_point_deep_tails.inc"
     };
     for (const Row &r : rows) {
-        EXPECT_LT(rel(velmora::saddle_point_mass_split(r.a, r.b, r.p, 1.0), r.mass), 8 * DBL_EPSILON)
-            << r.a << " " << r.b << " " << r.p << " " << velmora::saddle_point_mass_split(r.a, r.b, r.p, 1.0) << " " << r.mass;
+        const double v = velmora::saddle_point_mass_split(r.a, r.b, r.p, 1.0);
+        EXPECT_LT(rel(v, r.mass), 8 * DBL_EPSILON) << r.a << " " << r.b << " " << r.p << ": " << v << ", not " << r.mass;
         EXPECT_LT(rel(velmora::saddle_point_mass_split(r.a, r.b, r.p, 0x1p-60), r.mass * 0x1p-60), 8 * DBL_EPSILON)
-            << r.a << " " << r.b << " " << r.p << " " << velmora::saddle_point_mass_split(r.a, r.b, r.p, 1.0) << " " << r.mass;
+            << r.a << " " << r.b << " " << r.p;
     }
 }
