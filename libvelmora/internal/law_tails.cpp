@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "beta_large_shapes.h"
 #include "gsl_screened.h"
 #include "numeric_support.h"
 #include "saddle_point.h"
@@ -132,8 +133,12 @@ double beta_inc_tail(double a, double b, double x, Tail which) {
         if (t.converged && t.value >= 0.0 && t.value <= 1.0) {
             if (t.upper == upper) return t.value;
             if (t.value <= kBetaTailComplement) return 1.0 - t.value;
-            const BetaTail u = incomplete_beta_tail_beyond(a, b, x);
-            if (u.converged && u.value >= 0.0 && u.value <= 1.0) return u.value;
+            // (Beside a shape from 1e3 up, the expansion in the gamma limit
+            // of the written forms has the digits the fraction would lose.)
+            if (!beta_inc_gamma_limit_applies(a, b)) {
+                const BetaTail u = incomplete_beta_tail_beyond(a, b, x);
+                if (u.converged && u.value >= 0.0 && u.value <= 1.0) return u.value;
+            }
         }
     }
     return upper ? beta_inc_upper(a, b, x) : sf_beta_inc(a, b, x);

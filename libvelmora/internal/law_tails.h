@@ -70,9 +70,10 @@ double beta_inc_upper(double a, double b, double x);
 // kBetaTailComplement (the complement then costs at most 16 times the
 // direct tail's error in ulps), beyond it the fraction run past its switch
 // point (incomplete_beta_tail_beyond), which converges more slowly and
-// loses a little more there.  A fraction that does not settle, x at or
-// outside the ends, or shapes that are not positive and finite: sf_beta_inc
-// and beta_inc_upper.
+// loses a little more there.  Beyond it beside a shape from 1e3 up
+// (beta_inc_gamma_limit_applies), a fraction that does not settle, x at or
+// outside the ends, or shapes that are not positive and finite:
+// sf_beta_inc and beta_inc_upper.
 double beta_inc_tail(double a, double b, double x, Tail which);
 constexpr double kBetaTailComplement = 0.9375;
 

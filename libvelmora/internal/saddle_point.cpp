@@ -132,6 +132,16 @@ DD deviance_split(double x, double m, double m_lo) {
 }
 
 // The exponent lc of D (saddle_point) in double-double, from deviance_split.
+// delta(z) for z >= 1, and below 1, where delta(z) is dominated by
+// -ln sqrt(2 pi z) (whose rounding, an ulp of a number up to 350, the
+// exponent would carry), ln Gamma(z + 1) - z ln z + z = delta(z) +
+// ln sqrt(2 pi z), which is at most 0.37 in size; split_root takes the
+// rest.
+double reduced_stirling(double z) {
+    if (z >= 1.0) return stirling_error(z);
+    return log_gamma(z + 1.0) - z * std::log(z) + z;
+}
+
 // The rounding of n = a + b is carried too (a + b is not exact for shapes
 // of different sizes or fractional ones, and the deviances' sensitivity to
 // their means is the distance of the counts from them).
@@ -146,8 +156,24 @@ DD saddle_point_exponent_split(double a, double b, double p) {
     const double nq = s + s_lo;
     const double nq_lo = s_lo - (nq - s);
     const DD dev = dd_add(deviance_split(a, np, np_lo), deviance_split(b, nq, nq_lo));
-    const double stirling = stirling_error(n) - stirling_error(a) - stirling_error(b);
+    const double stirling = reduced_stirling(n) - reduced_stirling(a) - reduced_stirling(b);
     return dd_sub({stirling, 0.0}, dev);
+}
+
+// The factor of D beside exp(lc) for the exponent above: sqrt(n / (2 pi a
+// b)) where both shapes are at least 1, and otherwise with the terms
+// -ln sqrt(2 pi z) that reduced_stirling leaves out taken into it:
+// sqrt(n / l) for one shape below 1 beside l >= 1, sqrt(2 pi n) for two
+// with n >= 1, and 1 for n < 1.
+double split_root(double n, double a, double b) {
+    if (a >= 1.0 && b >= 1.0) return root(n, a, b);
+    if (a >= 1.0 || b >= 1.0) return std::sqrt(n / std::fmax(a, b));
+    return n >= 1.0 ? std::sqrt(kTwoPi * n) : 1.0;
+}
+double split_log_root(double n, double a, double b) {
+    if (a >= 1.0 && b >= 1.0) return log_root(n, a, b);
+    if (a >= 1.0 || b >= 1.0) return 0.5 * std::log(n / std::fmax(a, b));
+    return n >= 1.0 ? 0.5 * std::log(kTwoPi * n) : 0.0;
 }
 
 // The even part of the continued fraction of the incomplete beta function,
@@ -327,9 +353,9 @@ double saddle_point_mass_split(double a, double b, double p, double factor) {
     // (An exponent that overflowed leaves no low part worth carrying.)
     const double lo = std::isfinite(lc.lo) ? lc.lo : 0.0;
     const double n = a + b;
-    const double v = std::exp(lc.hi) * (root(n, a, b) * factor);
+    const double v = std::exp(lc.hi) * (split_root(n, a, b) * factor);
     if (std::isnormal(v)) return v + v * lo;
-    const double w = std::exp(lc.hi + (log_root(n, a, b) + std::log(factor)));
+    const double w = std::exp(lc.hi + (split_log_root(n, a, b) + std::log(factor)));
     return w + w * lo;
 }
 

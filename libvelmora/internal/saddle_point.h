@@ -72,7 +72,9 @@ BetaTail incomplete_beta_tail_beyond(double a, double b, double p);
 // D(a, b; p) times factor > 0, for a, b > 0 and 0 < p < 1, with the
 // deviances and the exponent they form carried in double-double, so that a
 // value far in a tail (an exponent in the hundreds) has an error of a few
-// ulps, not of a few ulps of its exponent.
+// ulps, not of a few ulps of its exponent; a shape below 1 enters through
+// ln Gamma(z + 1) - z ln z + z, without the -ln sqrt(2 pi z) of Stirling's
+// remainder that the square root would cancel.
 double saddle_point_mass_split(double a, double b, double p, double factor);
 
 }  // namespace velmora
