@@ -131,7 +131,6 @@ DD deviance_split(double x, double m, double m_lo) {
     return dd_add(dd_add(dd_mul_d(l, x), two_sum(m, -x)), {m_lo, 0.0});
 }
 
-// The exponent lc of D (saddle_point) in double-double, from deviance_split.
 // delta(z) for z >= 1, and below 1, where delta(z) is dominated by
 // -ln sqrt(2 pi z) (whose rounding, an ulp of a number up to 350, the
 // exponent would carry), ln Gamma(z + 1) - z ln z + z = delta(z) +
@@ -142,7 +141,8 @@ double reduced_stirling(double z) {
     return log_gamma(z + 1.0) - z * std::log(z) + z;
 }
 
-// The rounding of n = a + b is carried too (a + b is not exact for shapes
+// The exponent lc of D (saddle_point) in double-double, from deviance_split
+// and reduced_stirling.  The rounding of n = a + b is carried too (a + b is not exact for shapes
 // of different sizes or fractional ones, and the deviances' sensitivity to
 // their means is the distance of the counts from them).
 DD saddle_point_exponent_split(double a, double b, double p) {
