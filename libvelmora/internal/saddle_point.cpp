@@ -142,9 +142,10 @@ double reduced_stirling(double z) {
 }
 
 // The exponent lc of D (saddle_point) in double-double, from deviance_split
-// and reduced_stirling.  The rounding of n = a + b is carried too (a + b is not exact for shapes
-// of different sizes or fractional ones, and the deviances' sensitivity to
-// their means is the distance of the counts from them).
+// and reduced_stirling.  The rounding of n = a + b is carried too (a + b is
+// not exact for shapes of different sizes or fractional ones, and the
+// deviances' sensitivity to their means is the distance of the counts from
+// them).
 DD saddle_point_exponent_split(double a, double b, double p) {
     const DD nn = two_sum(a, b);
     const double n = nn.hi;
