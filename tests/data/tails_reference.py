@@ -334,7 +334,7 @@ FAMILIES = {
     "betasym": ([(0.5, 0.0), (2.0, 0.0), (30.0, 0.0)], betasym_tails, "unit", "xb"),
     "betaprime": ([(2.0, 3.0), (0.5, 4.0), (5.0, 1.5)], betaprime_tails, "pos", "xbc"),
     "binomial": ([(10.0, 0.3), (1000.0, 0.01), (1e6, 0.5), (50.0, 0.9), (1e9, 0.3)], binomial_tails, "count", "c"),
-    "negbinom": ([(3.0, 0.4), (0.5, 0.05), (50.0, 0.7), (1e4, 0.999)], negbinom_tails, "count", "bc"),
+    "negbinom": ([(3.0, 0.4), (0.5, 0.05), (50.0, 0.7), (1e4, 0.999), (1e5, 0.01)], negbinom_tails, "count", "bc"),
 }
 
 
