@@ -26,6 +26,13 @@ const Family kFamilies[] = {
     {"beta", beta_P, beta_Q, beta_quantile, beta_quantile_upper, 2.0, 3.0},
     {"invgauss", invgauss_P, invgauss_Q, invgauss_quantile, invgauss_quantile_upper, 1.0, 2.0},
     {"binomial", binomial_P, binomial_Q, binomial_quantile, binomial_quantile_upper, 1000.0, 0.3},
+    // The incomplete beta families at ordinary and at large shapes.
+    {"beta-mid", beta_P, beta_Q, beta_quantile, beta_quantile_upper, 20.0, 30.0},
+    {"beta-large", beta_P, beta_Q, beta_quantile, beta_quantile_upper, 2e4, 3e4},
+    {"binomial-small", binomial_P, binomial_Q, binomial_quantile, binomial_quantile_upper, 20.0, 0.3},
+    {"binomial-large", binomial_P, binomial_Q, binomial_quantile, binomial_quantile_upper, 1e6, 0.5},
+    {"negbinom", negbinom_P, negbinom_Q, negbinom_quantile, negbinom_quantile_upper, 3.0, 0.4},
+    {"negbinom-large", negbinom_P, negbinom_Q, negbinom_quantile, negbinom_quantile_upper, 1e5, 0.01},
 };
 
 const double kProbabilities[] = {1e-300, 1e-100, 1e-20, 1e-5, 0.01, 0.2, 0.5};

@@ -166,13 +166,13 @@ VELMORA_ALLOCATION_GUARD(velmora::kInvalidDataResult)
 
 namespace {
 
-// I_x(b, c) and 1 - I_x(b, c), each with its own digits (beta_inc_upper).
+// I_x(b, c) and 1 - I_x(b, c), each with its own digits (beta_inc_tail).
 struct BetaTails : velmora::UnitLaw {
     double b, c;
     BetaTails(double b_, double c_) : b(b_), c(c_) {}
     bool valid() const { return velmora::positive_finite(b) && velmora::positive_finite(c); }
-    double P(double x) const { return velmora::sf_beta_inc(b, c, x); }
-    double Q(double x) const { return velmora::beta_inc_upper(b, c, x); }
+    double P(double x) const { return velmora::beta_inc_tail(b, c, x, velmora::Tail::kLower); }
+    double Q(double x) const { return velmora::beta_inc_tail(b, c, x, velmora::Tail::kUpper); }
     double guess(velmora::Tail which, double t) const { return velmora::beta_inc_guess(b, c, t, which); }
 };
 

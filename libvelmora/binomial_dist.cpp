@@ -348,11 +348,11 @@ struct BinomialTails : velmora::CountLaw {
     double spread() const { return std::sqrt(n * p * (1 - p)); }
     double P(double x) const {
         const double k = std::floor(x);
-        return velmora::beta_inc_upper(k + 1, n - k, p);
+        return velmora::beta_inc_tail(k + 1, n - k, p, velmora::Tail::kUpper);
     }
     double Q(double x) const {
         const double k = std::floor(x);
-        return velmora::sf_beta_inc(k + 1, n - k, p);
+        return velmora::beta_inc_tail(k + 1, n - k, p, velmora::Tail::kLower);
     }
     double guess(velmora::Tail which, double t) const {
         const double w = velmora::cdf_ugaussian_Qinv(t);

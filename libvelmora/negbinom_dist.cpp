@@ -280,8 +280,8 @@ struct NegbinomTails : velmora::CountLaw {
     bool valid() const { return velmora::positive_finite(r) && p > 0 && p <= 1; }
     double hi() const { return INFINITY; }
     double spread() const { return std::sqrt(r * (1 - p)) / p; }
-    double P(double x) const { return velmora::sf_beta_inc(r, std::floor(x) + 1, p); }
-    double Q(double x) const { return velmora::beta_inc_upper(r, std::floor(x) + 1, p); }
+    double P(double x) const { return velmora::beta_inc_tail(r, std::floor(x) + 1, p, velmora::Tail::kLower); }
+    double Q(double x) const { return velmora::beta_inc_tail(r, std::floor(x) + 1, p, velmora::Tail::kUpper); }
     double guess(velmora::Tail which, double t) const {
         const double w = velmora::cdf_ugaussian_Qinv(t);
         return r * (1 - p) / p + (which == velmora::Tail::kLower ? -w : w) * spread();

@@ -28,10 +28,11 @@ std::string family_name(const ::testing::TestParamInfo<TailFamily> &info) { retu
 
 // The tail recomputed at the quantile of its own value t: within 1e-13 of t
 // where the tail is well conditioned in x, and otherwise within what one
-// ulp of x explains (k the tail's condition number in x).  The incomplete
-// beta function's value comes from the exponential of a number of size
-// about |ln t|, so that it is a staircase in x with steps of about
-// |ln t| eps / 2: its families are allowed that step besides.
+// ulp of x explains (k the tail's condition number in x).  Where the
+// incomplete beta function's value comes from the exponential of a number of
+// size about |ln t| rounded to double (on_incomplete_beta), it is a
+// staircase in x with steps of about |ln t| eps / 2: those families are
+// allowed that step besides.
 void expect_round_trip(const TailFamily &f, const char *what, double t, double back, double k) {
     double tol = 1e-13 + 4 * k * DBL_EPSILON;
     if (vtest::on_incomplete_beta(f)) tol += 0.5 * std::fabs(std::log(t)) * DBL_EPSILON;

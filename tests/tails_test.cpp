@@ -24,31 +24,6 @@ std::string call(const char *name, const char *fn, const TailRow &r) {
     return s;
 }
 
-// The parameters at which the regularised incomplete beta function these
-// tails are built on (sf_beta_inc, whose value there is GSL's) is not yet
-// accurate to 100 ulps: its prefactor x^a (1 - x)^b / B(a, b) is the
-// exponential of a sum of terms as large as a |ln x| and b |ln(1 - x)|, and
-// loses about an ulp per unit of that sum; at shapes near 10^6 its
-// continued fraction loses more.  Their rows are held to these bounds
-// (twice the errors measured) until that function is made accurate there.
-struct IncompleteBetaBound {
-    const char *family;
-    double b, c, ulps;
-};
-const IncompleteBetaBound kIncompleteBetaBounds[] = {
-    {"beta", 20, 30, 1200},      {"betasym", 30, 0, 2300},    {"binomial", 1000, 0.01, 12000},
-    {"binomial", 1e6, 0.5, 4e7}, {"negbinom", 50, 0.7, 2200},
-    // A larger shape of 288 to 697 beside 3: the continued fraction with the
-    // large-shape prefactor, 665 ulps at most.
-    {"negbinom", 3, 0.4, 1400},
-};
-
-double dependency_bound(const TailFamily &f, const TailRow &r) {
-    for (const IncompleteBetaBound &d : kIncompleteBetaBounds)
-        if (f.table == std::string(d.family) && r.b == d.b && r.c == d.c) return d.ulps;
-    return 0.0;
-}
-
 class TailsOf : public ::testing::TestWithParam<TailFamily> {};
 
 TEST_P(TailsOf, AgreeWithTheReferenceInBothTails) {
@@ -57,11 +32,8 @@ TEST_P(TailsOf, AgreeWithTheReferenceInBothTails) {
     ASSERT_FALSE(rows.empty()) << "no reference table for " << f.name;
     for (const TailRow &r : rows) {
         const double p = f.P(r.x, r.b, r.c), q = f.Q(r.x, r.b, r.c);
-        const double held = dependency_bound(f, r);
-        EXPECT_LE(vtest::ulps(p, r.P), std::fmax(100 + r.kP, held))
-            << call(f.name, "P", r) << " = " << p << ", not " << r.P;
-        EXPECT_LE(vtest::ulps(q, r.Q), std::fmax(100 + r.kQ, held))
-            << call(f.name, "Q", r) << " = " << q << ", not " << r.Q;
+        EXPECT_LE(vtest::ulps(p, r.P), 100 + r.kP) << call(f.name, "P", r) << " = " << p << ", not " << r.P;
+        EXPECT_LE(vtest::ulps(q, r.Q), 100 + r.kQ) << call(f.name, "Q", r) << " = " << q << ", not " << r.Q;
     }
 }
 

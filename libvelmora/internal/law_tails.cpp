@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+#include "beta_large_shapes.h"
 #include "gsl_screened.h"
 #include "numeric_support.h"
+#include "saddle_point.h"
 
 namespace velmora {
 
@@ -122,6 +124,24 @@ double beta_inc_upper(double a, double b, double x) {
     const double upper = sf_beta_inc(b, a, y);
     const double density = std::exp((b - 1) * std::log(y) + (a - 1) * std::log(1.0 - y) - sf_lnbeta(a, b));
     return upper + dy * density;
+}
+
+double beta_inc_tail(double a, double b, double x, Tail which) {
+    const bool upper = which == Tail::kUpper;
+    if (x > 0.0 && x < 1.0 && positive_finite(a) && positive_finite(b)) {
+        const BetaTail t = incomplete_beta_tail(a, b, x, true);
+        if (t.converged && t.value >= 0.0 && t.value <= 1.0) {
+            if (t.upper == upper) return t.value;
+            if (t.value <= kBetaTailComplement) return 1.0 - t.value;
+            // (Beside a shape from 1e3 up, the expansion in the gamma limit
+            // of the written forms has the digits the fraction would lose.)
+            if (!beta_inc_gamma_limit_applies(a, b)) {
+                const BetaTail u = incomplete_beta_tail_beyond(a, b, x);
+                if (u.converged && u.value >= 0.0 && u.value <= 1.0) return u.value;
+            }
+        }
+    }
+    return upper ? beta_inc_upper(a, b, x) : sf_beta_inc(a, b, x);
 }
 
 double gamma_inc_guess(double a, double t, Tail which) {

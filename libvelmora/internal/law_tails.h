@@ -59,6 +59,24 @@ double mills_ratio(double t);
 // the density times the rounding error of y.  Shapes and x are not checked.
 double beta_inc_upper(double a, double b, double x);
 
+// I_x(a, b) (kLower) or 1 - I_x(a, b) (kUpper) for the tails of the beta and
+// count laws, to a few ulps at any shapes (20 at most where one shape is
+// below 0.1): the tail that the continued fraction gives directly on x's
+// side of its switch point, with the prefactor x^a (1 - x)^b / (a B(a, b))
+// in the saddle-point form with its exponent in double-double
+// (incomplete_beta_tail with split_exponent), so that no logarithms of the
+// size of the shapes cancel and a value far in a tail keeps its digits.  The
+// other tail is that one's complement while the direct tail is at most
+// kBetaTailComplement (the complement then costs at most 16 times the
+// direct tail's error in ulps), beyond it the fraction run past its switch
+// point (incomplete_beta_tail_beyond), which converges more slowly and
+// loses a little more there.  Beyond it beside a shape from 1e3 up
+// (beta_inc_gamma_limit_applies), a fraction that does not settle, x at or
+// outside the ends, or shapes that are not positive and finite:
+// sf_beta_inc and beta_inc_upper.
+double beta_inc_tail(double a, double b, double x, Tail which);
+constexpr double kBetaTailComplement = 0.9375;
+
 // Roughly the z with P(a, z) = t (kLower) or Q(a, z) = t (kUpper), the
 // regularised incomplete gamma functions of shape a > 0, for 0 < t <= 1/2:
 // a starting point for the root finder.

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "double_double.h"
 #include "numeric_support.h"
 
 namespace velmora {
@@ -60,6 +61,122 @@ double log_root(double n, double a, double b) {
     return 0.5 * (std::log(n / std::fmax(a, b)) - std::log(kTwoPi * std::fmin(a, b)));
 }
 
+// v / w for double-doubles v and w, to double-double accuracy.
+DD dd_div(DD v, DD w) {
+    const double q = v.hi / w.hi;
+    const DD qw = two_prod(q, w.hi);
+    return quick_two_sum(q, (((v.hi - qw.hi) - qw.lo) + v.lo - q * w.lo) / w.hi);
+}
+
+// ln r for r > 0 (normal, finite) in double-double, to about 1e-20
+// absolute: r = 2^e m with m in [sqrt(1/2), sqrt 2), e ln 2 from a split
+// ln 2 (its head has trailing zeros, so e times it is exact), and
+// ln m = 2 atanh(u), u = (m - 1)/(m + 1) <= 0.172, as 2 (u + u^3/3) in
+// double-double plus 2 u^5 (1/5 + u^2/7 + ...) in double.
+DD log_dd(double r) {
+    constexpr double kLn2Hi = 6.93147180369123816490e-01;
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr double kSqrtHalf = 0.7071067811865476;
+    int e;
+    double m = std::frexp(r, &e);
+    if (m < kSqrtHalf) {
+        m *= 2;
+        --e;
+    }
+    const DD u = dd_div({m - 1.0, 0.0}, two_sum(m, 1.0));  // m - 1 is exact
+    const DD u2 = dd_mul(u, u);
+    const DD u3 = dd_div_d(dd_mul(u2, u), 3.0);
+    const double w = u2.hi;
+    double rest = 0.0, pw = u2.hi * u2.hi * u.hi;  // u^5
+    for (int k = 5; k < 41; k += 2) {
+        const double next = rest + pw / k;
+        if (next == rest) break;
+        rest = next;
+        pw *= w;
+    }
+    const DD ln_m = dd_mul_d(dd_add(dd_add(u, u3), {rest, 0.0}), 2.0);
+    return dd_add(dd_add(two_prod(e, kLn2Hi), {e * kLn2Lo, 0.0}), ln_m);
+}
+
+// d(x, m + m_lo) in double-double, for the deep tails, where the deviance
+// is in the hundreds and its rounding in double precision (a few ulps of
+// it) would cost as many hundreds of ulps of exp(-d).  Beside the mean (x/m
+// in (1/3, 3)) the series of binomial_deviance, with its two leading terms
+// (x - m) v + 2 x v^3 / 3, v = (x - m)/(x + m), in double-double; further
+// out x ln(x/m) + m - x with the logarithm in double-double (log_dd) and
+// the rounding of the quotient carried.
+DD deviance_split(double x, double m, double m_lo) {
+    if (x == 0.0) return two_sum(m, m_lo);
+    if (std::fabs(x - m) < 0.5 * (x + m)) {
+        const DD diff = dd_add(two_sum(x, -m), {-m_lo, 0.0});
+        const DD sum = dd_add(two_sum(x, m), {m_lo, 0.0});
+        const DD v = dd_div(diff, sum);
+        const DD v2 = dd_mul(v, v);
+        const DD lead = dd_add(dd_mul(diff, v), dd_div_d(dd_mul_d(dd_mul(v2, v), 2.0 * x), 3.0));
+        const double w = v2.hi;
+        double term = 2.0 * x * v.hi * w, rest = 0.0;  // 2 x v^3
+        for (int j = 2; j < 64; ++j) {
+            term *= w;
+            const double next = rest + term / (2 * j + 1);
+            if (next == rest) break;
+            rest = next;
+        }
+        return dd_add(lead, {rest, 0.0});
+    }
+    // x / (m + m_lo) = r (1 + e) to first order.
+    const double r = x / m;
+    if (!(std::isnormal(r) && std::isfinite(r))) return {binomial_deviance(x, m, m_lo), 0.0};
+    const double e = std::fma(-r, m, x) / x - m_lo / m;
+    const DD l = dd_add(log_dd(r), {e, 0.0});
+    return dd_add(dd_add(dd_mul_d(l, x), two_sum(m, -x)), {m_lo, 0.0});
+}
+
+// delta(z) for z >= 1, and below 1, where delta(z) is dominated by
+// -ln sqrt(2 pi z) (whose rounding, an ulp of a number up to 350, the
+// exponent would carry), ln Gamma(z + 1) - z ln z + z = delta(z) +
+// ln sqrt(2 pi z), which is at most 0.37 in size; split_root takes the
+// rest.
+double reduced_stirling(double z) {
+    if (z >= 1.0) return stirling_error(z);
+    return log_gamma(z + 1.0) - z * std::log(z) + z;
+}
+
+// The exponent lc of D (saddle_point) in double-double, from deviance_split
+// and reduced_stirling.  The rounding of n = a + b is carried too (a + b is
+// not exact for shapes of different sizes or fractional ones, and the
+// deviances' sensitivity to their means is the distance of the counts from
+// them).
+DD saddle_point_exponent_split(double a, double b, double p) {
+    const DD nn = two_sum(a, b);
+    const double n = nn.hi;
+    const double np = n * p;
+    const double np_lo = std::fma(n, p, -np) + nn.lo * p;
+    const double s = n - np;
+    const double bb = s - n;
+    const double s_lo = (n - (s - bb)) + (-np - bb) - np_lo + nn.lo;
+    const double nq = s + s_lo;
+    const double nq_lo = s_lo - (nq - s);
+    const DD dev = dd_add(deviance_split(a, np, np_lo), deviance_split(b, nq, nq_lo));
+    const double stirling = reduced_stirling(n) - reduced_stirling(a) - reduced_stirling(b);
+    return dd_sub({stirling, 0.0}, dev);
+}
+
+// The factor of D beside exp(lc) for the exponent above: sqrt(n / (2 pi a
+// b)) where both shapes are at least 1, and otherwise with the terms
+// -ln sqrt(2 pi z) that reduced_stirling leaves out taken into it:
+// sqrt(n / l) for one shape below 1 beside l >= 1, sqrt(2 pi n) for two
+// with n >= 1, and 1 for n < 1.
+double split_root(double n, double a, double b) {
+    if (a >= 1.0 && b >= 1.0) return root(n, a, b);
+    if (a >= 1.0 || b >= 1.0) return std::sqrt(n / std::fmax(a, b));
+    return n >= 1.0 ? std::sqrt(kTwoPi * n) : 1.0;
+}
+double split_log_root(double n, double a, double b) {
+    if (a >= 1.0 && b >= 1.0) return log_root(n, a, b);
+    if (a >= 1.0 || b >= 1.0) return 0.5 * std::log(n / std::fmax(a, b));
+    return n >= 1.0 ? 0.5 * std::log(kTwoPi * n) : 0.0;
+}
+
 // The even part of the continued fraction of the incomplete beta function,
 //   I_x(a, b) = x^a y^b / (a B(a, b)) / (1 + d1 / (1 + d2 / (1 + ...))),
 //   d_(2i+1) = -(a + i)(a + b + i) x / ((a + 2i)(a + 2i + 1)),
@@ -99,6 +216,7 @@ struct Fraction {
 // run, and kMaxFractionSteps bounds it everywhere.
 constexpr double kMaxFractionShape = 1e13;
 constexpr int kMaxFractionSteps = 200000;
+constexpr int kKeptTerms = 512;
 
 // The fraction's value 1 / (B_1 + ...).  The modified Lentz method finds how
 // many terms are needed; the fraction is then summed from that depth
@@ -112,8 +230,15 @@ Fraction beta_fraction(double a, double b, double x, double y, double lambda) {
     if (std::fabs(f) < tiny) f = tiny;
     double C = f, D = 0.0;
     int depth = 0;
+    // The first terms are kept for the second pass (each costs a dozen
+    // divisions); deeper ones are formed again.
+    double kept_A[kKeptTerms + 1], kept_B[kKeptTerms + 1];
     for (int i = 1; i <= kMaxFractionSteps; ++i) {
         const double A = t.A(i), B = t.B(i);
+        if (i <= kKeptTerms) {
+            kept_A[i] = A;
+            kept_B[i] = B;
+        }
         D = B + A * D;
         if (std::fabs(D) < tiny) D = tiny;
         C = B + A / C;
@@ -128,9 +253,11 @@ Fraction beta_fraction(double a, double b, double x, double y, double lambda) {
         if (!std::isfinite(f)) break;
     }
     if (depth == 0) return {NAN, false};
-    double tail = t.B(depth);
-    for (int i = depth - 1; i >= 1; --i) tail = t.B(i) + t.A(i + 1) / tail;
-    return {1.0 / (t.first() + t.A(1) / tail), true};
+    auto A = [&](int i) { return i <= kKeptTerms ? kept_A[i] : t.A(i); };
+    auto B = [&](int i) { return i <= kKeptTerms ? kept_B[i] : t.B(i); };
+    double tail = B(depth);
+    for (int i = depth - 1; i >= 1; --i) tail = B(i) + A(i + 1) / tail;
+    return {1.0 / (t.first() + A(1) / tail), true};
 }
 
 }  // namespace
@@ -222,15 +349,23 @@ double saddle_point_mass(double a, double b, double p) {
     return std::exp(s.lc + log_root(s.n, a, b));
 }
 
-BetaTail incomplete_beta_tail(double a, double b, double p) {
+double saddle_point_mass_split(double a, double b, double p, double factor) {
+    const DD lc = saddle_point_exponent_split(a, b, p);
+    // (An exponent that overflowed leaves no low part worth carrying.)
+    const double lo = std::isfinite(lc.lo) ? lc.lo : 0.0;
     const double n = a + b;
-    // The switch point: p < (a + 1)/(n + 2) is lambda = a - n p > 2p - 1,
-    // decided on lambda itself (one rounding, through the fma).  The fraction
-    // is run for I_p(a, b) below it, for I_(1-p)(b, a) above, with lambda =
-    // s - (s + t) x of its own shapes s, t and variable x, from p: a - n p, or
-    // b - n (1 - p) = n p - a.
-    const double offset = std::fma(-n, p, a);
-    const bool upper = !(offset > 2.0 * p - 1.0);
+    const double v = std::exp(lc.hi) * (split_root(n, a, b) * factor);
+    if (std::isnormal(v)) return v + v * lo;
+    const double w = std::exp(lc.hi + (split_log_root(n, a, b) + std::log(factor)));
+    return w + w * lo;
+}
+
+namespace {
+
+// The tail of I_p(a, b) on the side asked (upper: 1 - I_p(a, b) from the
+// fraction of I_(1-p)(b, a)), offset = a - (a + b) p.
+BetaTail beta_tail_on(double a, double b, double p, double offset, bool upper, bool split_exponent) {
+    const double n = a + b;
     if (!(std::fmin(a, b) < kMaxFractionShape)) return {NAN, upper, false};
     const double s = upper ? b : a, t = upper ? a : b;
     const double x = upper ? 1.0 - p : p, y = upper ? p : 1.0 - p;
@@ -238,9 +373,38 @@ BetaTail incomplete_beta_tail(double a, double b, double p) {
     if (!f.converged) return {NAN, upper, false};
     // D(s, t; x) = D(a, b; p): the prefactor x^s y^t / (s B(s, t)) is D t / n.
     const double factor = t / n * f.value;
+    if (split_exponent) return {saddle_point_mass_split(a, b, p, factor), upper, true};
     double v = saddle_point_mass(a, b, p) * factor;
     if (!(v >= DBL_MIN)) v = std::exp(saddle_point_log_mass(a, b, p) + std::log(factor));
     return {v, upper, true};
+}
+
+// lambda = a - (a + b) p with the rounding of a + b carried (the fraction's
+// first term is (lambda + 1)/(a + 1), and lambda may be a small difference
+// of numbers of the size of a, so that the rounding of a + b alone would
+// cost ulp(a + b) / lambda of it).
+double exact_offset(double a, double b, double p) {
+    const DD n = two_sum(a, b);
+    return std::fma(-n.hi, p, a) - n.lo * p;
+}
+
+}  // namespace
+
+BetaTail incomplete_beta_tail(double a, double b, double p, bool split_exponent) {
+    // The switch point: p < (a + 1)/(n + 2) is lambda = a - n p > 2p - 1,
+    // decided on lambda itself (one rounding, through the fma).  The fraction
+    // is run for I_p(a, b) below it, for I_(1-p)(b, a) above, with lambda =
+    // s - (s + t) x of its own shapes s, t and variable x, from p: a - n p, or
+    // b - n (1 - p) = n p - a.
+    const double offset = split_exponent ? exact_offset(a, b, p) : std::fma(-(a + b), p, a);
+    const bool upper = !(offset > 2.0 * p - 1.0);
+    return beta_tail_on(a, b, p, offset, upper, split_exponent);
+}
+
+BetaTail incomplete_beta_tail_beyond(double a, double b, double p) {
+    const double offset = exact_offset(a, b, p);
+    const bool upper = offset > 2.0 * p - 1.0;
+    return beta_tail_on(a, b, p, offset, upper, true);
 }
 
 }  // namespace velmora

@@ -58,7 +58,24 @@ struct BetaTail {
     bool upper;      // the value is the upper tail 1 - I_p(a, b)
     bool converged;  // false: the fraction did not settle (shapes too large)
 };
-BetaTail incomplete_beta_tail(double a, double b, double p);
+// With split_exponent, the exponent of D is carried in double-double
+// (saddle_point_mass_split), for tails far below 1 whose value should keep
+// its digits; without, D is saddle_point_mass.
+BetaTail incomplete_beta_tail(double a, double b, double p, bool split_exponent = false);
+
+// The other tail than incomplete_beta_tail's, with the split exponent: the
+// fraction run beyond its switch point, where it converges more slowly (and
+// not at all at large shapes far beyond), for a complement that would lose
+// digits.
+BetaTail incomplete_beta_tail_beyond(double a, double b, double p);
+
+// D(a, b; p) times factor > 0, for a, b > 0 and 0 < p < 1, with the
+// deviances and the exponent they form carried in double-double, so that a
+// value far in a tail (an exponent in the hundreds) has an error of a few
+// ulps, not of a few ulps of its exponent; a shape below 1 enters through
+// ln Gamma(z + 1) - z ln z + z, without the -ln sqrt(2 pi z) of Stirling's
+// remainder that the square root would cancel.
+double saddle_point_mass_split(double a, double b, double p, double factor);
 
 }  // namespace velmora
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "numeric_support.h"
@@ -100,4 +101,26 @@ TEST(SaddlePoint, MassAndLogMass) {
     // (1 - p)^b, which is 1 - 1e-285 and e^-1.
     EXPECT_NEAR(velmora::saddle_point_mass(1e-300, 1e15, 1e-300), 1.0, 1e-12);
     EXPECT_NEAR(velmora::saddle_point_log_mass(1e-300, 1e300, 1e-300), -1.0, 1e-12);
+}
+
+// Far in the tails, where the exponent of the mass is in the hundreds, the
+// mass with its exponent in double-double keeps its digits (against mpmath,
+// data/saddle_point_deep_tails.py writes the table): a few ulps, where one
+// rounding of an exponent near 690 alone would cost 2^-44 relative.  The
+// rows cover both branches of the deviance, half-integer shapes and a
+// thousand million trials.  The factor scales the value through both paths
+// (a normal product, and the logarithm where the product would underflow).
+TEST(SaddlePoint, SplitMassKeepsItsDigitsInTheDeepTails) {
+    struct Row {
+        double a, b, p, mass;
+    };
+    const Row rows[] = {
+#include "data/saddle_point_deep_tails.inc"
+    };
+    for (const Row &r : rows) {
+        const double v = velmora::saddle_point_mass_split(r.a, r.b, r.p, 1.0);
+        EXPECT_LT(rel(v, r.mass), 8 * DBL_EPSILON) << r.a << " " << r.b << " " << r.p << ": " << v << ", not " << r.mass;
+        EXPECT_LT(rel(velmora::saddle_point_mass_split(r.a, r.b, r.p, 0x1p-60), r.mass * 0x1p-60), 8 * DBL_EPSILON)
+            << r.a << " " << r.b << " " << r.p;
+    }
 }

@@ -46,7 +46,7 @@ const std::vector<TailFamily> kTailFamilies = {
 #undef VTEST_TAILS
 
 bool on_incomplete_beta(const TailFamily &f) {
-    for (const char *name : {"beta", "betasym", "betaprime", "binomial", "negbinom"})
+    for (const char *name : {"betaprime"})
         if (f.table == std::string(name)) return true;
     return false;
 }

@@ -34,7 +34,9 @@ struct TailFamily {
 extern const std::vector<TailFamily> kTailFamilies;
 
 // Whether a family's tails are built on the regularised incomplete beta
-// function.
+// function with its prefactor taken as the exponential of a sum of
+// logarithms (the beta prime law's; the beta, symmetric beta, binomial and
+// negative binomial tails carry that exponent in double-double).
 bool on_incomplete_beta(const TailFamily &f);
 
 // The continuous and the discrete ones among them.
