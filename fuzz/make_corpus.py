@@ -124,6 +124,10 @@ def statistics(folder):
             nbins = [0.0, 3.0, -1.0, 2.0][routine % 4]
             data = bytes([routine, fam]) + values([nbins, 2.0, 3.0]) + values(SAMPLES[s])
             write(folder, "%d_%s" % (routine, s), data)
+    # chi_sqr_one over 2100 bins of a beta prime law reaching 9e15, where a
+    # log density that lost its digits far above the mean kept every bin's
+    # integration from settling (15 s for the call).
+    write(folder, "7_betaprime_far_bins", bytes.fromhex("072d0c7e081008be09f5084311edd938fe0200febc0843"))
 
 
 TEXTS = {

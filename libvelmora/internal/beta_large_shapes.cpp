@@ -133,12 +133,30 @@ double log_density_at_zero(double a, double b) {
     return std::log(b);
 }
 
+// beta_log_prefactor(a, b, d) with 1 + d/a and 1 - d/b also given, formed
+// from x: a term whose argument mu (d/a, or -d/b) lies below -1/2 takes the
+// logarithm of the 1 + mu given, since 1 + mu formed from mu keeps only the
+// digits that the rounding of d leaves (x near an end of the beta law's
+// support, or far above the beta prime law's mean, where 1 - d/b is tiny).
+// Elsewhere the same operations as beta_log_prefactor.
+double log_prefactor_from_x(double a, double b, double d, double one_plus_da, double one_minus_db) {
+    const double r = a + b;
+    auto term = [](double s, double mu, double one_plus_mu) {
+        return s * (mu < -0.5 ? std::log(one_plus_mu) - mu : log1p_minus(mu));
+    };
+    return term(a, d / a, one_plus_da) + term(b, -d / b, one_minus_db) + (0.5 * std::log(a * (b / r)) - kLnSqrt2Pi) -
+           stirling_beta(a, b);
+}
+
 }  // namespace
 
+// With r = a + b: 1 + d/a = x r / a and 1 - d/b = (1 - x) r / b.
 double beta_log_density(double a, double b, double x) {
     if (x == 0) return log_density_at_zero(a, b);
     if (x == 1) return log_density_at_zero(b, a);
-    return beta_log_prefactor(a, b, beta_mean_offset(a, b, x)) - std::log(x) - std::log1p(-x);
+    const double r = a + b;
+    return log_prefactor_from_x(a, b, beta_mean_offset(a, b, x), x * r / a, (1 - x) * r / b) - std::log(x) -
+           std::log1p(-x);
 }
 
 double betaprime_log_density(double a, double b, double x) {
@@ -149,7 +167,9 @@ double betaprime_log_density(double a, double b, double x) {
     // cancellation at all.
     if (!std::isfinite(x * b) || !std::isfinite(x * a))
         return -(b + 1) * std::log(x) - (a + b) * std::log1p(1 / x) - sf_lnbeta(a, b);
-    return beta_log_prefactor(a, b, betaprime_mean_offset(a, b, x)) - std::log(x);
+    // With r = a + b: 1 + d/a = x r / ((1 + x) a) and 1 - d/b = r / ((1 + x) b).
+    const double r = a + b, q = 1 + x;
+    return log_prefactor_from_x(a, b, betaprime_mean_offset(a, b, x), x * r / (q * a), r / (q * b)) - std::log(x);
 }
 
 // Temme's uniform expansion of I_x(a, b) for large r = a + b, about the mode

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "beta_large_shapes.h"
 #include "gsl_screened.h"
 
 namespace {
@@ -44,4 +45,30 @@ TEST(IncompleteBetaLargeShapes, SymmetryAndMonotonicity) {
     }
     // At the mode of a symmetric law the value is 1/2 exactly.
     EXPECT_EQ(velmora::sf_beta_inc(5e13, 5e13, 0.5), 0.5);
+}
+
+// The log densities near the ends of the beta law's support and far above
+// the beta prime law's mean, where 1 - d/b (or 1 + d/a) is tiny, against the
+// written form in long double (whose roundings stay far below what is
+// tested here).
+TEST(BetaLogDensities, KeepTheirDigitsWhereTheOffsetNearsAShape) {
+    struct Case {
+        bool prime;
+        double a, b, x;
+    };
+    const Case cases[] = {
+        {true, 62, 2, 5e12},    {true, 62, 2, 2e15},  {true, 150, 3, 1e9}, {true, 2, 300, 1e6},
+        {true, 1e3, 0.5, 1e12}, {false, 150, 3, 1 - 1e-10}, {false, 3, 150, 1e-12}, {false, 200, 200, 1e-9},
+        {false, 150, 3, 0.5},
+    };
+    for (const Case &k : cases) {
+        const long double a = k.a, b = k.b, x = k.x;
+        const long double ln_beta = std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+        const long double want = k.prime ? (a - 1) * std::log(x) - (a + b) * std::log1p(x) - ln_beta
+                                         : (a - 1) * std::log(x) + (b - 1) * std::log1p(-x) - ln_beta;
+        const double got = k.prime ? velmora::betaprime_log_density(k.a, k.b, k.x)
+                                   : velmora::beta_log_density(k.a, k.b, k.x);
+        EXPECT_NEAR(got, static_cast<double>(want), 2e-13 * std::fmax(1.0, std::fabs(static_cast<double>(want))))
+            << (k.prime ? "beta prime" : "beta") << " (" << k.a << ", " << k.b << ") at " << k.x;
+    }
 }
