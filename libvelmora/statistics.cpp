@@ -314,9 +314,18 @@ double chi_sqr_one(const double *data, int num, int nbins, double *prob, double 
     SCREAMD(nbins);
     SCREAMD(num);
 
+    // Up to 128 bins each integration may take every level; beyond, the
+    // levels are cut so that all the bins together evaluate the density no
+    // more often than 128 bins at every level would (about 8.4 million
+    // times): a density that no bin's integration can settle (a periodic one
+    // over bins of many periods, say) then costs a bounded time.
+    constexpr double kEvaluationBudget = 128.0 * 65537.0;
+    int levels = velmora::kRombergMaxLevels;
+    while (levels > velmora::kRombergMinLevels && nbins * (std::ldexp(1.0, levels - 1) + 1) > kEvaluationBudget)
+        --levels;
     double chi = 0.0;
     for (int k = 0; k < nbins; ++k) {
-        double p = velmora::integrate_romberg(pdf, b, c, s[0] + k * binrange, s[0] + (k + 1) * binrange);
+        double p = velmora::integrate_romberg(pdf, b, c, s[0] + k * binrange, s[0] + (k + 1) * binrange, levels);
         if (p == 0.0) continue;
         double expected = num * p;
         double g = mysquare(counts[k] - expected) / expected;

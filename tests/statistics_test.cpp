@@ -323,6 +323,30 @@ TEST(ChiSqrOne, CountsAndStatistic) {
     EXPECT_EQ(con.out.substr(0, std::strlen(row)), row);
 }
 
+// A von Mises density over bins of many periods settles no bin's
+// integration: up to 128 bins each takes every level (2^16 + 1 evaluations),
+// beyond that the bins share that budget of 128 such bins.
+static long g_evaluations = 0;
+static double counted_vonmises(double x, double b, double c) {
+    ++g_evaluations;
+    return vonmises_pdf(x, b, c);
+}
+
+TEST(ChiSqrOne, ManyBinsShareABoundedNumberOfEvaluations) {
+    const std::vector<double> v = {-6e7, 2, 0.3, 9e15, 3, 1e-300, 5e14, 1e9};
+    double prob = 0;
+    for (int nbins : {64, 129, 2100}) {
+        g_evaluations = 0;
+        const auto con = capture([&] { chi_sqr_one(v.data(), 8, nbins, &prob, 1.0, 2.0, counted_vonmises); });
+        EXPECT_EQ(prob, 8.0);
+        if (nbins <= 128)
+            EXPECT_EQ(g_evaluations, nbins * 65537L) << nbins;
+        else
+            EXPECT_LE(g_evaluations, 128 * 65537L) << nbins;
+    }
+    EXPECT_GT(g_evaluations, 2100 * 1025L);  // 2100 bins still take 12 levels each
+}
+
 TEST(ChiSqrOne, IdenticalValuesFallInTheFirstBin) {
     std::vector<double> v(20, 3.0);
     double prob = 0, chi = -1;

@@ -136,7 +136,7 @@ namespace {
 
 // Romberg integration of f(x) over [lo, hi], as integrate_romberg states it.
 template <class Integrand>
-double romberg(const Integrand &f, double lo, double hi) {
+double romberg(const Integrand &f, double lo, double hi, int max_levels = kRombergMaxLevels) {
     // The level bound caps the time of one call (at about 10 ms for the
     // slowest densities of the library).  Integrands that need more levels
     // have features narrower than about (hi - lo) / 2^15.  Measured against 30
@@ -145,8 +145,9 @@ double romberg(const Integrand &f, double lo, double hi) {
     // over [0, 50] keep 6 digits for mean 1 and 3 for mean 10 (20 levels kept
     // 9 and 4).  The equal-count bins of the von Mises and reciprocal inverse
     // Gaussian fits took at most 12 levels on the samples measured.
-    constexpr int kMaxLevels = 17;
-    constexpr int kMinLevels = 6;
+    constexpr int kMaxLevels = kRombergMaxLevels;
+    constexpr int kMinLevels = kRombergMinLevels;
+    const int levels = max_levels < kMinLevels ? kMinLevels : max_levels > kMaxLevels ? kMaxLevels : max_levels;
     constexpr double kRelTol = 1e-10;
     constexpr double kAbsTol = 1e-300;
     if (lo == hi) return 0.0;
@@ -157,7 +158,7 @@ double romberg(const Integrand &f, double lo, double hi) {
     if (!std::isfinite(h)) return NAN;  // the width itself overflows
     prev[0] = 0.5 * h * (f(lo) + f(hi));
     long points = 1;  // new midpoints added at the next level
-    for (int level = 1; level < kMaxLevels; ++level) {
+    for (int level = 1; level < levels; ++level) {
         h *= 0.5;
         double sum = 0.0;
         for (long i = 0; i < points; ++i) sum += f(lo + (2 * i + 1) * h);
@@ -176,13 +177,17 @@ double romberg(const Integrand &f, double lo, double hi) {
         if (std::isnan(est)) return est;  // no refinement cures a NaN density
         for (int k = 0; k <= level; ++k) prev[k] = cur[k];
     }
-    return prev[kMaxLevels - 1];
+    return prev[levels - 1];
 }
 
 }  // namespace
 
 double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi) {
     return romberg([f, b, c](double x) { return f(x, b, c); }, lo, hi);
+}
+
+double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi, int max_levels) {
+    return romberg([f, b, c](double x) { return f(x, b, c); }, lo, hi, max_levels);
 }
 
 double integrate_romberg(double (*f)(double x, const void *context), const void *context, double lo, double hi) {

@@ -82,6 +82,10 @@ void lubksb(double **m, int n, const int *indx, double *v);
 // level gives its last diagonal estimate.  lo == hi gives exactly 0; a limit
 // that is not finite gives NaN; hi < lo gives the negated integral.
 double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi);
+// The same with at most max_levels levels (clamped to [6, 17]): at most
+// 2^(max_levels - 1) + 1 evaluations.
+double integrate_romberg(dist_pdf_fn f, double b, double c, double lo, double hi, int max_levels);
+constexpr int kRombergMinLevels = 6, kRombergMaxLevels = 17;
 // The same for an integrand f(x, context).
 double integrate_romberg(double (*f)(double x, const void *context), const void *context, double lo, double hi);
 
