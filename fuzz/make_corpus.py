@@ -101,6 +101,9 @@ def fits(folder):
         for k, s in enumerate(["ordinary", names[e % len(names)], names[(3 * e + 7) % len(names)]]):
             p = list(PARAMS.values())[(e + k) % len(PARAMS)]
             write(folder, "%02d_%s" % (e, s), bytes([e]) + values(p) + values(SAMPLES[s]))
+    # The extreme-value fit of eleven equal values and one beside them: from
+    # a starting rate of 2e7 its bracket search took 2e8 passes.
+    write(folder, "evd_far_start", bytes.fromhex("160707a0a0a0a0a0a0a0a0a0a0a064a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0"))
 
 
 def operations(folder):

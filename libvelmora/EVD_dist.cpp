@@ -191,8 +191,15 @@ bool rate_bisection(RateEquation &eq, double lambda0, double *lambda) {
     double lo = lambda0, hi = lambda0;
     double f = eq(lambda0);
     if (f < 0) {
+        // The written steps of 0.1 for as many as velmora::kStepLimit; from
+        // a start beyond about 1e3 (data of a small spread beside their
+        // scale) they would take a pass over the data for every 0.1 down to
+        // the root (2e8 of them for a start of 2e7), so there the search
+        // goes on by halving the rate instead.  f grows without bound as the
+        // rate falls to 0, so either search ends.
+        int steps = 0;
         do {
-            const double next = lo - kBracketStep;
+            const double next = ++steps <= velmora::kStepLimit ? lo - kBracketStep : lo / 2;
             // A rate so large that the step no longer moves it can never
             // reach 0: the search could not end.
             if (next < 0 || next == lo) {

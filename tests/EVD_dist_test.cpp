@@ -181,6 +181,23 @@ TEST(EVDFit, FailuresReportAndLeaveTheEstimates) {
     }
 }
 
+// Eleven equal values and one beside them: a spread of 6e-8 gives a starting
+// rate of 2e7, Newton's method fails, and the bracket is searched downwards
+// from there (by steps of 0.1 this took 2e8 passes over the data).  The fit
+// ends at a rate whose equation meets the fit's tolerance.
+TEST(EVDFit, BracketFromAFarStartEnds) {
+    std::vector<double> v(12, 0.00015318393707275391);
+    v[3] = 0.00015296041965484619;
+    double b = 0, c = 0, logL = 0, chi = 0;
+    auto con = capture([&] { chi = EVD_fit(v.data(), 12, &b, &c, &logL); });
+    EXPECT_EQ(con.err, "\n EVD_fit(): Newton/Raphson failed; switching to bisection ");
+    EXPECT_TRUE(std::isfinite(chi) && std::isfinite(b) && std::isfinite(logL));
+    ASSERT_GT(c, 1e3);
+    double f = NAN, df = NAN;
+    Lawless416(v.data(), 12, c, &f, &df);
+    EXPECT_LT(std::fabs(f), 1e-8);
+}
+
 TEST(EVDOperations, WrittenDensityKeptAtOrdinaryInputs) {
     for (double c : {0.5, 2.0})
         for (double x : {-1.0, 0.3, 1.0, 2.5, 6.0}) {
