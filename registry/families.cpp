@@ -120,11 +120,12 @@ bool score_small(double s0, double s1) { return std::fabs(s0) < kScoreTol && std
 
 // The Cauchy and logistic iterations keep a scale that a step makes negative;
 // the equations hold at the mirror image of the maximum, which is no estimate.
-// Both are formed here as the library's evaluators form their values, to the
-// bit, without the sums that only the derivatives need.
+// Both are formed here from the terms the library's evaluators sum, without
+// the sums that only the derivatives need.
 //
 // The sums of the four checks below are taken in the lanes and pieces of
-// piece_sums.h, by the crew when there is one.
+// piece_sums.h, by the crew when there is one (so not in the evaluators'
+// order: their roundings differ, far below the checks' tolerance).
 template <int W>
 using LaneD = typename velmora::Lanes<W>::D;
 

@@ -117,10 +117,21 @@ double betaprime_mean_offset(double a, double b, double x) {
     return (d + (d_err + p_err)) / (1 + x);
 }
 
-double beta_log_prefactor(double a, double b, double d) {
+namespace {
+
+// The prefactor's sum with its two terms term(a, d/a, 0) and term(b, -d/b, 1)
+// (a (ln(1 + d/a) - d/a) and b (ln(1 - d/b) + d/b)), in the one order of
+// operations both forms below share.
+template <class Term>
+double log_prefactor_with(double a, double b, double d, const Term &term) {
     const double r = a + b;
-    return a * log1p_minus(d / a) + b * log1p_minus(-d / b) + (0.5 * std::log(a * (b / r)) - kLnSqrt2Pi) -
-           stirling_beta(a, b);
+    return term(a, d / a, 0) + term(b, -d / b, 1) + (0.5 * std::log(a * (b / r)) - kLnSqrt2Pi) - stirling_beta(a, b);
+}
+
+}  // namespace
+
+double beta_log_prefactor(double a, double b, double d) {
+    return log_prefactor_with(a, b, d, [](double s, double mu, int) { return s * log1p_minus(mu); });
 }
 
 namespace {
@@ -140,12 +151,10 @@ double log_density_at_zero(double a, double b) {
 // support, or far above the beta prime law's mean, where 1 - d/b is tiny).
 // Elsewhere the same operations as beta_log_prefactor.
 double log_prefactor_from_x(double a, double b, double d, double one_plus_da, double one_minus_db) {
-    const double r = a + b;
-    auto term = [](double s, double mu, double one_plus_mu) {
-        return s * (mu < -0.5 ? std::log(one_plus_mu) - mu : log1p_minus(mu));
-    };
-    return term(a, d / a, one_plus_da) + term(b, -d / b, one_minus_db) + (0.5 * std::log(a * (b / r)) - kLnSqrt2Pi) -
-           stirling_beta(a, b);
+    const double one_plus_mu[2] = {one_plus_da, one_minus_db};
+    return log_prefactor_with(a, b, d, [&one_plus_mu](double s, double mu, int which) {
+        return s * (mu < -0.5 ? std::log(one_plus_mu[which]) - mu : log1p_minus(mu));
+    });
 }
 
 }  // namespace
